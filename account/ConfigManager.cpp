@@ -1,0 +1,128 @@
+#include "ConfigManager.h"
+
+#include "JsonText.h"
+#include "Log.h"
+
+#include <QCoreApplication>
+#include <QSaveFile>
+
+namespace
+{
+const char* const kUserInfo = "userinfo";
+const char* const kEquipId = "equip_id";
+const char* const kEquipMac = "equip_mac";
+const char* const kEquipTime = "equip_time";
+} // namespace
+
+CConfigManager* CConfigManager::GetInstance()
+{
+    static CConfigManager instance(QCoreApplication::applicationDirPath() + "/QuillonStudent.config");
+    return &instance;
+}
+
+CConfigManager::CConfigManager(const QString& sFilePath)
+    : m_file(sFilePath)
+{
+    Load();
+}
+
+CConfigManager::~CConfigManager()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    Save();
+}
+
+void CConfigManager::GetAccountInfo(QString& userInfo)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    userInfo = ReadText(kUserInfo);
+    QLOG(2) << "CConfigManager::GetAccountInfo  sUserInfo:";
+}
+
+void CConfigManager::SetAccountInfo(const QString& userInfo)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    Member(kUserInfo) = userInfo.toUtf8().toStdString();
+    Save();
+}
+
+void CConfigManager::GetEquipInfo(QString& id, QString& mac, int& time)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    id = ReadText(kEquipId);
+    mac = ReadText(kEquipMac);
+    time = ReadInt(kEquipTime);
+}
+
+void CConfigManager::SetEquipInfo(const QString& id, const QString& mac, int time)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    Member(kEquipId) = id.toUtf8().toStdString();
+    Member(kEquipMac) = mac.toUtf8().toStdString();
+    Member(kEquipTime) = time;
+    Save();
+}
+
+void CConfigManager::Load()
+{
+    if (!m_file.open(QIODevice::ReadOnly | QIODevice::Text))
+    {
+        return;
+    }
+    const QByteArray text = m_file.readAll();
+    m_file.close();
+    Json::Value parsed;
+    // Only an object can hold the members; any other document counts as unreadable.
+    if (AccountJson::Parse(text.toStdString(), parsed) && parsed.isObject())
+    {
+        m_root.swap(parsed);
+    }
+}
+
+void CConfigManager::Save()
+{
+    // Written beside the old file and renamed over it, so a crash never leaves half a document;
+    // the user information is a credential, so only the owner may read it.
+    QSaveFile file(m_file.fileName());
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
+    {
+        return;
+    }
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    const std::string text = AccountJson::StyledText(m_root);
+    if (file.write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size()))
+    {
+        file.cancelWriting();
+    }
+    file.commit();
+}
+
+Json::Value& CConfigManager::Member(const char* pName)
+{
+    if (!m_root.isObject())
+    {
+        m_root = Json::Value(Json::objectValue);
+    }
+    // A missing member is added as null, so the next save writes it.
+    return m_root[pName];
+}
+
+QString CConfigManager::ReadText(const char* pName)
+{
+    const Json::Value& value = Member(pName);
+    if (value.isNull() || !value.isConvertibleTo(Json::stringValue))
+    {
+        return QString();
+    }
+    return QString::fromStdString(value.asString());
+}
+
+int CConfigManager::ReadInt(const char* pName)
+{
+    const Json::Value& value = Member(pName);
+    if (value.isNull() || !value.isConvertibleTo(Json::intValue))
+    {
+        return 0;
+    }
+    return value.asInt();
+}

@@ -1,0 +1,41 @@
+#pragma once
+
+// The few values the program remembers between runs, in "QuillonStudent.config" beside the
+// executable: the signed-in account's user information and the last device report.
+
+#include <QFile>
+#include <QString>
+
+#include <json/value.h>
+
+#include <mutex>
+
+class CConfigManager
+{
+public:
+    // The process-wide store; created and loaded at the first call.
+    static CConfigManager* GetInstance();
+
+    // A store on the given file, loaded at once. The program only uses GetInstance.
+    explicit CConfigManager(const QString& sFilePath);
+    ~CConfigManager();
+    CConfigManager(const CConfigManager&) = delete;
+    CConfigManager& operator=(const CConfigManager&) = delete;
+
+    void GetAccountInfo(QString& userInfo);
+    void SetAccountInfo(const QString& userInfo);
+    void GetEquipInfo(QString& id, QString& mac, int& time);
+    void SetEquipInfo(const QString& id, const QString& mac, int time);
+
+private:
+    void Load();
+    void Save();
+    Json::Value& Member(const char* pName);
+    QString ReadText(const char* pName);
+    int ReadInt(const char* pName);
+
+    QFile m_file;
+    Json::Value m_root;
+    // Pool threads of several managers read and write the document.
+    std::mutex m_mutex;
+};
