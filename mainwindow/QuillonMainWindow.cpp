@@ -1,0 +1,270 @@
+#include "QuillonMainWindow.h"
+
+#include "LogQt.h"
+
+#ifdef QUILLON_HAVE_ACCOUNT_MANAGER
+#include "AccountManager.h"
+#endif
+#ifdef QUILLON_HAVE_EQUIP_MANAGER
+#include "EquipManager.h"
+#endif
+#ifdef QUILLON_HAVE_CLASS_MANAGER
+#include "ClassManager.h"
+#endif
+#ifdef QUILLON_HAVE_VTHTTPS
+#include "vtHttps.h"
+#endif
+#include "ClientIdentity.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QMutex>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QTimer>
+#include <QVariant>
+
+namespace
+{
+const int kCameraShowDelayMs = 200;
+}
+
+CQuillonMainWindow::CQuillonMainWindow()
+    : CBaseWindow(nullptr)
+{
+}
+
+CQuillonMainWindow::~CQuillonMainWindow()
+{
+#ifdef QUILLON_HAVE_CLASS_MANAGER
+    delete m_classMgr;
+#endif
+    delete m_cameraWindow;
+#ifdef QUILLON_HAVE_EQUIP_MANAGER
+    delete m_equipMgr;
+#endif
+#ifdef QUILLON_HAVE_ACCOUNT_MANAGER
+    delete m_accountMgr;
+#endif
+#ifdef QUILLON_HAVE_VTHTTPS
+    if (m_studentHttp) {
+        vtHttp::FreeStudentObject(m_studentHttp);
+    }
+#endif
+    delete m_httpMutex;
+}
+
+void CQuillonMainWindow::init()
+{
+    connect(engine(), &QQmlEngine::quit, this, &QWindow::close);
+    m_httpMutex = new QMutex();
+#ifdef QUILLON_HAVE_VTHTTPS
+    m_studentHttp = vtHttp::CreateStudentObject(ClientIdentity::ClientIdString());
+#endif
+#ifdef QUILLON_HAVE_ACCOUNT_MANAGER
+    m_accountMgr = new CAccountManager(this);
+#endif
+#ifdef QUILLON_HAVE_EQUIP_MANAGER
+    m_equipMgr = new CEquipManager(this);
+#endif
+    m_cameraWindow = new QWindow(this);
+    m_cameraWindow->setGeometry(628, 245, 340, 150);
+#ifdef QUILLON_HAVE_CLASS_MANAGER
+    m_classMgr = new CClassManager(this);
+#endif
+    setTitle(QStringLiteral("Vantor学生端"));
+
+    QQmlContext* pContext = rootContext();
+    pContext->setContextProperty(QStringLiteral("MainView"), this);
+    QObject* pAccountMgr = nullptr;
+    QObject* pEquipMgr = nullptr;
+    QObject* pClassMgr = nullptr;
+#ifdef QUILLON_HAVE_ACCOUNT_MANAGER
+    pAccountMgr = m_accountMgr;
+#endif
+#ifdef QUILLON_HAVE_EQUIP_MANAGER
+    pEquipMgr = m_equipMgr;
+#endif
+#ifdef QUILLON_HAVE_CLASS_MANAGER
+    pClassMgr = m_classMgr;
+#endif
+    pContext->setContextProperty(QStringLiteral("AccountMgr"), pAccountMgr);
+    pContext->setContextProperty(QStringLiteral("EquipMgr"), pEquipMgr);
+    pContext->setContextProperty(QStringLiteral("ClassMgr"), pClassMgr);
+
+    setSource(SceneUrl(QStringLiteral("MainWindow.qml")));
+    show();
+    emit initQml();
+}
+
+vtHttp::IVTStudentHttpInterface* CQuillonMainWindow::GetStudentHttp()
+{
+    return m_studentHttp;
+}
+
+void CQuillonMainWindow::LockHttp()
+{
+    m_httpMutex->lock();
+}
+
+void CQuillonMainWindow::UnlockHttp()
+{
+    m_httpMutex->unlock();
+}
+
+WId CQuillonMainWindow::GetCameraWindowId()
+{
+    return m_cameraWindow ? m_cameraWindow->winId() : 0;
+}
+
+int CQuillonMainWindow::VolumePercent(unsigned int nTotalVolume)
+{
+    return static_cast<int>(static_cast<float>(nTotalVolume) / 255.0f * 100.0f);
+}
+
+void CQuillonMainWindow::slotShowCamera()
+{
+    if (m_cameraWindow) {
+        m_cameraWindow->show();
+    }
+}
+
+void CQuillonMainWindow::Exit()
+{
+    emit signalAppQuit();
+    close();
+    QCoreApplication::quit();
+    QLOG(2) << "CQuillonMainWindow::Exit final step";
+}
+
+QString CQuillonMainWindow::GetAppVersion()
+{
+    const QString sVersion = ClientIdentity::ProductVersion();
+    if (sVersion.isEmpty()) {
+        return QString();
+    }
+    return QStringLiteral("v") + sVersion + QStringLiteral(" beta");
+}
+
+void CQuillonMainWindow::InvokeScene(const char* szObjectName, const char* szFunction,
+                                     const QVariantList& listArgs)
+{
+    QQuickItem* pRoot = rootObject();
+    if (!pRoot) {
+        return;
+    }
+    QObject* pTarget = pRoot->findChild<QObject*>(QString::fromLatin1(szObjectName));
+    if (!pTarget) {
+        return;
+    }
+    QVariant result;
+    switch (listArgs.size()) {
+    case 0:
+        QMetaObject::invokeMethod(pTarget, szFunction, Q_RETURN_ARG(QVariant, result));
+        break;
+    case 1:
+        QMetaObject::invokeMethod(pTarget, szFunction, Q_RETURN_ARG(QVariant, result),
+                                  Q_ARG(QVariant, listArgs.at(0)));
+        break;
+    default:
+        QMetaObject::invokeMethod(pTarget, szFunction, Q_RETURN_ARG(QVariant, result),
+                                  Q_ARG(QVariant, listArgs.at(0)), Q_ARG(QVariant, listArgs.at(1)));
+        break;
+    }
+}
+
+void CQuillonMainWindow::ShowLoading(QString sText)
+{
+    QLOG(2) << "CQuillonMainWindow::ShowLoading: " << "\nText" << sText;
+    InvokeScene("loadingView", "showLoading", {QVariant(sText)});
+}
+
+void CQuillonMainWindow::HideLoading()
+{
+    QLOG(2) << "CQuillonMainWindow::HideLoading: ";
+    InvokeScene("loadingView", "hideLoading", {});
+}
+
+void CQuillonMainWindow::DelayShowLoading(QString sText, int nDelay)
+{
+    QLOG(2) << "CQuillonMainWindow::DelayShowLoading: " << "\nText" << sText << "\nDelay" << nDelay;
+    InvokeScene("loadingView", "delayshowLoading", {QVariant(sText), QVariant(nDelay)});
+}
+
+void CQuillonMainWindow::ShowCamera(bool bShow)
+{
+    if (bShow) {
+        QTimer::singleShot(kCameraShowDelayMs, this, &CQuillonMainWindow::slotShowCamera);
+    } else if (m_cameraWindow) {
+        m_cameraWindow->hide();
+    }
+}
+
+void CQuillonMainWindow::ShowEquipClosePopup(bool bShow)
+{
+    bool isNew = false;
+#ifdef QUILLON_HAVE_ACCOUNT_MANAGER
+    isNew = m_accountMgr && m_accountMgr->isNewMember();
+#endif
+    QLOG(2) << "CQuillonMainWindow::ShowEquipClosePopup: " << "\nShow" << bShow << "\nisNew" << isNew;
+    InvokeScene(isNew ? "equipCheckNoticePopupNew" : "equipCheckNoticePopupOld", "showPopupView",
+                {QVariant(bShow)});
+}
+
+void CQuillonMainWindow::ShowLogoutPopup(bool bShow)
+{
+    QLOG(2) << "CQuillonMainWindow::ShowLogoutPopup: " << "\nShow" << bShow;
+    InvokeScene("logoutPopup", "showPopupView", {QVariant(bShow)});
+}
+
+void CQuillonMainWindow::ShowBookingView(bool bShow)
+{
+    QLOG(2) << "CQuillonMainWindow::ShowBookingView: " << "\nShow" << bShow;
+    InvokeScene("bookClassView", "showBookingView", {QVariant(bShow)});
+}
+
+void CQuillonMainWindow::ShowPhoneUnregPopup(bool bShow, QString sPhone)
+{
+    QLOG(2) << "CQuillonMainWindow::ShowPhoneUnregPopup: " << "\nShow" << bShow << "\nsPhone" << sPhone;
+    InvokeScene("phoneUnregPopup", "showPopupView", {QVariant(bShow), QVariant(sPhone)});
+}
+
+void CQuillonMainWindow::ShowPhoneRegedPopup(bool bShow, QString sPhone)
+{
+    QLOG(2) << "CQuillonMainWindow::ShowPhoneRegedPopup: " << "\nShow" << bShow << "\nsPhone" << sPhone;
+    InvokeScene("phoneRegedPopup", "showPopupView", {QVariant(bShow), QVariant(sPhone)});
+}
+
+void CQuillonMainWindow::ShowAutoClosePopup(bool bShow, QString sMessage)
+{
+    QLOG(2) << "CQuillonMainWindow::ShowAutoClosePopup: " << "\nShow" << bShow << "\nMessage" << sMessage;
+    // This popup takes its text first.
+    InvokeScene("autoClosePopup", "showPopupView", {QVariant(sMessage), QVariant(bShow)});
+}
+
+void CQuillonMainWindow::ShowLoginView(QString sPhone, QString sPass)
+{
+    QLOG(2) << "CQuillonMainWindow::ShowLoginView: " << "\nsPhone" << sPhone;
+    emit signalAutoLoginWithPhoneCode(sPhone, sPass);
+}
+
+void CQuillonMainWindow::closeEquipNoticePopup()
+{
+    QLOG(2) << "CQuillonMainWindow::closeEquipNoticePopup: ";
+    emit signalCloseEquipNoticePopup();
+}
+
+void CQuillonMainWindow::resizeEvent(QResizeEvent* event)
+{
+    const QRegion region = MaskRegion(QStringLiteral(":/Res/main_windowmask.png"));
+    if (!region.isEmpty()) {
+        setMask(region);
+    }
+    QQuickView::resizeEvent(event);
+}
+
+bool CQuillonMainWindow::event(QEvent* event)
+{
+    return CBaseWindow::event(event);
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QQuickView>
+#include <QString>
+#include <QUrl>
+
+#include "QmlServices.h"
+
+// A frameless top-level window showing one QML scene with the shared QML services.
+class CBaseWindow : public QQuickView
+{
+public:
+    explicit CBaseWindow(QWindow* parent = nullptr);
+    ~CBaseWindow() override;
+
+    // "qrc:/qml/" + name: where every scene is loaded from.
+    static QUrl SceneUrl(const QString& sFileName);
+
+    // Image whose set (opaque) pixels form the window's visible region; empty means no mask.
+    void SetMaskPath(const QString& sMaskPath) { m_sMaskPath = sMaskPath; }
+    QString MaskPath() const { return m_sMaskPath; }
+
+    QmApi* Api() const { return m_services.Api(); }
+    QmToolTipManager* ToolTipManager() const { return m_services.ToolTipManager(); }
+    CFontConfig* FontConfig() const { return m_services.FontConfig(); }
+
+    // The visible region of a mask image: opaque pixels when it has an alpha channel,
+    // otherwise its dark (set) pixels.
+    static QRegion MaskRegion(const QString& sMaskPath);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    CQmlServices m_services;
+    QString m_sMaskPath;
+};

@@ -1,0 +1,194 @@
+#include "FontConfig.h"
+
+#include "FontInfo.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFont>
+#include <QFontDatabase>
+#include <QStringList>
+
+#include <tinyxml.h>
+
+namespace
+{
+QString Attribute(const TiXmlElement* pElement, const char* szName)
+{
+    const char* szValue = pElement->Attribute(szName);
+    return szValue ? QString::fromUtf8(szValue) : QString();
+}
+
+// Absent, empty or unparsable values leave the default.
+bool ParseInt(const QString& sValue, int& nValue)
+{
+    bool bOk = false;
+    const int nParsed = sValue.toInt(&bOk, 10);
+    if (bOk) {
+        nValue = nParsed;
+    }
+    return bOk;
+}
+
+bool ParseDouble(const QString& sValue, double& dValue)
+{
+    bool bOk = false;
+    const double dParsed = sValue.toDouble(&bOk);
+    if (bOk) {
+        dValue = dParsed;
+    }
+    return bOk;
+}
+
+bool IsTrue(const TiXmlElement* pItem, const char* szName)
+{
+    return Attribute(pItem, szName) == QLatin1String("true");
+}
+
+void ApplyAttributes(const TiXmlElement* pItem, FontInfo* pInfo)
+{
+    QString sValue = Attribute(pItem, "family");
+    if (!sValue.isEmpty()) {
+        pInfo->setFamily(sValue);
+    }
+    sValue = Attribute(pItem, "color");
+    if (!sValue.isEmpty()) {
+        pInfo->setColor(sValue);
+    }
+    if (IsTrue(pItem, "bold")) {
+        pInfo->setBold(true);
+    }
+    if (IsTrue(pItem, "italic")) {
+        pInfo->setItalic(true);
+    }
+    if (IsTrue(pItem, "underline")) {
+        pInfo->setUnderline(true);
+    }
+    double dNumber = 0.0;
+    if (ParseDouble(Attribute(pItem, "pointSize"), dNumber)) {
+        pInfo->setPointSize(static_cast<int>(dNumber));
+    }
+    int nNumber = 0;
+    if (ParseInt(Attribute(pItem, "pixelSize"), nNumber)) {
+        pInfo->setPixelSize(nNumber);
+    }
+    if (ParseInt(Attribute(pItem, "weight"), nNumber)) {
+        pInfo->setWeight(nNumber);
+    }
+    sValue = Attribute(pItem, "overline");
+    if (!sValue.isEmpty()) {
+        pInfo->setOverline(sValue == QLatin1String("true"));
+    }
+    sValue = Attribute(pItem, "strikeout");
+    if (!sValue.isEmpty()) {
+        pInfo->setStrikeout(sValue == QLatin1String("true"));
+    }
+    if (ParseInt(Attribute(pItem, "capitalization"), nNumber)) {
+        pInfo->setCapitalization(nNumber);
+    }
+    if (ParseDouble(Attribute(pItem, "letterSpacing"), dNumber)) {
+        pInfo->setLetterSpacing(dNumber);
+    }
+    if (ParseDouble(Attribute(pItem, "wordSpacing"), dNumber)) {
+        pInfo->setWordSpacing(dNumber);
+    }
+}
+} // namespace
+
+CFontConfig::CFontConfig(const QString& sTablePath)
+{
+    Load(sTablePath);
+}
+
+void CFontConfig::Load(const QString& sTablePath)
+{
+    m_mapFonts.clear();
+    if (!QFile::exists(sTablePath)) {
+        return;
+    }
+    QFile file(sTablePath);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return;
+    }
+    LoadFromText(file.readAll());
+}
+
+void CFontConfig::LoadFromText(const QByteArray& baXml)
+{
+    m_mapFonts.clear();
+    TiXmlDocument doc;
+    // TinyXML needs a terminated buffer; QByteArray::constData() always is.
+    doc.Parse(baXml.constData(), nullptr, TIXML_ENCODING_UTF8);
+    if (doc.Error()) {
+        return;
+    }
+    const TiXmlElement* pRoot = doc.FirstChildElement("Root");
+    if (!pRoot) {
+        return;
+    }
+    // Every sibling after the first "Group" counts as a group, whatever its name.
+    for (const TiXmlElement* pGroup = pRoot->FirstChildElement("Group"); pGroup;
+         pGroup = pGroup->NextSiblingElement()) {
+        const QString sPath = Attribute(pGroup, "path");
+        for (const TiXmlElement* pItem = pGroup->FirstChildElement(); pItem;
+             pItem = pItem->NextSiblingElement()) {
+            const QString sName = Attribute(pItem, "name");
+            if (sName.isEmpty()) {
+                continue;
+            }
+            auto* pInfo = new FontInfo(this);
+            ApplyAttributes(pItem, pInfo);
+            // A repeated key is taken over by the later entry; the earlier one stays a child.
+            m_mapFonts.insert(sPath + QLatin1Char('_') + sName, pInfo);
+        }
+    }
+}
+
+FontInfo* CFontConfig::getFontInfo(QString name)
+{
+    return m_mapFonts.value(name, nullptr);
+}
+
+void CFontConfig::InstallFamilySubstitutions()
+{
+    static bool s_bInstalled = false;
+    if (s_bInstalled) {
+        return;
+    }
+    s_bInstalled = true;
+
+    QFontDatabase database;
+    const QString sFontFile = QCoreApplication::applicationDirPath()
+                              + QStringLiteral("/font/SourceHanSans-Medium.otf");
+    QStringList listFamilies;
+    const int nFontId = QFile::exists(sFontFile) ? QFontDatabase::addApplicationFont(sFontFile) : -1;
+    if (nFontId >= 0) {
+        listFamilies = QFontDatabase::applicationFontFamilies(nFontId);
+    }
+    // The file beside the program is the Medium face; prefer the family name that selects it.
+    const QStringList listPreferred = {QStringLiteral("Source Han Sans SC Medium"),
+                                       QStringLiteral("Noto Sans CJK SC Medium"),
+                                       QStringLiteral("Source Han Sans SC"),
+                                       QStringLiteral("Noto Sans CJK SC")};
+    QStringList listTargets;
+    for (const QString& sFamily : listPreferred) {
+        if (listFamilies.contains(sFamily) || database.hasFamily(sFamily)) {
+            listTargets << sFamily;
+        }
+    }
+    for (const QString& sFamily : listFamilies) {
+        if (!listTargets.contains(sFamily)) {
+            listTargets << sFamily;
+        }
+    }
+    if (listTargets.isEmpty()) {
+        return;
+    }
+    const QStringList listAliases = {QStringLiteral("Source Han Sans Medium"),
+                                     QStringLiteral("Source Han Sans"), QStringLiteral("宋体"),
+                                     QStringLiteral("SimSun")};
+    for (const QString& sAlias : listAliases) {
+        if (!listFamilies.contains(sAlias) && !database.hasFamily(sAlias)) {
+            QFont::insertSubstitutions(sAlias, listTargets);
+        }
+    }
+}
