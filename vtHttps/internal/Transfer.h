@@ -1,0 +1,53 @@
+// The request primitives on libcurl's easy interface: one fresh handle per request.
+#pragma once
+
+#include "CurlHolder.h"
+
+#include <atomic>
+#include <string>
+#include <vector>
+
+namespace vtHttp
+{
+
+const long kRequestTimeLimitSeconds = 60;
+
+// Calls curl_global_init once per process (before the first handle is made).
+void EnsureCurlInitialised();
+
+// What every transfer of one service object shares.
+struct STransferSettings
+{
+    std::string userAgent; // empty: no User-Agent option
+    std::string caFile;    // empty: the system's trusted authorities
+};
+
+enum class EMethod
+{
+    Get,
+    PostForm,
+    PostJson,
+};
+
+struct SRequest
+{
+    EMethod method = EMethod::Get;
+    std::string url;
+    std::string body;
+    std::vector<std::string> cookieLines; // "Set-Cookie: ..." lines for the cookie store
+};
+
+// URL, time limit, no signals, redirects, verification, Referer, User-Agent, CA bundle.
+// Returns false when a required option is refused by libcurl.
+bool ApplyCommonOptions(CCurlHolder& holder, const std::string& url, const STransferSettings& settings);
+
+// Result of a transfer: the libcurl code when it failed, else 0 for status 200 (or 226 when
+// accept226), else the status.
+int TransferResult(CURLcode code, CURL* handle, bool accept226);
+
+// Sends the request; the body accumulates in response (emptied first). A set closing flag makes
+// the transfer end with the write error at its next chunk.
+int PerformRequest(const SRequest& request, const STransferSettings& settings, const std::atomic<bool>& closing,
+                   std::string& response);
+
+} // namespace vtHttp
