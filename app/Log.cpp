@@ -1,5 +1,6 @@
 #include "Log.h"
 
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -11,27 +12,62 @@ struct LogRecord
 {
     char buffer[40960];
     int32_t length;
-    int32_t threshold;
+    // Read without the lock (LogIsEnabled, LogGetFlags) while another thread may set them.
+    std::atomic<int32_t> threshold;
     char filePath[512];
-    uint32_t flags;
+    std::atomic<uint32_t> flags;
     pthread_mutex_t lock;
+    // The line did not fit: it was cut and takes no further appends.
+    bool cut;
 };
 
 namespace
 {
 // Constant-initialised, so it is ready before any static constructor logs.
-LogRecord g_record{{0}, 0, 4, {0}, LOG_TIME | LOG_TO_FILE, PTHREAD_RECURSIVE_MUTEX_INITIALIZER_NP};
+LogRecord g_record{{0}, 0, {4}, {0}, {LOG_TIME | LOG_TO_FILE}, PTHREAD_RECURSIVE_MUTEX_INITIALIZER_NP, false};
 
-// Appends printf-formatted text; a text that does not fit is cut at the buffer's end.
+// Longest text a line may hold, keeping room for the "\n" that ends a cut line and the zero.
+constexpr int kLineCapacity = static_cast<int>(sizeof(g_record.buffer)) - 2;
+
+bool isContinuationByte(char c)
+{
+    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+}
+
+// Cuts the line at `limit` without leaving half of a UTF-8 sequence at its end; bytes before
+// `from` were kept by earlier appends and stay.
+void cutLine(LogRecord& record, int from, int limit)
+{
+    int end = limit;
+    int lead = end;
+    while (lead > from && isContinuationByte(record.buffer[lead - 1]) && end - lead < 3)
+    {
+        --lead;
+    }
+    if (lead > from)
+    {
+        const unsigned char first = static_cast<unsigned char>(record.buffer[lead - 1]);
+        const int needed = first >= 0xF0 ? 4 : first >= 0xE0 ? 3 : first >= 0xC0 ? 2 : 1;
+        if (end - (lead - 1) < needed)
+        {
+            end = lead - 1;
+        }
+    }
+    record.length = end;
+    record.buffer[end] = '\0';
+    record.cut = true;
+}
+
+// Appends printf-formatted text straight into the line; a line that does not fit is cut.
 void appendFormat(LogRecord& record, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
 void appendFormat(LogRecord& record, const char* format, ...)
 {
-    const int room = static_cast<int>(sizeof(record.buffer)) - record.length;
-    if (room <= 1)
+    if (record.cut)
     {
         return;
     }
+    const int room = static_cast<int>(sizeof(record.buffer)) - record.length;
     va_list args;
     va_start(args, format);
     const int written = vsnprintf(record.buffer + record.length, static_cast<size_t>(room), format, args);
@@ -41,7 +77,12 @@ void appendFormat(LogRecord& record, const char* format, ...)
         record.buffer[record.length] = '\0';
         return;
     }
-    record.length += written < room ? written : room - 1;
+    if (record.length + written > kLineCapacity)
+    {
+        cutLine(record, record.length, kLineCapacity);
+        return;
+    }
+    record.length += written;
 }
 } // namespace
 
@@ -56,7 +97,9 @@ LogRecord& LogBegin(int level, const char* source, int line)
     pthread_mutex_lock(&record.lock);
     record.length = 0;
     record.buffer[0] = '\0';
-    if (record.flags & LOG_TIME)
+    record.cut = false;
+    const uint32_t flags = record.flags;
+    if (flags & LOG_TIME)
     {
         timeval now{};
         gettimeofday(&now, nullptr);
@@ -65,11 +108,11 @@ LogRecord& LogBegin(int level, const char* source, int line)
         appendFormat(record, "%02d:%02d:%02d:%03d ", local.tm_hour, local.tm_min, local.tm_sec,
                      static_cast<int>(now.tv_usec / 1000));
     }
-    if (record.flags & LOG_LEVEL)
+    if (flags & LOG_LEVEL)
     {
         appendFormat(record, "%d ", level);
     }
-    if (record.flags & LOG_SOURCE)
+    if (flags & LOG_SOURCE)
     {
         appendFormat(record, "%s(%d) ", source ? source : "NULL", line);
     }
@@ -78,17 +121,24 @@ LogRecord& LogBegin(int level, const char* source, int line)
 
 void LogEnd(LogRecord& record)
 {
-    if (record.flags & LOG_TO_CONSOLE)
+    if (record.cut && (record.length == 0 || record.buffer[record.length - 1] != '\n'))
     {
-        fputs(record.buffer, stdout);
+        record.buffer[record.length++] = '\n';
+        record.buffer[record.length] = '\0';
+    }
+    const uint32_t flags = record.flags;
+    const size_t length = static_cast<size_t>(record.length);
+    if (flags & LOG_TO_CONSOLE)
+    {
+        fwrite(record.buffer, 1, length, stdout);
         fflush(stdout);
     }
-    if ((record.flags & LOG_TO_FILE) && strlen(record.filePath) > 1)
+    if ((flags & LOG_TO_FILE) && strlen(record.filePath) > 1)
     {
         // Open, append, close: every finished line is on disk even if the process dies next.
         if (FILE* file = fopen(record.filePath, "a"))
         {
-            fputs(record.buffer, file);
+            fwrite(record.buffer, 1, length, file);
             fclose(file);
         }
     }
@@ -189,6 +239,12 @@ LogRecord& operator<<(LogRecord& record, double value)
 LogRecord& operator<<(LogRecord& record, long long value)
 {
     appendFormat(record, "%lld", value);
+    return record;
+}
+
+LogRecord& operator<<(LogRecord& record, unsigned long long value)
+{
+    appendFormat(record, "%llu", value);
     return record;
 }
 

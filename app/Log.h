@@ -36,6 +36,7 @@ LogRecord& operator<<(LogRecord& record, unsigned long value);
 LogRecord& operator<<(LogRecord& record, float value);
 LogRecord& operator<<(LogRecord& record, double value);
 LogRecord& operator<<(LogRecord& record, long long value);
+LogRecord& operator<<(LogRecord& record, unsigned long long value);
 LogRecord& operator<<(LogRecord& record, const char* value);
 
 namespace LogDetail

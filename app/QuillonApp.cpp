@@ -1,0 +1,125 @@
+#include "QuillonApp.h"
+
+#include "CommonAPI.h"
+#include "Log.h"
+#include "LogQt.h"
+#include "Platform.h"
+
+#ifdef QUILLON_HAVE_UPDATE_WINDOW
+#include "QuillonUpdateWindow.h"
+#endif
+#ifdef QUILLON_HAVE_MAINWINDOW
+#include "QuillonMainWindow.h"
+#endif
+
+#include <QDir>
+#include <QSocketNotifier>
+
+#include <csignal>
+#include <cstdlib>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace
+{
+// SIGTERM / SIGINT reach the event loop through this pair, so the run ends like a quit.
+int g_terminationPipe[2] = {-1, -1};
+
+void onTerminationSignal(int)
+{
+    const char byte = 1;
+    const ssize_t ignored = write(g_terminationPipe[1], &byte, 1);
+    (void)ignored;
+}
+} // namespace
+
+CQuillonApp::CQuillonApp(int& argc, char** argv) : QApplication(argc, argv)
+{
+    QGuiApplication::setQuitOnLastWindowClosed(true);
+
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_terminationPipe) == 0)
+    {
+        m_pTerminationNotifier = new QSocketNotifier(g_terminationPipe[0], QSocketNotifier::Read, this);
+        connect(m_pTerminationNotifier, &QSocketNotifier::activated, this, &CQuillonApp::onTerminationRequest);
+        struct sigaction action
+        {
+        };
+        action.sa_handler = onTerminationSignal;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        sigaction(SIGTERM, &action, nullptr);
+        sigaction(SIGINT, &action, nullptr);
+    }
+}
+
+CQuillonApp::~CQuillonApp() = default;
+
+void CQuillonApp::onTerminationRequest()
+{
+    char byte = 0;
+    const ssize_t ignored = read(g_terminationPipe[0], &byte, 1);
+    (void)ignored;
+    QLOG(2) << "CQuillonApp::onTerminationRequest: quitting";
+    quit();
+}
+
+QString CQuillonApp::MakePathExtension(const QString& installDir)
+{
+    const QString dir = QDir::toNativeSeparators(QDir(installDir).filePath(QString()));
+    const QString list = QString(QDir::listSeparator());
+    QString extension = QStringLiteral("%1/lightning/bin/32bit%2%1/runtime").arg(dir, list);
+    extension.replace(QLatin1Char('/'), QDir::separator());
+    return list + extension;
+}
+
+QString CQuillonApp::MakeLogFilePath(const QString& installDir, quint64 ticks)
+{
+    return QDir::toNativeSeparators(
+        QDir(installDir).filePath(QStringLiteral("logs/VantorTeacher-%1.txt").arg(ticks)));
+}
+
+void CQuillonApp::extendLibraryPath()
+{
+    QByteArray path = qgetenv("PATH");
+    QByteArray extension = MakePathExtension(applicationDirPath()).toLocal8Bit();
+    // An empty entry would put the working directory on the search path.
+    if (path.isEmpty())
+    {
+        extension.remove(0, 1);
+    }
+    qputenv("PATH", path + extension);
+}
+
+void CQuillonApp::initLog()
+{
+    const QString path = MakeLogFilePath(applicationDirPath(), Platform::MillisecondsSinceBoot());
+    CommonAPI::CreateParentDirectories(path);
+    LogSetLevel(5);
+    LogSetFile(path.toStdString().c_str());
+    LogSetFlags(LogGetFlags() | 0x17);
+    QLOG(2) << "CQuillonApp start";
+}
+
+void CQuillonApp::init()
+{
+    extendLibraryPath();
+    initLog();
+    m_collector.collectHostInfo();
+
+    // ---- Windows (mainwindow/): the update window first; unless its flow takes over the
+    // run, the main window, which loads the main scene and shows itself.
+    bool bUpdateFlow = false;
+#ifdef QUILLON_HAVE_UPDATE_WINDOW
+    m_updateWindow = new CQuillonUpdateWindow();
+    bUpdateFlow = m_updateWindow->init();
+#endif
+#ifdef QUILLON_HAVE_MAINWINDOW
+    if (!bUpdateFlow)
+    {
+        m_mainWindow = new CQuillonMainWindow();
+        m_mainWindow->init();
+    }
+#endif
+    (void)bUpdateFlow;
+    // ---- end of the windows.
+}

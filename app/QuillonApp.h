@@ -1,0 +1,41 @@
+#pragma once
+
+#include "SystemInfoCollector.h"
+
+#include <QApplication>
+#include <QString>
+
+class CQuillonMainWindow;
+class CQuillonUpdateWindow;
+class QSocketNotifier;
+
+// The application object: brings up the environment, the log, the host information and the
+// windows, in that order.
+class CQuillonApp : public QApplication
+{
+    Q_OBJECT
+public:
+    CQuillonApp(int& argc, char** argv);
+    ~CQuillonApp() override;
+
+    // Library search path, log, host information, then the update and main windows.
+    void init();
+    void initLog();
+
+    // The entries appended to PATH for `installDir`: its lightning/bin/32bit and runtime
+    // folders, with native separators, each after a list separator.
+    static QString MakePathExtension(const QString& installDir);
+    // logs/VantorTeacher-<ticks>.txt below `installDir`, with native separators.
+    static QString MakeLogFilePath(const QString& installDir, quint64 ticks);
+
+private slots:
+    void onTerminationRequest();
+
+private:
+    void extendLibraryPath();
+
+    CSystemInfoCollector m_collector;
+    CQuillonUpdateWindow* m_updateWindow = nullptr;
+    CQuillonMainWindow* m_mainWindow = nullptr;
+    QSocketNotifier* m_pTerminationNotifier = nullptr;
+};

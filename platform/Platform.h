@@ -1,0 +1,53 @@
+#pragma once
+
+// The operating-system facilities the program needs, behind one small Qt-free interface,
+// so another platform's implementation can sit beside this one without touching callers.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace Platform
+{
+// Absolute path of the running program's file; empty when it cannot be read.
+std::string ProgramPath();
+// Folder holding the running program (no trailing separator); empty when unknown.
+std::string ProgramFolder();
+
+// Milliseconds since the machine started, counting time spent suspended.
+uint64_t MillisecondsSinceBoot();
+
+// Value of `key` in `[section]` of an INI file, the way private-profile reading behaves:
+// section and key match without regard to case, blanks around names and values are dropped,
+// one pair of matching quotes around a value is removed, and lines starting with ';' are
+// comments. A missing file, section or key gives `defaultValue`; a key that exists with an
+// empty value gives the empty text.
+std::string ReadProfileString(const std::string& file, const std::string& section, const std::string& key,
+                              const std::string& defaultValue);
+// Same lookup; nothing when the key is absent.
+std::optional<std::string> FindProfileString(const std::string& file, const std::string& section,
+                                             const std::string& key);
+
+// Installed physical memory in bytes; 0 when unknown.
+uint64_t TotalPhysicalMemory();
+
+// Processor brand text as the processor reports it (leading blanks kept); empty when unknown.
+std::string CpuBrand();
+
+// Human-readable name of the operating system release; empty when unknown.
+std::string OsPrettyName();
+
+struct NetworkAdapter
+{
+    std::string name;
+    std::vector<unsigned char> hardwareAddress;
+};
+// Network adapters other than loopback, in the system's interface order.
+std::vector<NetworkAdapter> NetworkAdapters();
+
+// The computer's host name; empty when unknown.
+std::string HostName();
+// First IPv4 address `host` resolves to, dotted; empty when it does not resolve.
+std::string FirstIPv4Address(const std::string& host);
+} // namespace Platform

@@ -1,0 +1,87 @@
+#include "Platform.h"
+
+#include <cstring>
+#include <fstream>
+#include <sys/sysinfo.h>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <cpuid.h>
+#endif
+
+namespace
+{
+// Value of `key` in an os-release file, without its quotes.
+std::string osReleaseValue(const char* file, const std::string& key)
+{
+    std::ifstream in(file);
+    std::string line;
+    while (std::getline(in, line))
+    {
+        if (line.compare(0, key.size() + 1, key + "=") != 0)
+        {
+            continue;
+        }
+        std::string value = line.substr(key.size() + 1);
+        if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
+        {
+            value = value.substr(1, value.size() - 2);
+        }
+        return value;
+    }
+    return {};
+}
+} // namespace
+
+namespace Platform
+{
+uint64_t TotalPhysicalMemory()
+{
+    struct sysinfo info
+    {
+    };
+    if (sysinfo(&info) != 0)
+    {
+        return 0;
+    }
+    return static_cast<uint64_t>(info.totalram) * info.mem_unit;
+}
+
+std::string CpuBrand()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    unsigned int regs[4] = {};
+    if (__get_cpuid(0x80000000u, &regs[0], &regs[1], &regs[2], &regs[3]) && regs[0] >= 0x80000004u)
+    {
+        char brand[49] = {};
+        for (unsigned int leaf = 0; leaf < 3; ++leaf)
+        {
+            __get_cpuid(0x80000002u + leaf, &regs[0], &regs[1], &regs[2], &regs[3]);
+            memcpy(brand + leaf * 16, regs, sizeof(regs));
+        }
+        return std::string(brand);
+    }
+#endif
+    std::ifstream in("/proc/cpuinfo");
+    std::string line;
+    while (std::getline(in, line))
+    {
+        if (line.compare(0, 10, "model name") == 0 || line.compare(0, 9, "Processor") == 0)
+        {
+            const size_t colon = line.find(':');
+            const size_t start = colon == std::string::npos ? colon : line.find_first_not_of(" \t", colon + 1);
+            return start == std::string::npos ? std::string() : line.substr(start);
+        }
+    }
+    return {};
+}
+
+std::string OsPrettyName()
+{
+    std::string name = osReleaseValue("/etc/os-release", "PRETTY_NAME");
+    if (name.empty())
+    {
+        name = osReleaseValue("/usr/lib/os-release", "PRETTY_NAME");
+    }
+    return name;
+}
+} // namespace Platform
