@@ -1,0 +1,93 @@
+#pragma once
+
+// Signed-in state and every account operation of the screens ("AccountMgr" in QML). Each
+// operation that talks to the service runs as a pool task under the main window's service lock
+// and answers with a signal.
+
+#include "AccountHttpHost.h"
+
+#include <QObject>
+#include <QString>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <string>
+
+class CQuillonMainWindow;
+
+class CAccountManager : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit CAccountManager(CQuillonMainWindow* pMainWindow);
+    // Any owner of a service object and its lock; the main window's constructor above uses it.
+    explicit CAccountManager(std::unique_ptr<IAccountHttpHost> pHost);
+    ~CAccountManager() override;
+
+signals:
+    void loginStateChanged(bool bLogin);
+    void responseAutoLogIn(int res);
+    void responseLogIn(int res);
+    void responseLogOut(int res);
+    void responseRegisterCode(int res);
+    void responseRegisterPhone(int res);
+    void responseResetPwdCode(int res);
+    void responseResetPwdPhone(int res);
+    void responseCheckPhone(int res);
+    void userInfoChanged();
+    void responseGetUserInfo(QString res);
+    void responseSetUserInfo(QString res);
+
+public:
+    Q_INVOKABLE void AutoLogIn();
+    Q_INVOKABLE void LogIn(QString sPhone, QString sPassword);
+    Q_INVOKABLE void LogOut();
+    Q_INVOKABLE void RegisterCode(QString sPhone);
+    Q_INVOKABLE void RegisterPhone(QString sPhone, QString sPassword, QString sCode);
+    Q_INVOKABLE void ResetPwdCode(QString sPhone);
+    Q_INVOKABLE void ResetPwdPhone(QString sPhone, QString sPassword, QString sCode);
+    Q_INVOKABLE void CheckPhone(QString sPhone);
+    Q_INVOKABLE QString GetLastError(int error);
+    Q_INVOKABLE bool isNewMember();
+    Q_INVOKABLE void GetUserInfo();
+    Q_INVOKABLE void SetUserInfo(QString name, qlonglong birthday);
+    // The service's web site (user agreement page) and its static content host (purchase
+    // picture): keys "website" and "static" of section "region" in config/interface.ini,
+    // otherwise the service host.
+    Q_INVOKABLE QString GetWebSiteAddress();
+    Q_INVOKABLE QString GetStaticAddress();
+
+    // The result of AutoLogIn when no account is stored.
+    static constexpr int kNoStoredAccount = 10086;
+
+private:
+    void CheckUserToken();
+    void onLogIn(QString sPhone, QString sPassword);
+    void UserLogout();
+    void RequestCodeForRegister(QString sPhone);
+    void Register(QString sPhone, QString sPassword, QString sCode);
+    void RequestCodeForForgetPassword(QString sPhone);
+    void onResetPwdPhone(QString sPhone, QString sPassword, QString sCode);
+    void onCheckPhone(QString sPhone);
+    void onGetUserInfo();
+    void UpdateUserInfo(QString name, qlonglong birthday);
+
+    // Runs a service call under the lock with its start and end log lines; no state changes.
+    int RunPhoneCall(const char* pStartLine, const char* pEndLine, const QString& sPhone,
+                     const std::function<int(vtHttp::IVTStudentHttpInterface&)>& call);
+    // The call on the shared service object; the lock must be held.
+    int CallService(const std::function<int(vtHttp::IVTStudentHttpInterface&)>& call);
+
+    bool ParseUserInfo();
+    void ClearAccount();
+    QString SettingOrHost(const char* pKey);
+
+    std::atomic<bool> m_bLogin;
+    QString m_sUserInfo;
+    int m_nUserId;
+    std::atomic<bool> m_bIsNew;
+    QString m_sPassToken;
+    std::unique_ptr<IAccountHttpHost> m_pMainWindow;
+};
