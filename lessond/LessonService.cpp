@@ -1,0 +1,732 @@
+#include "LessonService.h"
+
+#include "Crypto.h"
+#include "Json.h"
+#include "ServiceErrors.h"
+#include "ServiceLog.h"
+
+#include <httplib.h>
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <climits>
+
+namespace lessond
+{
+extern const char* const kTeacherConsolePage;
+
+namespace
+{
+using httplib::Request;
+using httplib::Response;
+
+// What the request log line reports after the handler ran (same thread).
+thread_local int t_nLastCode = 0;
+thread_local std::chrono::steady_clock::time_point t_started;
+
+void Answer(Response& res, int code, const Json::Value& result)
+{
+    Json::Value envelope(Json::objectValue);
+    envelope["code"] = code;
+    envelope["result"] = result;
+    t_nLastCode = code;
+    res.set_content(WriteJson(envelope), "application/json; charset=utf-8");
+}
+
+void Ok(Response& res, const Json::Value& result = Json::Value(Json::objectValue))
+{
+    Answer(res, kOk, result);
+}
+
+void Fail(Response& res, int code)
+{
+    Json::Value result(Json::objectValue);
+    result["tips_message"] = TipsMessage(code);
+    Answer(res, code, result);
+}
+
+// Either a plain result or an error envelope, from a store call's code.
+void Reply(Response& res, int code, const Json::Value& result)
+{
+    if (code == kOk)
+    {
+        Ok(res, result);
+    }
+    else
+    {
+        Fail(res, code);
+    }
+}
+
+std::string Param(const Request& req, const char* name)
+{
+    return req.has_param(name) ? req.get_param_value(name) : std::string();
+}
+
+// Strict decimal integer: optional "-", digits only, within range.
+bool ParseInt64(const std::string& text, int64_t* pOut)
+{
+    if (text.empty() || text.size() > 20)
+    {
+        return false;
+    }
+    size_t i = text[0] == '-' ? 1 : 0;
+    if (i == text.size())
+    {
+        return false;
+    }
+    for (size_t k = i; k < text.size(); ++k)
+    {
+        if (text[k] < '0' || text[k] > '9')
+        {
+            return false;
+        }
+    }
+    errno = 0;
+    char* end = nullptr;
+    const long long value = std::strtoll(text.c_str(), &end, 10);
+    if (errno == ERANGE || *end != '\0')
+    {
+        return false;
+    }
+    *pOut = value;
+    return true;
+}
+
+bool IntParam(const Request& req, const char* name, int64_t* pOut)
+{
+    return req.has_param(name) && ParseInt64(req.get_param_value(name), pOut);
+}
+
+bool SmallIntParam(const Request& req, const char* name, int* pOut)
+{
+    int64_t value = 0;
+    if (!IntParam(req, name, &value) || value < 0 || value > 9999)
+    {
+        return false;
+    }
+    *pOut = static_cast<int>(value);
+    return true;
+}
+
+std::string Cookie(const Request& req, const std::string& name)
+{
+    const std::string header = req.get_header_value("Cookie");
+    size_t pos = 0;
+    while (pos < header.size())
+    {
+        size_t end = header.find(';', pos);
+        if (end == std::string::npos)
+        {
+            end = header.size();
+        }
+        std::string pair = header.substr(pos, end - pos);
+        const size_t first = pair.find_first_not_of(' ');
+        pair = first == std::string::npos ? std::string() : pair.substr(first);
+        const size_t eq = pair.find('=');
+        if (eq != std::string::npos && pair.compare(0, eq, name) == 0 && eq == name.size())
+        {
+            return pair.substr(eq + 1);
+        }
+        pos = end + 1;
+    }
+    return {};
+}
+
+std::string BearerToken(const Request& req)
+{
+    const std::string header = req.get_header_value("Authorization");
+    const std::string prefix = "Bearer ";
+    return header.compare(0, prefix.size(), prefix) == 0 ? header.substr(prefix.size()) : std::string();
+}
+
+bool ParseJsonBody(const Request& req, Json::Value* pOut)
+{
+    return ParseJson(req.body, *pOut) && pOut->isObject();
+}
+
+// The courseware page runs from a local file, so its requests are cross-origin.
+void AllowPage(Response& res)
+{
+    res.set_header("Access-Control-Allow-Origin", "*");
+    res.set_header("Access-Control-Allow-Headers", "Authorization, Content-Type");
+    res.set_header("Access-Control-Allow-Methods", "GET, POST, OPTIONS");
+}
+
+// A package file mapped once per request and handed to the socket in large slices.
+struct SMappedFile
+{
+    int fd = -1;
+    void* pData = MAP_FAILED;
+    size_t nSize = 0;
+    ~SMappedFile()
+    {
+        if (pData != MAP_FAILED)
+        {
+            munmap(pData, nSize);
+        }
+        if (fd >= 0)
+        {
+            close(fd);
+        }
+    }
+};
+} // namespace
+
+CLessonService::CLessonService(CLessonStore& store, SServiceOptions options)
+    : m_store(store), m_options(std::move(options))
+{
+    if (!m_options.sCertFile.empty())
+    {
+        m_pServer = std::make_unique<httplib::SSLServer>(m_options.sCertFile.c_str(), m_options.sKeyFile.c_str());
+    }
+    else
+    {
+        m_pServer = std::make_unique<httplib::Server>();
+    }
+    const int threads = m_options.nThreads;
+    m_pServer->new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<size_t>(threads)); };
+    m_pServer->set_keep_alive_max_count(1000);
+    m_pServer->set_keep_alive_timeout(3);
+    m_pServer->set_read_timeout(30);
+    m_pServer->set_payload_max_length(1 << 20);
+    Routes();
+}
+
+CLessonService::~CLessonService()
+{
+    Stop();
+}
+
+int CLessonService::Bind(std::string* pError)
+{
+    if (!m_pServer->is_valid())
+    {
+        *pError = "cannot load the certificate or key";
+        return 0;
+    }
+    const int port = m_options.nPort == 0 ? m_pServer->bind_to_any_port(m_options.sBind)
+                                          : (m_pServer->bind_to_port(m_options.sBind, m_options.nPort)
+                                                 ? m_options.nPort
+                                                 : -1);
+    if (port <= 0)
+    {
+        *pError = "cannot bind " + m_options.sBind + ":" + std::to_string(m_options.nPort);
+        return 0;
+    }
+    const std::string scheme = m_options.sCertFile.empty() ? "http" : "https";
+    const bool bIpv6 = m_options.sBind.find(':') != std::string::npos;
+    m_sBaseUrl = m_options.sPublicUrl.empty()
+                     ? scheme + "://" + (bIpv6 ? "[" + m_options.sBind + "]" : m_options.sBind) + ":" +
+                           std::to_string(port)
+                     : m_options.sPublicUrl;
+    return port;
+}
+
+void CLessonService::Run()
+{
+    m_pServer->listen_after_bind();
+}
+
+void CLessonService::Stop()
+{
+    m_bStopping = true;
+    m_scriptWake.notify_all();
+    m_pServer->stop();
+    std::vector<std::thread> scripts;
+    {
+        std::lock_guard<std::mutex> lock(m_scriptMutex);
+        scripts.swap(m_scripts);
+    }
+    for (auto& t : scripts)
+    {
+        if (t.joinable())
+        {
+            t.join();
+        }
+    }
+}
+
+void CLessonService::RunScript(std::string classroomId, Json::Value steps)
+{
+    for (const auto& step : steps)
+    {
+        const auto wait = std::chrono::milliseconds(step.get("afterMs", 0).asInt64());
+        {
+            std::unique_lock<std::mutex> lock(m_scriptMutex);
+            if (m_scriptWake.wait_for(lock, wait, [this] { return m_bStopping.load(); }))
+            {
+                return;
+            }
+        }
+        std::string error;
+        const int rc = m_store.ApplyCommand(classroomId, step["command"], &error);
+        LogLine("teacher script " + classroomId + " " + step["command"].get("method", "").asString() +
+                (rc == kOk ? " done" : " failed: " + error));
+    }
+}
+
+void CLessonService::Routes()
+{
+    httplib::Server& svr = *m_pServer;
+    CLessonStore& store = m_store;
+
+    svr.set_pre_routing_handler([](const Request&, Response&) {
+        t_nLastCode = 0;
+        t_started = std::chrono::steady_clock::now();
+        return httplib::Server::HandlerResponse::Unhandled;
+    });
+    // Only method and path: query strings and bodies may carry phone numbers or tokens.
+    svr.set_logger([](const Request& req, const Response& res) {
+        const auto us =
+            std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - t_started).count();
+        LogLine("request " + req.method + " " + req.path + " status=" + std::to_string(res.status) +
+                " code=" + std::to_string(t_nLastCode) + " us=" + std::to_string(us));
+    });
+    svr.set_exception_handler([](const Request&, Response& res, std::exception_ptr ep) {
+        std::string what = "unknown";
+        try
+        {
+            std::rethrow_exception(ep);
+        }
+        catch (const std::exception& e)
+        {
+            what = e.what();
+        }
+        catch (...)
+        {
+        }
+        LogLine("error " + what);
+        res.status = 200;
+        Fail(res, kServerError);
+    });
+    svr.set_error_handler([](const Request&, Response& res) {
+        if (res.status == 404 && res.body.empty())
+        {
+            Fail(res, kNotFound);
+            res.status = 404;
+        }
+    });
+
+    // Authenticated caller from the "userId" cookie plus "passToken" (student) or
+    // "serviceToken" (teacher).
+    auto caller = [&store](const Request& req) {
+        int64_t userId = 0;
+        if (!ParseInt64(Cookie(req, "userId"), &userId))
+        {
+            return SIdentity();
+        }
+        const std::string pass = Cookie(req, "passToken");
+        if (!pass.empty())
+        {
+            SIdentity who = store.CheckToken(userId, pass, false);
+            if (who)
+            {
+                return who;
+            }
+        }
+        const std::string service = Cookie(req, "serviceToken");
+        return service.empty() ? SIdentity() : store.CheckToken(userId, service, true);
+    };
+    auto isTeacher = [](const Request& req) { return Param(req, "sid") == "teacher"; };
+
+    // ---------------------------------------------------------------- host discovery
+    svr.Get("/quillon/hosts", [this](const Request&, Response& res) {
+        Json::Value result(Json::objectValue);
+        result["studentHost"] = m_sBaseUrl;
+        result["teacherHost"] = m_sBaseUrl;
+        Ok(res, result);
+    });
+
+    // ---------------------------------------------------------------- accounts
+    svr.Post("/id/login/pwd", [&store, isTeacher](const Request& req, Response& res) {
+        const bool bTeacher = isTeacher(req);
+        SSession session;
+        const int rc = store.Login(bTeacher ? ERole::kTeacher : ERole::kStudent, Param(req, "externalId"),
+                                   Param(req, "password"), &session);
+        if (rc != kOk)
+        {
+            Fail(res, rc);
+            return;
+        }
+        Json::Value result(Json::objectValue);
+        result["userId"] = Json::Int64(session.nUserId);
+        result["serviceToken"] = session.sServiceToken;
+        if (!bTeacher)
+        {
+            result["passToken"] = session.sPassToken;
+        }
+        result["nickName"] = store.NickName(session.nUserId);
+        Ok(res, result);
+    });
+    svr.Get("/id/logout", [&store](const Request& req, Response& res) {
+        int64_t userId = 0;
+        ParseInt64(Cookie(req, "userId"), &userId);
+        const std::string pass = Cookie(req, "passToken");
+        const int rc = pass.empty() ? store.Logout(userId, Cookie(req, "serviceToken"), true)
+                                    : store.Logout(userId, pass, false);
+        Reply(res, rc, Json::Value(Json::objectValue));
+    });
+    auto requestCode = [&store](const char* purpose) {
+        return [&store, purpose](const Request& req, Response& res) {
+            const std::string phone = Param(req, "phone");
+            std::string code;
+            const int rc = store.RequestCode(phone, purpose, &code);
+            if (rc == kOk)
+            {
+                // Stands in for the text message to the phone.
+                LogLine(std::string("code ") + purpose + " " + phone + " " + code);
+            }
+            Reply(res, rc, Json::Value(Json::objectValue));
+        };
+    };
+    svr.Post("/id/register/code", requestCode("register"));
+    svr.Post("/id/resetpwd/code", requestCode("resetpwd"));
+    svr.Post("/id/register/phone", [&store](const Request& req, Response& res) {
+        Reply(res,
+              store.Register(Param(req, "phone"), Param(req, "password"), Param(req, "code"), Param(req, "name")),
+              Json::Value(Json::objectValue));
+    });
+    svr.Post("/id/resetpwd", [&store](const Request& req, Response& res) {
+        Reply(res, store.ResetPassword(Param(req, "phone"), Param(req, "password"), Param(req, "code")),
+              Json::Value(Json::objectValue));
+    });
+    svr.Post("/id/login/check", [&store, isTeacher](const Request& req, Response& res) {
+        int64_t userId = 0;
+        if (!IntParam(req, "userId", &userId))
+        {
+            Fail(res, kBadParameter);
+            return;
+        }
+        const bool bTeacher = isTeacher(req);
+        const SIdentity who = store.CheckToken(userId, Param(req, bTeacher ? "serviceToken" : "passToken"), bTeacher);
+        Reply(res, who && (who.eRole == ERole::kTeacher) == bTeacher ? kOk : kNotSignedIn,
+              Json::Value(Json::objectValue));
+    });
+    svr.Get("/id/phone/check", [&store](const Request& req, Response& res) {
+        Reply(res, store.CheckPhone(Param(req, "phone")), Json::Value(Json::objectValue));
+    });
+    svr.Get("/quillon/student_info", [&store, caller](const Request& req, Response& res) {
+        const SIdentity who = caller(req);
+        if (!who || who.eRole != ERole::kStudent)
+        {
+            Fail(res, kNotSignedIn);
+            return;
+        }
+        Json::Value result(Json::objectValue);
+        Reply(res, store.StudentInfo(who.nAccountId, &result), result);
+    });
+    svr.Post("/quillon/student_info/update", [&store, caller](const Request& req, Response& res) {
+        const SIdentity who = caller(req);
+        if (!who || who.eRole != ERole::kStudent)
+        {
+            Fail(res, kNotSignedIn);
+            return;
+        }
+        Json::Value body;
+        if (!ParseJsonBody(req, &body) || !body["name"].isString() || !body["birthday"].isInt64())
+        {
+            Fail(res, kBadParameter);
+            return;
+        }
+        Reply(res, store.UpdateStudentInfo(who.nAccountId, body["name"].asString(), body["birthday"].asInt64()),
+              Json::Value(Json::objectValue));
+    });
+    svr.Get("/api/teacher/teacher_info", [&store, caller](const Request& req, Response& res) {
+        const SIdentity who = caller(req);
+        if (!who || who.eRole != ERole::kTeacher)
+        {
+            Fail(res, kNotSignedIn);
+            return;
+        }
+        Json::Value result(Json::objectValue);
+        Reply(res, store.TeacherInfo(who.nAccountId, &result), result);
+    });
+    svr.Post("/quillon/facility/add", [&store, caller](const Request& req, Response& res) {
+        const SIdentity who = caller(req);
+        if (!who)
+        {
+            Fail(res, kNotSignedIn);
+            return;
+        }
+        Json::Value body;
+        if (!ParseJsonBody(req, &body))
+        {
+            Fail(res, kBadParameter);
+            return;
+        }
+        Reply(res, store.AddFacility(who, body), Json::Value(Json::objectValue));
+    });
+
+    // ---------------------------------------------------------------- course
+    svr.Get("/quillon/file/latest_version", [this](const Request& req, Response& res) {
+        const std::string role = Param(req, "role");
+        if (role != "student" && role != "teacher")
+        {
+            Fail(res, kBadParameter);
+            return;
+        }
+        Json::Value result(Json::objectValue);
+        result["version"] = m_options.sClientVersion;
+        result["downloadUrl"] = m_sBaseUrl + "/quillon/file/" + role + "/Quillon-" + m_options.sClientVersion;
+        Ok(res, result);
+    });
+    svr.Get("/api/course/server/config", [caller](const Request& req, Response& res) {
+        if (!caller(req))
+        {
+            Fail(res, kNotSignedIn);
+            return;
+        }
+        Json::Value result(Json::objectValue);
+        result["current_timestamp"] = Json::Int64(CLessonStore::NowMs());
+        result["prepare_time_before_class_start"] = 5 * 60 * 1000;
+        Ok(res, result);
+    });
+    svr.Get("/api/course/info/list", [&store, caller](const Request& req, Response& res) {
+        const SIdentity who = caller(req);
+        if (!who)
+        {
+            Fail(res, kNotSignedIn);
+            return;
+        }
+        Json::Value result(Json::objectValue);
+        if (who.eRole == ERole::kTeacher)
+        {
+            int64_t from = 0;
+            int64_t to = 0;
+            if (!IntParam(req, "start_time", &from) || !IntParam(req, "end_time", &to) || from > to)
+            {
+                Fail(res, kBadParameter);
+                return;
+            }
+            Reply(res, store.TeacherCourseList(who.nAccountId, from, to, &result), result);
+            return;
+        }
+        Reply(res, store.CourseList(who.nAccountId, &result), result);
+    });
+    auto packageInfo = [this, &store, caller](const Request& req, Response& res) {
+        const SIdentity who = caller(req);
+        if (!who)
+        {
+            Fail(res, kNotSignedIn);
+            return;
+        }
+        int level = 0;
+        int unit = 0;
+        int lesson = 0;
+        if (!SmallIntParam(req, "level", &level) || !SmallIntParam(req, "unit", &unit) ||
+            !SmallIntParam(req, "lesson", &lesson))
+        {
+            Fail(res, kBadParameter);
+            return;
+        }
+        SPackageRecord package;
+        if (!store.FindPackage(level, unit, lesson, &package))
+        {
+            Fail(res, kLessonNotFound);
+            return;
+        }
+        const std::string key = std::to_string(level) + "_" + std::to_string(unit) + "_" + std::to_string(lesson);
+        Json::Value result(Json::objectValue);
+        result["download_url"] = m_sBaseUrl + "/quillon/courseware/file/" + key + ".zip";
+        result["md5"] = package.sMd5;
+        result["size"] = Json::Int64(package.nSize);
+        result["level"] = level;
+        result["unit"] = unit;
+        result["lesson"] = lesson;
+        Ok(res, result);
+    };
+    svr.Get("/quillon/courseware/student_download", packageInfo);
+    svr.Get("/quillon/courseware/teacher_download", packageInfo);
+    // The file comes from the package table; the request only supplies three numbers.
+    svr.Get(R"(/quillon/courseware/file/(\d{1,4})_(\d{1,4})_(\d{1,4})\.zip)", [&store](const Request& req,
+                                                                                     Response& res) {
+        SPackageRecord package;
+        if (!store.FindPackage(std::stoi(req.matches[1]), std::stoi(req.matches[2]), std::stoi(req.matches[3]),
+                               &package))
+        {
+            res.status = 404;
+            Fail(res, kLessonNotFound);
+            return;
+        }
+        auto file = std::make_shared<SMappedFile>();
+        struct stat info {};
+        file->fd = open(package.sFile.c_str(), O_RDONLY | O_CLOEXEC);
+        if (file->fd < 0 || fstat(file->fd, &info) != 0)
+        {
+            res.status = 500;
+            Fail(res, kServerError);
+            return;
+        }
+        file->nSize = static_cast<size_t>(info.st_size);
+        if (file->nSize > 0)
+        {
+            file->pData = mmap(nullptr, file->nSize, PROT_READ, MAP_PRIVATE, file->fd, 0);
+            if (file->pData == MAP_FAILED)
+            {
+                res.status = 500;
+                Fail(res, kServerError);
+                return;
+            }
+            madvise(file->pData, file->nSize, MADV_SEQUENTIAL);
+        }
+        res.set_content_provider(file->nSize, "application/zip",
+                                 [file](size_t offset, size_t length, httplib::DataSink& sink) {
+                                     const size_t slice = std::min<size_t>(length, 4u << 20);
+                                     return sink.write(static_cast<const char*>(file->pData) + offset, slice);
+                                 });
+    });
+
+    // ---------------------------------------------------------------- classrooms
+    svr.Get("/client/classroom/token", [&store, caller](const Request& req, Response& res) {
+        const SIdentity who = caller(req);
+        if (!who)
+        {
+            Fail(res, kNotSignedIn);
+            return;
+        }
+        int64_t start = 0;
+        if (!IntParam(req, "classStartTime", &start))
+        {
+            Fail(res, kBadParameter);
+            return;
+        }
+        Json::Value result(Json::objectValue);
+        Reply(res, store.ClassroomInfo(who, start, &result), result);
+    });
+    svr.Get("/client/classroom/status", [&store, caller](const Request& req, Response& res) {
+        const SIdentity who = caller(req);
+        if (!who)
+        {
+            Fail(res, kNotSignedIn);
+            return;
+        }
+        int64_t start = 0;
+        if (!IntParam(req, "classStartTime", &start) || Param(req, "classroomId").empty())
+        {
+            Fail(res, kBadParameter);
+            return;
+        }
+        Json::Value result(Json::objectValue);
+        Reply(res, store.ClassroomState(who, Param(req, "classroomId"), start, &result), result);
+    });
+    // The teacher's queued commands, fetched by the courseware page with a token of
+    // its client information ("Authorization: Bearer <passToken or serviceToken>").
+    svr.Options("/client/classroom/commands", [](const Request&, Response& res) {
+        AllowPage(res);
+        res.status = 204;
+    });
+    svr.Get("/client/classroom/commands", [&store](const Request& req, Response& res) {
+        AllowPage(res);
+        const SIdentity who = store.IdentityOfToken(BearerToken(req));
+        if (!who)
+        {
+            Fail(res, kNotSignedIn);
+            return;
+        }
+        int64_t after = 0;
+        if (Param(req, "classroomId").empty() || (req.has_param("after") && !IntParam(req, "after", &after)))
+        {
+            Fail(res, kBadParameter);
+            return;
+        }
+        Json::Value result(Json::objectValue);
+        Reply(res, store.ClassroomCommands(who, Param(req, "classroomId"), after, &result), result);
+    });
+
+    // ---------------------------------------------------------------- teacher console
+    auto page = [](const Request&, Response& res) {
+        res.set_header("Cache-Control", "no-store");
+        res.set_header("Content-Security-Policy", "default-src 'self'; script-src 'unsafe-inline'; "
+                                                  "style-src 'unsafe-inline'; connect-src 'self'");
+        res.set_content(kTeacherConsolePage, "text/html; charset=utf-8");
+    };
+    svr.Get("/teacher", page);
+    svr.Get("/teacher/", page);
+    auto secretOk = [this](const Request& req, Response& res) {
+        if (ConstantTimeEquals(req.get_header_value("X-Teacher-Secret"), m_options.sTeacherSecret))
+        {
+            return true;
+        }
+        res.status = 403;
+        Fail(res, kNotSignedIn);
+        return false;
+    };
+    svr.Get("/teacher/api/classrooms", [&store, secretOk](const Request& req, Response& res) {
+        if (secretOk(req, res))
+        {
+            Json::Value result(Json::objectValue);
+            result["classrooms"] = store.Classrooms();
+            Ok(res, result);
+        }
+    });
+    svr.Get("/teacher/api/classroom", [&store, secretOk](const Request& req, Response& res) {
+        if (secretOk(req, res))
+        {
+            Json::Value result(Json::objectValue);
+            Reply(res, store.ClassroomDetail(Param(req, "classroomId"), &result), result);
+        }
+    });
+    svr.Get("/teacher/api/facility", [&store, secretOk](const Request& req, Response& res) {
+        if (secretOk(req, res))
+        {
+            Json::Value result(Json::objectValue);
+            result["reports"] = store.FacilityReports();
+            Ok(res, result);
+        }
+    });
+    svr.Post("/teacher/api/command", [&store, secretOk](const Request& req, Response& res) {
+        if (!secretOk(req, res))
+        {
+            return;
+        }
+        Json::Value body;
+        if (!ParseJsonBody(req, &body) || !body["classroomId"].isString())
+        {
+            Fail(res, kBadParameter);
+            return;
+        }
+        std::string error;
+        const int rc = store.ApplyCommand(body["classroomId"].asString(), body["command"], &error);
+        if (rc != kOk)
+        {
+            Json::Value result(Json::objectValue);
+            result["tips_message"] = std::string(TipsMessage(rc)) + " (" + error + ")";
+            Answer(res, rc, result);
+            return;
+        }
+        Ok(res);
+    });
+    svr.Post("/teacher/api/script", [this, secretOk](const Request& req, Response& res) {
+        if (!secretOk(req, res))
+        {
+            return;
+        }
+        Json::Value body;
+        if (!ParseJsonBody(req, &body) || !body["classroomId"].isString() || !body["steps"].isArray() ||
+            body["steps"].size() > 1000)
+        {
+            Fail(res, kBadParameter);
+            return;
+        }
+        for (const auto& step : body["steps"])
+        {
+            if (!step.isObject() || !step["command"].isObject() ||
+                (step.isMember("afterMs") && (!step["afterMs"].isInt64() || step["afterMs"].asInt64() < 0 ||
+                                              step["afterMs"].asInt64() > 3600 * 1000)))
+            {
+                Fail(res, kBadParameter);
+                return;
+            }
+        }
+        std::lock_guard<std::mutex> lock(m_scriptMutex);
+        m_scripts.emplace_back(&CLessonService::RunScript, this, body["classroomId"].asString(), body["steps"]);
+        Ok(res);
+    });
+}
+} // namespace lessond

@@ -1,0 +1,68 @@
+#pragma once
+
+// The HTTP(S) side of the service: every request path of the client's student and
+// teacher interfaces, the courseware's command queue, package files and the
+// teacher console.
+
+#include "LessonStore.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace httplib
+{
+class Server;
+struct Request;
+struct Response;
+} // namespace httplib
+
+namespace lessond
+{
+struct SServiceOptions
+{
+    std::string sBind = "127.0.0.1";
+    int nPort = 0;
+    std::string sCertFile;
+    std::string sKeyFile;
+    // Address handed to clients (hosts, package addresses); empty: scheme://bind:port.
+    std::string sPublicUrl;
+    std::string sTeacherSecret;
+    std::string sClientVersion = "2.1.3.2";
+    int nThreads = 32;
+};
+
+class CLessonService
+{
+public:
+    CLessonService(CLessonStore& store, SServiceOptions options);
+    ~CLessonService();
+    CLessonService(const CLessonService&) = delete;
+    CLessonService& operator=(const CLessonService&) = delete;
+
+    // Binds the socket; returns the port (0 on failure, with *pError).
+    int Bind(std::string* pError);
+    std::string BaseUrl() const { return m_sBaseUrl; }
+    // Serves until Stop(); call after Bind.
+    void Run();
+    void Stop();
+
+private:
+    void Routes();
+    void RunScript(std::string classroomId, Json::Value steps);
+
+    CLessonStore& m_store;
+    SServiceOptions m_options;
+    std::unique_ptr<httplib::Server> m_pServer;
+    std::string m_sBaseUrl;
+
+    std::mutex m_scriptMutex;
+    std::condition_variable m_scriptWake;
+    std::vector<std::thread> m_scripts;
+    std::atomic<bool> m_bStopping {false};
+};
+} // namespace lessond

@@ -1,0 +1,34 @@
+#pragma once
+
+// The service's own log: every line goes to standard output and to the log file.
+// Never given passwords or tokens; verification codes appear only in their own
+// "lessond code ..." lines, which stand in for the text message a phone would get.
+
+#include <cstdio>
+#include <mutex>
+#include <string>
+
+namespace lessond
+{
+class CServiceLog
+{
+public:
+    static CServiceLog& Instance();
+
+    // Opens (appending) the log file; lines before this go to standard output only.
+    bool Open(const std::string& path);
+    void Close();
+    // Writes "lessond <text>" plus a line break, with no time stamp on standard output
+    // (machine-readable lines) and a time stamp in the file.
+    void Line(const std::string& text);
+
+private:
+    std::mutex m_mutex;
+    FILE* m_pFile = nullptr;
+};
+
+inline void LogLine(const std::string& text)
+{
+    CServiceLog::Instance().Line(text);
+}
+} // namespace lessond
