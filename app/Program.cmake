@@ -32,6 +32,12 @@ if(TARGET mainwindow)
   if(EXISTS ${CMAKE_SOURCE_DIR}/mainwindow/QuillonUpdateWindow.h)
     target_compile_definitions(QuillonStudent PRIVATE QUILLON_HAVE_UPDATE_WINDOW)
   endif()
+  # The scenes and the pictures they show are compiled in.
+  foreach(resource_lib IN ITEMS qml_resources art_resources)
+    if(TARGET ${resource_lib})
+      target_link_libraries(QuillonStudent PRIVATE ${resource_lib})
+    endif()
+  endforeach()
 endif()
 
 # Interface font: the Medium face of Noto Sans CJK SC (the same design as the font the scenes

@@ -14,6 +14,9 @@
 #ifdef QUILLON_HAVE_VTHTTPS
 #include "vtHttps.h"
 #endif
+#ifdef QUILLON_HAVE_ENGINE_EVENT
+#include "EngineEvent.h"
+#endif
 #include "ClientIdentity.h"
 
 #include <QCoreApplication>
@@ -118,7 +121,7 @@ WId CQuillonMainWindow::GetCameraWindowId()
     return m_cameraWindow ? m_cameraWindow->winId() : 0;
 }
 
-int CQuillonMainWindow::VolumePercent(unsigned int nTotalVolume)
+int CQuillonMainWindow::VolumePercent(int nTotalVolume)
 {
     return static_cast<int>(static_cast<float>(nTotalVolume) / 255.0f * 100.0f);
 }
@@ -266,5 +269,16 @@ void CQuillonMainWindow::resizeEvent(QResizeEvent* event)
 
 bool CQuillonMainWindow::event(QEvent* event)
 {
+#ifdef QUILLON_HAVE_ENGINE_EVENT
+    // Volume notices of the microphone test; every other engine event is not ours.
+    vtVideoAudio::CEngineEvent* pEngineEvent = vtVideoAudio::AsEngineEvent(event);
+    if (pEngineEvent && pEngineEvent->Code() == vtVideoAudio::WM_AUDIO_VOLUME) {
+        const auto* pVolume = pEngineEvent->PayloadAs<vtVideoAudio::EngineVolumePayload>();
+        const int nPercent = pVolume ? VolumePercent(pVolume->totalVolume) : 0;
+        pEngineEvent->FreePayload();
+        emit signalNotifyAudioVal(nPercent);
+        return true;
+    }
+#endif
     return CBaseWindow::event(event);
 }

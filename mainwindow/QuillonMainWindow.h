@@ -36,7 +36,7 @@ public:
     WId GetCameraWindowId();
 
     // Total volume 0..255 of a volume notice as the percentage the scene shows.
-    static int VolumePercent(unsigned int nTotalVolume);
+    static int VolumePercent(int nTotalVolume);
 
 signals:
     void initQml();

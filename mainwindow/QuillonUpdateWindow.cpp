@@ -1,0 +1,110 @@
+#include "QuillonUpdateWindow.h"
+
+#include "ClientIdentity.h"
+#include "LogQt.h"
+
+#ifdef QUILLON_HAVE_VTHTTPS
+#include "vtHttps.h"
+#endif
+
+#include <QQmlContext>
+
+#include <json/json.h>
+
+#include <memory>
+
+std::atomic<int> CQuillonUpdateWindow::s_nChangeProgress{0};
+
+namespace
+{
+// The version this program reports to the check whenever it carries a version block.
+const char* const kCheckedAppVersion = "2.1.3.2";
+
+void ReadVersionReply(const std::string& sReply, std::string& sVersion, std::string& sDownloadUrl)
+{
+    Json::CharReaderBuilder builder;
+    const std::unique_ptr<Json::CharReader> pReader(builder.newCharReader());
+    Json::Value root;
+    std::string sErrors;
+    if (!pReader->parse(sReply.data(), sReply.data() + sReply.size(), &root, &sErrors)) {
+        sVersion = sReply;
+        return;
+    }
+    if (!root.isObject()) {
+        return;
+    }
+    const Json::Value& version = root["version"];
+    if (version.isConvertibleTo(Json::stringValue) && !version.isNull()) {
+        sVersion = version.asString();
+    }
+    const Json::Value& downloadUrl = root["downloadUrl"];
+    if (downloadUrl.isConvertibleTo(Json::stringValue) && !downloadUrl.isNull()) {
+        sDownloadUrl = downloadUrl.asString();
+    }
+}
+} // namespace
+
+CQuillonUpdateWindow::CQuillonUpdateWindow()
+    : CBaseWindow(nullptr)
+{
+}
+
+CQuillonUpdateWindow::~CQuillonUpdateWindow()
+{
+#ifdef QUILLON_HAVE_VTHTTPS
+    if (m_pStudentHttp) {
+        vtHttp::FreeStudentObject(m_pStudentHttp);
+    }
+#endif
+}
+
+bool CQuillonUpdateWindow::NeedsUpdate(const std::string& sServerVersion, const std::string& sAppVersion)
+{
+    return sServerVersion != sAppVersion;
+}
+
+bool CQuillonUpdateWindow::init()
+{
+#ifdef QUILLON_HAVE_VTHTTPS
+    m_pStudentHttp = vtHttp::CreateStudentObject(ClientIdentity::ClientIdString());
+#endif
+    setTitle(QStringLiteral("VantorUpdate"));
+    rootContext()->setContextProperty(QStringLiteral("MainUpdateView"), this);
+    setSource(SceneUrl(QStringLiteral("UpdateWindow.qml")));
+
+#ifdef QUILLON_HAVE_VTHTTPS
+    if (!m_pStudentHttp) {
+        return false;
+    }
+    QLOG(2) << "CQuillonUpdateWindow::init GetClientVersionInfo begin:";
+    std::string sVersionInfo;
+    const int nRet = m_pStudentHttp->GetClientVersionInfo(sVersionInfo);
+    QLOG(2) << "CQuillonUpdateWindow::init GetClientVersionInfo end: " << "\nClientVersionInfo:" << sVersionInfo
+            << "\nnRet:" << nRet;
+    if (nRet != 0) {
+        return false;
+    }
+    std::string sServerVersion;
+    ReadVersionReply(sVersionInfo, sServerVersion, m_sDownloadUrl);
+
+    const std::string sAppVersion = ClientIdentity::ProductVersion().isEmpty() ? std::string()
+                                                                                : std::string(kCheckedAppVersion);
+    QLOG(2) << "CQuillonUpdateWindow::init getAppVersion: " << "\nappVersion:" << sAppVersion;
+    if (NeedsUpdate(sServerVersion, sAppVersion)) {
+        QLOG(2) << "CQuillonUpdateWindow::init client need update!";
+    } else {
+        QLOG(2) << "CQuillonUpdateWindow::init client did not need update!";
+    }
+#endif
+    return false;
+}
+
+void CQuillonUpdateWindow::Exit()
+{
+    close();
+}
+
+int CQuillonUpdateWindow::GetChangeProgressStatus()
+{
+    return s_nChangeProgress.load();
+}

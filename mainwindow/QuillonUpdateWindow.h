@@ -1,0 +1,46 @@
+#pragma once
+
+#include "BaseWindow.h"
+
+#include <QObject>
+#include <QString>
+
+#include <atomic>
+#include <string>
+
+namespace vtHttp
+{
+class IVTStudentHttpInterface;
+}
+
+// Asks the service for the current client version at start-up and logs whether this program
+// needs an update; it never takes over start-up, so the main window opens next.
+class CQuillonUpdateWindow : public CBaseWindow
+{
+    Q_OBJECT
+
+public:
+    CQuillonUpdateWindow();
+    ~CQuillonUpdateWindow() override;
+
+    // Runs the version check; false means no update is running and the main window should open.
+    bool init();
+
+    // The verdict of the check for a server version text: true when it differs from ours.
+    static bool NeedsUpdate(const std::string& sServerVersion, const std::string& sAppVersion);
+
+    // Installer download progress in percent, shared by the process.
+    static std::atomic<int> s_nChangeProgress;
+
+signals:
+    void initQml();
+
+public:
+    Q_INVOKABLE void Exit();
+    Q_INVOKABLE int GetChangeProgressStatus();
+
+private:
+    vtHttp::IVTStudentHttpInterface* m_pStudentHttp = nullptr;
+    std::string m_sDownloadUrl;
+    std::string m_sInstallerFileName;
+};

@@ -1,0 +1,54 @@
+.pragma library
+// The steps the registration and reset panels share. `panel` is an AccountCodePanel (or, for the
+// phone check, any panel with editPhone and notify); the native objects come as arguments.
+.import "AccountRules.js" as Rules
+
+function checkPhoneFormat(panel, accountMgr) {
+    if (Rules.isPhoneNumber(panel.editPhone.text)) {
+        accountMgr.CheckPhone(panel.editPhone.text);
+    } else {
+        panel.notify.text = "请填写11位有效手机号!!";
+    }
+}
+
+function sendCode(panel, request) {
+    if (panel.editPhone.text === "") {
+        panel.notify.text = "请输入正确手机号";
+        return;
+    }
+    request(panel.editPhone.text);
+}
+
+function onCodeSent(panel, res, accountMgr) {
+    if (res === 0) {
+        panel.startCountdown();
+        panel.notify.text = "发送验证码成功";
+    } else {
+        panel.notify.text = accountMgr.GetLastError(res);
+    }
+}
+
+function submit(panel, call) {
+    var phone = panel.editPhone.text;
+    var password = panel.editPassword.text;
+    var code = panel.editCode.text;
+    if (phone === "" || password === "" || code === "") {
+        panel.notify.text = "手机号/密码/验证码不能为空";
+        return;
+    }
+    call(phone, password, code);
+}
+
+// Success signs in with the new password at once and brings the sign-in panel back.
+function onSubmitted(panel, res, accountMgr, mainView, successText) {
+    if (res !== 0) {
+        panel.notify.text = accountMgr.GetLastError(res);
+        return;
+    }
+    var phone = panel.editPhone.text;
+    var password = panel.editPassword.text;
+    mainView.ShowAutoClosePopup(true, successText);
+    mainView.ShowLoginView(phone, password);
+    panel.clearFields();
+    panel.loginBtnCilck();
+}

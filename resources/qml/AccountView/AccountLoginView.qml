@@ -1,0 +1,118 @@
+import QtQuick 2.12
+import "../base"
+import "AccountRules.js" as Rules
+import "AccountLoginViewApi.js" as AccountLoginViewApi
+
+// The sign-in panel.
+AccountPanel {
+    id: root
+
+    property alias loginEditPhone: editPhone
+    property alias editPhone: editPhone
+    property alias editPassword: editPassword
+    property alias notify: notify
+    property alias loginButton: loginButton
+
+    signal regeditBtnCilck(string phone)
+    signal resetPwdBtnCilck(string phone)
+    signal loginSuccess()
+
+    onCloseClicked: MainView.Exit()
+
+    Image {
+        width: 580
+        height: 100
+        source: ResourceUrl + "login_view_title.png"
+
+        QmText {
+            anchors.centerIn: parent
+            fontIndex: "Account_Title"
+            text: "登录Vantor"
+        }
+    }
+
+    Column {
+        y: 100
+        anchors.horizontalCenter: parent.horizontalCenter
+        spacing: 20
+
+        Item {
+            width: 1
+            height: 36
+        }
+
+        QmText {
+            id: notify
+            objectName: "notify"
+            width: 360
+            height: 20
+            horizontalAlignment: Text.AlignHCenter
+            verticalAlignment: Text.AlignVCenter
+            fontIndex: "Account_Notify"
+            text: ""
+        }
+
+        PhoneField {
+            id: editPhone
+            objectName: "editPhone"
+            onClearClicked: {
+                editPhone.text = "";
+                editPassword.text = "";
+            }
+            onEditingFinished: AccountLoginViewApi.onPhoneFinished()
+        }
+
+        PasswordField {
+            id: editPassword
+            objectName: "editPassword"
+        }
+
+        QmButton {
+            id: loginButton
+            objectName: "loginButton"
+            width: 360
+            height: 60
+            buttonImage: ResourceUrl + "login_view_login_button.png"
+            enabled: Rules.canSignIn(editPhone.text, editPassword.text)
+            onClicked: {
+                notify.text = "";
+                AccountLoginViewApi.Login();
+            }
+        }
+
+        Row {
+            anchors.horizontalCenter: parent.horizontalCenter
+            spacing: 180
+
+            QmButton {
+                objectName: "forgetButton"
+                width: 90
+                height: 24
+                text: "忘记密码？"
+                fontIndexs: ["Account_HintText", "Account_HintText", "Account_HintText", "Account_HintText"]
+                onClicked: root.resetPwdBtnCilck(editPhone.text)
+            }
+
+            QmButton {
+                objectName: "registerButton"
+                width: 90
+                height: 24
+                text: "免费注册"
+                fontIndexs: ["Account_HintText", "Account_HintText", "Account_HintText", "Account_HintText"]
+                onClicked: root.regeditBtnCilck(editPhone.text)
+            }
+        }
+    }
+
+    Connections {
+        target: AccountMgr
+        onResponseLogIn: AccountLoginViewApi.onResponseLogIn(res)
+        onResponseAutoLogIn: AccountLoginViewApi.onResponseLogIn(res)
+        onResponseCheckPhone: AccountLoginViewApi.onResponseCheckPhone(res)
+    }
+
+    Connections {
+        target: MainView
+        onSignalAutoLoginWithPhoneCode: AccountLoginViewApi.signInWith(sPhone, sPass)
+    }
+}

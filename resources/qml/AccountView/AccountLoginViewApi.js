@@ -1,0 +1,44 @@
+// Sign-in panel: sign-in, the phone check and the answers of the account manager.
+.import "AccountCodeFlow.js" as Flow
+
+function Login() {
+    if (editPhone.text === "" || editPassword.text === "") {
+        notify.text = "手机号或密码不能为空";
+        return;
+    }
+    AccountMgr.LogIn(editPhone.text, editPassword.text);
+}
+
+function onPhoneFinished() {
+    Flow.checkPhoneFormat(root, AccountMgr);
+}
+
+// Also the answer of the automatic sign-in, where 10086 means no stored account.
+function onResponseLogIn(res) {
+    if (res === 0) {
+        root.loginSuccess();
+    } else if (res === 10086) {
+        notify.text = "";
+    } else {
+        notify.text = AccountMgr.GetLastError(res);
+    }
+}
+
+// 0: the number is not registered yet.
+function onResponseCheckPhone(res) {
+    if (!root.visible) {
+        return;
+    }
+    if (res === 0) {
+        MainView.ShowPhoneUnregPopup(true, editPhone.text);
+    } else {
+        notify.text = "";
+    }
+}
+
+// Registration and reset sign in right after success through the main window.
+function signInWith(sPhone, sPass) {
+    editPhone.text = sPhone;
+    editPassword.text = sPass;
+    Login();
+}

@@ -1,0 +1,31 @@
+import QtQuick 2.4
+import "AccountResetPwdViewApi.js" as AccountResetPwdViewApi
+
+// The password reset panel.
+AccountCodePanel {
+    id: root
+
+    readonly property Item restEditPhone: editPhone
+
+    signal loginBtnCilck()
+
+    shadowVisible: false
+    agreementVisible: false
+    actionImage: ResourceUrl + "reset_view_reset_button.png"
+    onBackClicked: root.loginBtnCilck()
+    onCodeClicked: AccountResetPwdViewApi.SendResetCode()
+    onActionClicked: AccountResetPwdViewApi.ResetPwd()
+    onCloseClicked: Qt.quit()
+
+    Connections {
+        target: AccountMgr
+        onResponseResetPwdCode: AccountResetPwdViewApi.onResponseResetPwdCode(res)
+        onResponseResetPwdPhone: AccountResetPwdViewApi.onResponseResetPwdPhone(res)
+        onResponseCheckPhone: AccountResetPwdViewApi.onResponseCheckPhone(res)
+    }
+
+    Connections {
+        target: editPhone
+        onEditingFinished: AccountResetPwdViewApi.onPhoneFinished()
+    }
+}

@@ -1,0 +1,31 @@
+// Panel switching and the mouse rule of the sign-in overlay.
+
+function ChangeView(id) {
+    accountLoginView.visible = (id === "accountLoginView");
+    accountRegeditView.visible = (id === "accountRegeditView");
+    accountResetPwdView.visible = (id === "accountResetPwdView");
+}
+
+// The popups of the main screen open a panel with a phone number already filled in.
+function changeView(sView, sPhone) {
+    ChangeView(sView);
+    var phone = sPhone === undefined || sPhone === null ? "" : String(sPhone);
+    if (sView === "accountRegeditView") {
+        accountRegeditView.editPhone.text = phone;
+    } else if (sView === "accountLoginView") {
+        accountLoginView.editPhone.text = phone;
+    } else if (sView === "accountResetPwdView") {
+        accountResetPwdView.editPhone.text = phone;
+    }
+}
+
+// Presses in the top band go through to the title bar, except over its head and device buttons.
+function takesPress(x, y) {
+    return !(y < 50 && (x < 1200 || x > 1360));
+}
+
+// Placed by the main scene, the overlay's visibility is its holder's.
+function hideView() {
+    var holder = root.parent && root.parent.viewName !== undefined ? root.parent : root;
+    holder.visible = false;
+}

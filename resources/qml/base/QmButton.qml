@@ -1,0 +1,143 @@
+import QtQuick 2.12
+import QtQuick.Controls 1.3
+import QtQuick.Controls.Styles 1.3
+import "api.js" as Api
+
+// A button drawn from a four-frame sprite (normal, hovered, pressed, disabled).
+Button {
+    id: root
+
+    property string buttonImage: ""
+    property bool singleState: false
+    property int pressedOffset: 1
+    property string toolTip: ""
+    property int tooltipInterval: 1000
+    property string tooltipAnchor: "Item"
+    property point tooltipOffset: Qt.point(0, 15)
+    property int bkborderLeft: 3
+    property int bkborderTop: 3
+    property int bkborderRight: 3
+    property int bkborderBottom: 3
+    property var fontIndexs: ["", "", "", ""]
+    property var fontInfos: [null, null, null, null]
+    property int iconX: 20
+    property int spacing: 10
+    property bool iconVisible: false
+    property bool customLabel: false
+    property bool changeSizeBySource: false
+    property int textoffset: 0
+    property bool triggerPressedByTimer: false
+
+    readonly property bool showPressed: pressed || (checkable && checked)
+    readonly property int stateIndex: Api.stateIndex(showPressed, hovered, enabled)
+    readonly property string backgroundSource: buttonImage === "" ? ""
+                                              : (singleState ? buttonImage
+                                                             : buttonImage + Api.frameSuffix(showPressed, hovered, enabled))
+
+    signal mousePressed()
+
+    activeFocusOnTab: false
+    activeFocusOnPress: true
+    checkable: false
+    clip: true
+    menu: null
+
+    style: ButtonStyle {
+        padding { left: 0; right: 0; top: 0; bottom: 0 }
+        background: Item {}
+        label: Item {}
+    }
+
+    function adoptSourceSize() {
+        var w = background.sourceSize.width;
+        var h = background.sourceSize.height;
+        if (w <= 0 || h <= 0) {
+            return;
+        }
+        if (changeSizeBySource || root.width <= 0.0001) {
+            root.width = w;
+        }
+        if (changeSizeBySource || root.height <= 0.0001) {
+            root.height = h;
+        }
+    }
+
+    BorderImage {
+        id: background
+        anchors.fill: parent
+        source: root.backgroundSource
+        border.left: root.bkborderLeft
+        border.top: root.bkborderTop
+        border.right: root.bkborderRight
+        border.bottom: root.bkborderBottom
+        onSourceSizeChanged: root.adoptSourceSize()
+        Component.onCompleted: root.adoptSourceSize()
+    }
+
+    Rectangle {
+        id: labelArea
+        anchors.fill: parent
+        color: "transparent"
+        visible: !root.customLabel
+
+        Image {
+            id: icon
+            x: root.iconX
+            anchors.verticalCenter: parent.verticalCenter
+            source: root.iconSource
+            visible: root.iconVisible
+        }
+
+        QmText {
+            id: label
+            anchors.left: root.iconVisible ? icon.right : parent.left
+            anchors.leftMargin: (root.iconVisible ? root.spacing : 0) + root.textoffset
+            anchors.right: parent.right
+            anchors.top: parent.top
+            anchors.topMargin: root.pressed ? root.pressedOffset : 0
+            height: parent.height
+            horizontalAlignment: Text.AlignHCenter
+            verticalAlignment: Text.AlignVCenter
+            text: root.text
+            fontIndex: root.fontIndexs[root.stateIndex] || ""
+            fontInfo: root.fontInfos[root.stateIndex] || null
+        }
+    }
+
+    QmTooltipItem {
+        id: tooltipItem
+        tooltipText: root.toolTip
+        visible: root.toolTip !== "" && !root.pressed
+    }
+
+    Timer {
+        id: repeatTimer
+        interval: 500
+        repeat: true
+        onTriggered: {
+            if (interval > 100) {
+                interval = interval - 50;
+            }
+            root.mousePressed();
+        }
+    }
+
+    onPressedChanged: {
+        if (pressed) {
+            root.mousePressed();
+            if (root.triggerPressedByTimer) {
+                repeatTimer.interval = 500;
+                repeatTimer.start();
+            }
+        } else {
+            repeatTimer.stop();
+        }
+    }
+
+    Component.onCompleted: {
+        if (typeof ToolTipManager !== "undefined" && ToolTipManager) {
+            ToolTipManager.addToolTip(root, tooltipItem, root.tooltipOffset, root.tooltipAnchor,
+                                      root.tooltipInterval);
+        }
+    }
+}
