@@ -49,12 +49,15 @@ QString GetLocalIPAddress()
 
 QString GetMACAddress()
 {
-    const std::vector<Platform::NetworkAdapter> adapters = Platform::NetworkAdapters();
-    if (adapters.empty())
+    // The adapters that carry IPv4 traffic, as the adapter list of the equipment report means.
+    for (const Platform::NetworkAdapter& adapter : Platform::NetworkAdapters())
     {
-        return QString();
+        if (adapter.hasIPv4Address)
+        {
+            return SystemProbes::FormatMACAddress(adapter.hardwareAddress);
+        }
     }
-    return SystemProbes::FormatMACAddress(adapters.front().hardwareAddress);
+    return QString();
 }
 
 void PingService(QString& delay, QString& loss)

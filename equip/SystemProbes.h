@@ -16,7 +16,8 @@ QString GetCPUName();
 QString GetTotalMemory();
 // Dotted IPv4 address of the computer's host name; empty when it does not resolve.
 QString GetLocalIPAddress();
-// Hardware address of the first network adapter, "00:1A:2B:3C:4D:5E"; empty when none.
+// Hardware address of the first network adapter with an IPv4 address, "00:1A:2B:3C:4D:5E";
+// empty when there is none.
 QString GetMACAddress();
 
 // Pings the service's public web host (config/interface.ini [equip] "pinghost", by default the

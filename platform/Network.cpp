@@ -19,6 +19,14 @@ std::vector<NetworkAdapter> NetworkAdapters()
     {
         return {};
     }
+    std::vector<std::string> withIPv4;
+    for (const ifaddrs* entry = list; entry; entry = entry->ifa_next)
+    {
+        if (entry->ifa_addr && entry->ifa_addr->sa_family == AF_INET)
+        {
+            withIPv4.emplace_back(entry->ifa_name);
+        }
+    }
     for (const ifaddrs* entry = list; entry; entry = entry->ifa_next)
     {
         if (!entry->ifa_addr || entry->ifa_addr->sa_family != AF_PACKET || (entry->ifa_flags & IFF_LOOPBACK))
@@ -30,6 +38,7 @@ std::vector<NetworkAdapter> NetworkAdapters()
         adapter.name = entry->ifa_name;
         const size_t length = std::min<size_t>(link->sll_halen, sizeof(link->sll_addr));
         adapter.hardwareAddress.assign(link->sll_addr, link->sll_addr + length);
+        adapter.hasIPv4Address = std::find(withIPv4.begin(), withIPv4.end(), adapter.name) != withIPv4.end();
         found.emplace_back(link->sll_ifindex, std::move(adapter));
     }
     freeifaddrs(list);

@@ -42,6 +42,8 @@ struct NetworkAdapter
 {
     std::string name;
     std::vector<unsigned char> hardwareAddress;
+    // The adapter has an IPv4 address configured (it carries IPv4 traffic).
+    bool hasIPv4Address = false;
 };
 // Network adapters other than loopback, in the system's interface order.
 std::vector<NetworkAdapter> NetworkAdapters();

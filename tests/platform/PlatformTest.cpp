@@ -1,0 +1,193 @@
+#include "Platform.h"
+#include "VersionBlock.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+
+namespace
+{
+std::string readFile(const std::string& path)
+{
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+class ProfileFileTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/quillon-ini-XXXXXX";
+        const int fd = mkstemp(pattern);
+        ASSERT_GE(fd, 0);
+        close(fd);
+        m_path = pattern;
+        std::ofstream out(m_path, std::ios::binary);
+        out << "\xEF\xBB\xBF[first]\r\n"
+               "bomkey=after bom\r\n"
+               "[ region ]\n"
+               "domain = http://127.0.0.1:8080 \n"
+               "develop=\n"
+               "quoted=\"  spaced  \"\n"
+               "single='x'\n"
+               ";commented=yes\n"
+               "Mixed=Case\n"
+               "novalue\n"
+               "domain=second wins never\n"
+               "[other]\n"
+               "only=here\n";
+    }
+    void TearDown() override { unlink(m_path.c_str()); }
+
+    std::string m_path;
+};
+} // namespace
+
+TEST_F(ProfileFileTest, ReadsLikePrivateProfileStrings)
+{
+    struct Case
+    {
+        const char* section;
+        const char* key;
+        const char* expected;
+    } cases[] = {
+        {"region", "domain", "http://127.0.0.1:8080"},
+        {"REGION", "DOMAIN", "http://127.0.0.1:8080"},
+        {"region", "develop", ""},        // existing key, empty value: not the default
+        {"region", "quoted", "  spaced  "}, // quotes removed, inner blanks kept
+        {"region", "single", "x"},
+        {"region", "mixed", "Case"},
+        {"region", "commented", "<default>"},
+        {"region", "novalue", "<default>"},
+        {"region", "only", "<default>"}, // belongs to another section
+        {"other", "only", "here"},
+        {"first", "bomkey", "after bom"},
+        {"missing", "domain", "<default>"},
+    };
+    for (const Case& c : cases)
+    {
+        EXPECT_EQ(Platform::ReadProfileString(m_path, c.section, c.key, "<default>"), c.expected)
+            << c.section << "/" << c.key;
+    }
+    EXPECT_EQ(Platform::ReadProfileString(m_path + ".absent", "region", "domain", "<default>"), "<default>");
+    EXPECT_FALSE(Platform::FindProfileString(m_path, "region", "novalue").has_value());
+    EXPECT_TRUE(Platform::FindProfileString(m_path, "region", "develop").has_value());
+}
+
+TEST(PlatformTest, ProgramPathIsThisExecutable)
+{
+    const std::string path = Platform::ProgramPath();
+    ASSERT_FALSE(path.empty());
+    EXPECT_EQ(path.front(), '/');
+    EXPECT_EQ(path.substr(path.rfind('/') + 1), "platform_tests");
+    EXPECT_EQ(Platform::ProgramFolder(), path.substr(0, path.rfind('/')));
+    EXPECT_EQ(access(path.c_str(), X_OK), 0);
+}
+
+TEST(PlatformTest, MillisecondsSinceBootMatchesUptime)
+{
+    const uint64_t before = Platform::MillisecondsSinceBoot();
+    const double uptime = std::atof(readFile("/proc/uptime").c_str());
+    usleep(20000);
+    const uint64_t after = Platform::MillisecondsSinceBoot();
+    EXPECT_GE(after, before + 20);
+    EXPECT_NEAR(static_cast<double>(before), uptime * 1000.0, 2000.0);
+}
+
+TEST(PlatformTest, SystemFactsMatchTheKernelsOwnFigures)
+{
+    std::istringstream meminfo(readFile("/proc/meminfo"));
+    std::string label;
+    uint64_t kilobytes = 0;
+    meminfo >> label >> kilobytes;
+    ASSERT_EQ(label, "MemTotal:");
+    EXPECT_EQ(Platform::TotalPhysicalMemory() / 1024, kilobytes);
+
+#if defined(__x86_64__) || defined(__i386__)
+    const std::string cpuinfo = readFile("/proc/cpuinfo");
+    const size_t at = cpuinfo.find("model name");
+    ASSERT_NE(at, std::string::npos);
+    const size_t start = cpuinfo.find_first_not_of(" \t", cpuinfo.find(':', at) + 1);
+    const std::string model = cpuinfo.substr(start, cpuinfo.find('\n', start) - start);
+    std::string brand = Platform::CpuBrand();
+    brand.erase(brand.find_last_not_of(' ') + 1);
+    EXPECT_NE(brand.find(model), std::string::npos) << brand << " vs " << model;
+#endif
+
+    const std::string osRelease = readFile("/etc/os-release");
+    if (osRelease.find("PRETTY_NAME=") != std::string::npos)
+    {
+        EXPECT_FALSE(Platform::OsPrettyName().empty());
+        EXPECT_NE(osRelease.find(Platform::OsPrettyName()), std::string::npos);
+    }
+}
+
+TEST(PlatformTest, AdaptersCarryTheirHardwareAddresses)
+{
+    for (const Platform::NetworkAdapter& adapter : Platform::NetworkAdapters())
+    {
+        EXPECT_NE(adapter.name, "lo");
+        const std::string sysfs = readFile("/sys/class/net/" + adapter.name + "/address");
+        if (sysfs.empty() || adapter.hardwareAddress.empty())
+        {
+            continue;
+        }
+        char text[3 * 32] = {};
+        size_t used = 0;
+        for (size_t i = 0; i < adapter.hardwareAddress.size(); ++i)
+        {
+            used += static_cast<size_t>(snprintf(text + used, sizeof(text) - used, i ? ":%02x" : "%02x",
+                                                 adapter.hardwareAddress[i]));
+        }
+        EXPECT_EQ(sysfs.substr(0, used), text) << adapter.name;
+    }
+}
+
+TEST(PlatformTest, ResolvesIPv4Addresses)
+{
+    EXPECT_EQ(Platform::FirstIPv4Address("127.0.0.1"), "127.0.0.1");
+    EXPECT_EQ(Platform::FirstIPv4Address("localhost"), "127.0.0.1");
+    EXPECT_EQ(Platform::FirstIPv4Address(""), "");
+    EXPECT_FALSE(Platform::HostName().empty());
+}
+
+TEST(PlatformTest, VersionStringsAreFoundByTheirPath)
+{
+    const Platform::VersionString strings[] = {{"ProductVersion", "2.1.3.2"}, {"CompanyName", "Quillon"}};
+    const Platform::VersionBlock block = {0x0409, 0x04b0, {2, 1, 3, 2}, {2, 1, 3, 2}, strings, 2};
+    struct Case
+    {
+        const char* path;
+        const char* expected;
+    } cases[] = {
+        {"\\StringFileInfo\\040904b0\\ProductVersion", "2.1.3.2"},
+        {"\\StringFileInfo\\040904B0\\CompanyName", "Quillon"},
+        {"\\StringFileInfo\\040904e4\\ProductVersion", nullptr}, // another code page
+        {"\\StringFileInfo\\080404b0\\ProductVersion", nullptr}, // another language
+        {"\\StringFileInfo\\040904b0\\FileVersion", nullptr},
+        {"\\StringFileInfo\\040904b0\\", nullptr},
+        {"\\VarFileInfo\\Translation", nullptr},
+        {"", nullptr},
+    };
+    for (const Case& c : cases)
+    {
+        const char* value = Platform::QueryVersionString(block, c.path);
+        if (c.expected)
+        {
+            ASSERT_NE(value, nullptr) << c.path;
+            EXPECT_STREQ(value, c.expected) << c.path;
+        }
+        else
+        {
+            EXPECT_EQ(value, nullptr) << c.path;
+        }
+    }
+    // This executable does not link the program's version block.
+    EXPECT_EQ(Platform::ProgramVersionBlock(), nullptr);
+}
