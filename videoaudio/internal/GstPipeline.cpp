@@ -1,0 +1,95 @@
+#include "GstPipeline.h"
+
+#include <chrono>
+
+namespace vtVideoAudio
+{
+
+CGstPipeline::CGstPipeline(const char* name)
+{
+    m_pPipeline = gst_pipeline_new(name);
+    GstBus* bus = gst_pipeline_get_bus(GST_PIPELINE(m_pPipeline));
+    gst_bus_set_sync_handler(bus, &CGstPipeline::OnBusMessage, this, nullptr);
+    gst_object_unref(bus);
+}
+
+CGstPipeline::~CGstPipeline()
+{
+    Stop();
+    GstBus* bus = gst_pipeline_get_bus(GST_PIPELINE(m_pPipeline));
+    gst_bus_set_sync_handler(bus, nullptr, nullptr, nullptr);
+    gst_object_unref(bus);
+    gst_object_unref(m_pPipeline);
+}
+
+GstElement* CGstPipeline::Add(const char* factory, const char* name)
+{
+    GstElement* element = gst_element_factory_make(factory, name);
+    if (element == nullptr)
+    {
+        m_bBroken = true;
+        return nullptr;
+    }
+    gst_bin_add(GST_BIN(m_pPipeline), element);
+    return element;
+}
+
+bool CGstPipeline::Link(std::initializer_list<GstElement*> chain)
+{
+    GstElement* previous = nullptr;
+    for (GstElement* element : chain)
+    {
+        if (element == nullptr || (previous != nullptr && !gst_element_link(previous, element)))
+        {
+            m_bBroken = true;
+            return false;
+        }
+        previous = element;
+    }
+    return true;
+}
+
+bool CGstPipeline::Start()
+{
+    if (m_bBroken)
+    {
+        return false;
+    }
+    {
+        std::lock_guard<std::mutex> lock(m_eosMutex);
+        m_bEos = false;
+    }
+    return gst_element_set_state(m_pPipeline, GST_STATE_PLAYING) != GST_STATE_CHANGE_FAILURE;
+}
+
+void CGstPipeline::Stop(bool drain, int timeoutMs)
+{
+    GstState state = GST_STATE_NULL;
+    gst_element_get_state(m_pPipeline, &state, nullptr, 0);
+    if (drain && state == GST_STATE_PLAYING)
+    {
+        gst_element_send_event(m_pPipeline, gst_event_new_eos());
+        std::unique_lock<std::mutex> lock(m_eosMutex);
+        m_eosCondition.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] { return m_bEos; });
+    }
+    gst_element_set_state(m_pPipeline, GST_STATE_NULL);
+}
+
+GstBusSyncReply CGstPipeline::OnBusMessage(GstBus*, GstMessage* message, gpointer self)
+{
+    auto* pipeline = static_cast<CGstPipeline*>(self);
+    if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_EOS)
+    {
+        std::lock_guard<std::mutex> lock(pipeline->m_eosMutex);
+        pipeline->m_bEos = true;
+        pipeline->m_eosCondition.notify_all();
+    }
+    if (pipeline->m_handler)
+    {
+        pipeline->m_handler(message);
+    }
+    // Nobody pops this bus: keeping messages would only pile them up.
+    return GST_BUS_DROP;
+}
+
+} // namespace vtVideoAudio

@@ -1,0 +1,51 @@
+#pragma once
+
+// Takes part in a lesson's call: joins and leaves the channel, mutes, draws remote video.
+
+#include "DeviceHolders.h"
+#include "VideoAudio.h"
+
+#include <memory>
+
+namespace vtVideoAudio
+{
+
+class CMediaChannelObject : public IvtCommunicateObject
+{
+public:
+    CMediaChannelObject();
+    ~CMediaChannelObject() override;
+
+    void SetEventWindow(WindowHandle window) override;
+    void JoinChannel(ChannelJoinInfo info) override;
+    int LeaveChannel() override;
+    int MuteLocalAudio(bool mute) override;
+    int MuteAllRemoteAudio(bool mute) override;
+    int MuteRemoteAudio(unsigned int uid, bool mute) override;
+    void EnableVolumeIndication() override;
+    int SetupRemoteVideo(WindowHandle window, unsigned int uid) override;
+
+private:
+    // Held for the object's life and used for nothing else.
+    CSpeakerDevices m_speakers;
+    CMicrophoneDevices m_microphones;
+    CCameraDevices m_cameras;
+};
+
+// The vendor of this build: prepares the shared engine, then owns one device object and one
+// channel object.
+class CMediaVendor : public IVideoAudioVendor
+{
+public:
+    CMediaVendor();
+    ~CMediaVendor() override;
+
+    IvtDeviceObject* GetDeviceObject() override;
+    IvtCommunicateObject* GetCommunicateObject() override;
+
+private:
+    std::unique_ptr<IvtDeviceObject> m_pDevice;
+    std::unique_ptr<IvtCommunicateObject> m_pCommunicate;
+};
+
+} // namespace vtVideoAudio
