@@ -1,0 +1,239 @@
+// The rendered pictures and sounds as the scenes use them: every manifest entry is in the
+// resources with its size and distinct frames, the window mask cuts the corners, the sounds are
+// real, and every picture a scene or window names is one the manifest renders.
+#include <QBitmap>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QRegion>
+#include <QRegularExpression>
+#include <QStringList>
+#include <QTextStream>
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+struct Picture {
+    QString dest;
+    int frameWidth = 0;
+    int frameHeight = 0;
+    int frames = 1;
+    bool horizontal = false;
+};
+
+std::vector<Picture> ReadManifest()
+{
+    std::vector<Picture> out;
+    QFile file(QStringLiteral(ART_MANIFEST));
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        return out;
+    }
+    QTextStream in(&file);
+    while (!in.atEnd()) {
+        const QString line = in.readLine().trimmed();
+        if (line.isEmpty() || line.startsWith('#')) {
+            continue;
+        }
+        const QStringList f = line.split(' ', Qt::SkipEmptyParts);
+        if (f.size() != 6) {
+            ADD_FAILURE() << "bad manifest line: " << line.toStdString();
+            continue;
+        }
+        out.push_back({f[0], f[2].toInt(), f[3].toInt(), f[4].toInt(), f[5] == "H"});
+    }
+    return out;
+}
+
+QString PathOf(const Picture& p)
+{
+    return p.dest.startsWith("Res/") ? ":/" + p.dest : QStringLiteral(QUILLON_BIN_DIR) + "/" + p.dest;
+}
+
+QImage FrameOf(const QImage& image, const Picture& p, int i)
+{
+    return p.horizontal ? image.copy(i * p.frameWidth, 0, p.frameWidth, p.frameHeight)
+                        : image.copy(0, i * p.frameHeight, p.frameWidth, p.frameHeight);
+}
+
+bool HasVisiblePixel(const QImage& frame)
+{
+    const QImage argb = frame.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < argb.height(); ++y) {
+        const QRgb* row = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
+        for (int x = 0; x < argb.width(); ++x) {
+            if (qAlpha(row[x]) > 0) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+TEST(ArtTest, EveryPictureHasItsSizeAndFrames)
+{
+    const std::vector<Picture> pictures = ReadManifest();
+    ASSERT_GT(pictures.size(), 90u);
+    for (const Picture& p : pictures) {
+        SCOPED_TRACE(p.dest.toStdString());
+        const QImage image(PathOf(p));
+        ASSERT_FALSE(image.isNull());
+        const QSize expected = p.horizontal ? QSize(p.frameWidth * p.frames, p.frameHeight)
+                                            : QSize(p.frameWidth, p.frameHeight * p.frames);
+        EXPECT_EQ(image.size(), expected);
+        std::vector<QImage> frames;
+        for (int i = 0; i < p.frames; ++i) {
+            frames.push_back(FrameOf(image, p, i));
+            EXPECT_TRUE(HasVisiblePixel(frames.back())) << "frame " << i << " is empty";
+        }
+        // A button must look different when hovered, pressed and disabled; an animation must move.
+        for (int i = 1; i < p.frames; ++i) {
+            EXPECT_NE(frames[i], frames[0]) << "frame " << i << " repeats frame 0";
+        }
+    }
+}
+
+TEST(ArtTest, WindowMaskKeepsTheSceneAndCutsTheCorners)
+{
+    const QRegion region(QBitmap(QStringLiteral(":/Res/main_windowmask.png")));
+    EXPECT_EQ(region.boundingRect(), QRect(0, 0, 1440, 810));
+    for (const QPoint& inside : {QPoint(720, 405), QPoint(0, 405), QPoint(720, 0), QPoint(1439, 809 - 20)}) {
+        EXPECT_TRUE(region.contains(inside)) << inside.x() << "," << inside.y();
+    }
+    for (const QPoint& corner : {QPoint(0, 0), QPoint(1439, 0), QPoint(0, 809), QPoint(1439, 809)}) {
+        EXPECT_FALSE(region.contains(corner)) << corner.x() << "," << corner.y();
+    }
+}
+
+struct Sound {
+    int channels = 0;
+    int rate = 0;
+    int bits = 0;
+    std::vector<int16_t> samples;
+};
+
+bool ReadWav(const QString& path, Sound* sound)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return false;
+    }
+    const QByteArray data = file.readAll();
+    if (data.size() < 44 || !data.startsWith("RIFF") || data.mid(8, 4) != "WAVE") {
+        return false;
+    }
+    auto u16 = [&](int at) { return int(uint8_t(data[at])) | int(uint8_t(data[at + 1])) << 8; };
+    auto u32 = [&](int at) { return uint32_t(u16(at)) | uint32_t(u16(at + 2)) << 16; };
+    int at = 12;
+    bool haveFormat = false;
+    while (at + 8 <= data.size()) {
+        const QByteArray id = data.mid(at, 4);
+        const int size = int(u32(at + 4));
+        if (id == "fmt " && size >= 16) {
+            if (u16(at + 8) != 1) {
+                return false;  // PCM only
+            }
+            sound->channels = u16(at + 10);
+            sound->rate = int(u32(at + 12));
+            sound->bits = u16(at + 22);
+            haveFormat = true;
+        } else if (id == "data" && haveFormat && sound->bits == 16 && at + 8 + size <= data.size()) {
+            sound->samples.resize(size_t(size / 2));
+            std::memcpy(sound->samples.data(), data.constData() + at + 8, size_t(size / 2) * 2);
+            return true;
+        }
+        at += 8 + size + (size & 1);
+    }
+    return false;
+}
+
+TEST(ArtTest, SoundsAreAudibleAndOfTheirLength)
+{
+    struct Case {
+        QString path;
+        double minSeconds;
+        double maxSeconds;
+    };
+    const Case cases[] = {
+        {QStringLiteral(":/Res/audio/perfect.wav"), 0.3, 1.5},
+        {QStringLiteral(QUILLON_BIN_DIR) + "/test.wav", 2.0, 8.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        Sound s;
+        ASSERT_TRUE(ReadWav(c.path, &s));
+        ASSERT_GT(s.channels, 0);
+        ASSERT_GT(s.rate, 0);
+        const double seconds = double(s.samples.size()) / s.channels / s.rate;
+        EXPECT_GE(seconds, c.minSeconds);
+        EXPECT_LE(seconds, c.maxSeconds);
+        int peak = 0;
+        for (int16_t v : s.samples) {
+            peak = std::max(peak, std::abs(int(v)));
+        }
+        EXPECT_GT(peak, 16000) << "too quiet";
+        // No click where playback starts and stops.
+        EXPECT_LT(std::abs(int(s.samples.front())), 1600);
+        EXPECT_LT(std::abs(int(s.samples.back())), 1600);
+    }
+}
+
+// Quoted ".png" names in the scenes and windows: whole names must be rendered pictures; pieces
+// that scripts join into names (".png", "_button_ok.png") must end one.
+TEST(ArtTest, EveryPictureTheScenesNameIsRendered)
+{
+    QStringList rendered;
+    for (const Picture& p : ReadManifest()) {
+        rendered << p.dest;
+    }
+    const QRegularExpression literal(QStringLiteral("[\"']([^\"'\\s]*\\.png)[\"']"));
+    const QStringList folders = {"resources", "window", "mainwindow", "account", "course", "classroom", "equip"};
+    QStringList missing;
+    for (const QString& folder : folders) {
+        QDirIterator it(QStringLiteral(QUILLON_SOURCE_DIR) + "/" + folder,
+                        {"*.qml", "*.js", "*.cpp", "*.h", "*.json"}, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString file = it.next();
+            QFile in(file);
+            if (!in.open(QIODevice::ReadOnly)) {
+                continue;
+            }
+            const QString text = QString::fromUtf8(in.readAll());
+            auto matches = literal.globalMatch(text);
+            while (matches.hasNext()) {
+                QString name = matches.next().captured(1);
+                const int res = name.lastIndexOf(QStringLiteral("Res/"));
+                if (res >= 0) {
+                    name = name.mid(res + 4);
+                }
+                const bool piece = !name.at(0).isLetterOrNumber();
+                bool found = false;
+                for (const QString& dest : rendered) {
+                    if (dest == "Res/" + name || dest.endsWith("/" + name) || (piece && dest.endsWith(name))) {
+                        found = true;
+                        break;
+                    }
+                }
+                if (!found) {
+                    missing << QDir(QStringLiteral(QUILLON_SOURCE_DIR)).relativeFilePath(file) + ": " + name;
+                }
+            }
+        }
+    }
+    EXPECT_TRUE(missing.isEmpty()) << missing.join("\n").toStdString();
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QGuiApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
