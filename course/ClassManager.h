@@ -1,0 +1,102 @@
+#pragma once
+
+// The program's source of course data: course configuration, lesson schedule and lesson-map
+// styles for the course screens (as styled JSON text), and the courseware packages with their
+// download. Published to QML as "ClassMgr".
+
+#include "vtHttps.h"
+
+#include <QMutex>
+#include <QObject>
+#include <QString>
+
+#include <json/value.h>
+
+#include <atomic>
+#include <memory>
+#include <string>
+
+class CQuillonMainWindow;
+class IClassManagerHost;
+
+class CClassManager : public QObject, public vtHttp::IVTHttpCallback
+{
+    Q_OBJECT
+
+public:
+    explicit CClassManager(CQuillonMainWindow* pMainWindow);
+    // The owner behind an interface; the window constructor above wraps the main window in one.
+    explicit CClassManager(std::unique_ptr<IClassManagerHost> pHost);
+    ~CClassManager() override;
+
+    // The configuration's "difftime" (local minus server clock, ms), 0 when absent.
+    qlonglong GetDifftime();
+
+    void onProgressCallback(const std::string& speed, const std::string& remainTime, const std::string& percent,
+                            double dltotal, double dlnow, double ultotal, double ulnow) override;
+
+    // Builds the package table entry of one lesson; run by the init task.
+    void InitClassPackage(int nLevel, int nUnit, int nLesson, QString userInfo);
+    bool isClassPackageNeedDownload(int nLevel, int nUnit, int nLesson, QString md5);
+    static bool isPackageFileMatchedMD5(QString filePath, QString md5);
+
+    // "%1_%2_%3" of level, unit and lesson.
+    static QString LessonKey(int nLevel, int nUnit, int nLesson);
+    // The writable configuration location + "/courses/", native separators, ending in one.
+    static QString CoursesFolder();
+    bool IsDevelopMode() const { return m_bDevelop; }
+
+signals:
+    void responseInitClassInfo(bool res);
+    void responseUnInitClassInfo(bool res);
+    void signalDownloadSpeed(QString key, QString speed, QString time, QString percent);
+    void signalDownloadFinish(QString key, bool bSucc);
+
+public slots:
+    void onClassVisible(bool bVisible);
+    void onSlotAppquit();
+
+public:
+    Q_INVOKABLE void InitClassInfo();
+    Q_INVOKABLE void UnInitClassInfo();
+    Q_INVOKABLE QString GetClassConfig();
+    Q_INVOKABLE QString GetClassPhases();
+    Q_INVOKABLE QString GetClassStyle();
+    Q_INVOKABLE QString GetClassPackage();
+    Q_INVOKABLE void downloadPackage();
+    Q_INVOKABLE void JoinClass(int nLevel, int nUnit, int nLesson, qlonglong nStartTime);
+
+private:
+    void onInitClassInfo();
+    void onUnInitClassInfo();
+    void ondownloadPackage();
+    bool InitClassConfig(const std::string& userInfo);
+    bool InitClassPhases(const std::string& userInfo);
+    void LoadClassStyles();
+    // Emits the finish signal of one package; false once the run must stop.
+    bool DownloadOne(const QString& key, const Json::Value& entry);
+    QString StyledOf(const Json::Value& value);
+
+    std::unique_ptr<IClassManagerHost> m_pHost;
+    std::atomic<bool> m_bInit{false};
+    bool m_bDevelop = false;
+    std::atomic<bool> m_bQuitting{false};
+    // Course configuration, phase list and package table: written by the init and uninit tasks,
+    // read by QML and the download loop, each access under m_dataMutex (held only briefly).
+    Json::Value m_classConfig;
+    Json::Value m_classPhases;
+    Json::Value m_classStyle;
+    Json::Value m_classPackage;
+    QMutex m_dataMutex;
+    // Counts the emptyings of the table, so a running download loop notices a sign-out.
+    unsigned m_nPackageGeneration = 0;
+    vtHttp::IVTStudentHttpInterface* m_pDownloadHttp = nullptr;
+    // Held by the download loop for its whole run.
+    QMutex m_downloadMutex;
+    // Guards m_pDownloadHttp against its release while the loop is about to call it.
+    QMutex m_downloadHttpMutex;
+    bool m_bDownloadCalling = false;
+    std::atomic<bool> m_bTransferEntered{false};
+    vtHttp::IVTStudentHttpInterface* m_pReleaseAfterCall = nullptr;
+    QString m_sCurrentKey;
+};

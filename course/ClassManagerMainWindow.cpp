@@ -1,0 +1,38 @@
+// The main window as the class manager's owner. Kept apart from the rest of the manager so that
+// programs without the main window (the tests) link the manager alone.
+
+#include "ClassManager.h"
+
+#include "ClassManagerHost.h"
+#include "CommonAPI.h"
+#include "ConfigManager.h"
+#include "QuillonMainWindow.h"
+
+namespace
+{
+class CMainWindowClassHost : public IClassManagerHost
+{
+public:
+    explicit CMainWindowClassHost(CQuillonMainWindow* pMainWindow) : m_pMainWindow(pMainWindow) {}
+    vtHttp::IVTStudentHttpInterface* GetStudentHttp() override { return m_pMainWindow->GetStudentHttp(); }
+    void LockHttp() override { m_pMainWindow->LockHttp(); }
+    void UnlockHttp() override { m_pMainWindow->UnlockHttp(); }
+    QString GetAccountInfo() override
+    {
+        QString userInfo;
+        CConfigManager::GetInstance()->GetAccountInfo(userInfo);
+        return userInfo;
+    }
+    std::string ClientIdString() override { return CommonAPI::MakeClientIdString().toStdString(); }
+    void SetOwnerVisible(bool bVisible) override { m_pMainWindow->setVisible(bVisible); }
+
+private:
+    CQuillonMainWindow* m_pMainWindow;
+};
+} // namespace
+
+CClassManager::CClassManager(CQuillonMainWindow* pMainWindow)
+    : CClassManager(std::make_unique<CMainWindowClassHost>(pMainWindow))
+{
+    connect(pMainWindow, &CQuillonMainWindow::signalAppQuit, this, &CClassManager::onSlotAppquit);
+}
