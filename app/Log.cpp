@@ -1,5 +1,6 @@
 #include "Log.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdarg>
 #include <cstdio>
@@ -58,32 +59,50 @@ void cutLine(LogRecord& record, int from, int limit)
     record.cut = true;
 }
 
-// Appends printf-formatted text straight into the line; a line that does not fit is cut.
-void appendFormat(LogRecord& record, const char* format, ...) __attribute__((format(printf, 2, 3)));
-
-void appendFormat(LogRecord& record, const char* format, ...)
+// Appends bytes straight into the line; a line that does not fit is cut.
+void appendBytes(LogRecord& record, const char* data, size_t size)
 {
     if (record.cut)
     {
         return;
     }
-    const int room = static_cast<int>(sizeof(record.buffer)) - record.length;
+    const size_t room = static_cast<size_t>(kLineCapacity - record.length);
+    if (size > room)
+    {
+        const int from = record.length;
+        memcpy(record.buffer + record.length, data, room);
+        cutLine(record, from, kLineCapacity);
+        return;
+    }
+    memcpy(record.buffer + record.length, data, size);
+    record.length += static_cast<int32_t>(size);
+    record.buffer[record.length] = '\0';
+}
+
+void appendText(LogRecord& record, const char* text)
+{
+    appendBytes(record, text, strlen(text));
+}
+
+// Numbers and other short printf conversions.
+void appendFormat(LogRecord& record, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+void appendFormat(LogRecord& record, const char* format, ...)
+{
+    char text[400]; // "%f" of the largest double needs 316
     va_list args;
     va_start(args, format);
-    const int written = vsnprintf(record.buffer + record.length, static_cast<size_t>(room), format, args);
+    const int written = vsnprintf(text, sizeof(text), format, args);
     va_end(args);
-    if (written < 0)
+    if (written > 0)
     {
-        record.buffer[record.length] = '\0';
-        return;
+        appendBytes(record, text, std::min(static_cast<size_t>(written), sizeof(text) - 1));
     }
-    if (record.length + written > kLineCapacity)
-    {
-        cutLine(record, record.length, kLineCapacity);
-        return;
-    }
-    record.length += written;
 }
+
+// Local time of the last second seen; the conversion is redone only when the second changes.
+time_t g_lastSecond = -1;
+tm g_lastLocal{};
 } // namespace
 
 bool LogIsEnabled(int level)
@@ -103,9 +122,12 @@ LogRecord& LogBegin(int level, const char* source, int line)
     {
         timeval now{};
         gettimeofday(&now, nullptr);
-        tm local{};
-        localtime_r(&now.tv_sec, &local);
-        appendFormat(record, "%02d:%02d:%02d:%03d ", local.tm_hour, local.tm_min, local.tm_sec,
+        if (now.tv_sec != g_lastSecond)
+        {
+            localtime_r(&now.tv_sec, &g_lastLocal);
+            g_lastSecond = now.tv_sec;
+        }
+        appendFormat(record, "%02d:%02d:%02d:%03d ", g_lastLocal.tm_hour, g_lastLocal.tm_min, g_lastLocal.tm_sec,
                      static_cast<int>(now.tv_usec / 1000));
     }
     if (flags & LOG_LEVEL)
@@ -114,7 +136,8 @@ LogRecord& LogBegin(int level, const char* source, int line)
     }
     if (flags & LOG_SOURCE)
     {
-        appendFormat(record, "%s(%d) ", source ? source : "NULL", line);
+        appendText(record, source ? source : "NULL");
+        appendFormat(record, "(%d) ", line);
     }
     return record;
 }
@@ -178,13 +201,13 @@ int LogGetFlags()
 
 LogRecord& operator<<(LogRecord& record, char value)
 {
-    appendFormat(record, "%c", value);
+    appendBytes(record, &value, 1);
     return record;
 }
 
 LogRecord& operator<<(LogRecord& record, bool value)
 {
-    appendFormat(record, "%s", value ? "true" : "false");
+    appendText(record, value ? "true" : "false");
     return record;
 }
 
@@ -250,7 +273,7 @@ LogRecord& operator<<(LogRecord& record, unsigned long long value)
 
 LogRecord& operator<<(LogRecord& record, const char* value)
 {
-    appendFormat(record, "%s", value ? value : "NULL");
+    appendText(record, value ? value : "NULL");
     return record;
 }
 

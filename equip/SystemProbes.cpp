@@ -109,12 +109,19 @@ bool IsValidPingHost(const QString& host)
     {
         return false;
     }
+    // QHostAddress forgives surrounding blanks; the command line would not.
+    static const QRegularExpression blank(QStringLiteral("\\s"));
+    if (host.contains(blank))
+    {
+        return false;
+    }
     QHostAddress address;
     if (address.setAddress(host))
     {
         return true;
     }
-    static const QRegularExpression label(QStringLiteral("^[A-Za-z0-9]([A-Za-z0-9-]{0,61}[A-Za-z0-9])?$"));
+    static const QRegularExpression label(
+        QRegularExpression::anchoredPattern(QStringLiteral("[A-Za-z0-9]([A-Za-z0-9-]{0,61}[A-Za-z0-9])?")));
     const QStringList labels = host.split(QLatin1Char('.'));
     for (int i = 0; i < labels.size(); ++i)
     {

@@ -1,6 +1,8 @@
 #include "Log.h"
 #include "LogQt.h"
 
+#include "TestFiles.h"
+
 #include <gtest/gtest.h>
 
 #include <QString>
@@ -16,14 +18,6 @@
 
 namespace
 {
-std::string readFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 // Each test writes to a fresh file with the flags it sets; the record is process-wide.
 class LogTest : public ::testing::Test
 {
@@ -185,6 +179,13 @@ TEST_F(LogTest, ValuesAppendInTheirFormats)
         c.statement();
         EXPECT_EQ(Logged(), c.expected);
     }
+
+    // The widest "%f" there is arrives whole.
+    Clear();
+    QLOG(2) << 1e308;
+    char widest[400];
+    snprintf(widest, sizeof(widest), "%f\n", 1e308);
+    EXPECT_EQ(Logged(), widest);
 }
 
 TEST_F(LogTest, FilePathsThatAreNotUsed)

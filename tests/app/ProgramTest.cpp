@@ -1,5 +1,7 @@
 #include "QuillonApp.h"
 
+#include "TestFiles.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -19,14 +21,6 @@
 
 namespace
 {
-std::string readFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 double uptimeMs()
 {
     return std::atof(readFile("/proc/uptime").c_str()) * 1000.0;

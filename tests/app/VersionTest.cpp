@@ -4,6 +4,8 @@
 #include "CommonAPI.h"
 #include "CrashHandler.h"
 
+#include "TestFiles.h"
+
 #include <gtest/gtest.h>
 
 #include <QSysInfo>
@@ -22,14 +24,6 @@
 namespace
 {
 const std::string kExpectedVersion = QUILLON_EXPECTED_VERSION;
-
-std::string readFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 std::vector<std::string> listFolder(const std::string& path)
 {
