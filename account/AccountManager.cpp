@@ -87,6 +87,9 @@ CAccountManager::CAccountManager(std::unique_ptr<IAccountHttpHost> pHost)
     {
         ClearAccount();
     }
+    CHttpLock lock(*m_pMainWindow);
+    vtHttp::IVTStudentHttpInterface* pHttp = m_pMainWindow->GetStudentHttp();
+    m_sServiceHost = pHttp ? QString::fromStdString(pHttp->GetHost()) : QString();
 }
 
 CAccountManager::~CAccountManager() = default;
@@ -400,11 +403,5 @@ QString CAccountManager::SettingOrHost(const char* pKey)
 {
     const QSettings settings(QCoreApplication::applicationDirPath() + "/config/interface.ini", QSettings::IniFormat);
     const QString value = settings.value(pKey).toString();
-    if (!value.isEmpty())
-    {
-        return value;
-    }
-    CHttpLock lock(*m_pMainWindow);
-    vtHttp::IVTStudentHttpInterface* pHttp = m_pMainWindow->GetStudentHttp();
-    return pHttp ? QString::fromStdString(pHttp->GetHost()) : QString();
+    return value.isEmpty() ? m_sServiceHost : value;
 }

@@ -90,4 +90,7 @@ private:
     std::atomic<bool> m_bIsNew;
     QString m_sPassToken;
     std::unique_ptr<IAccountHttpHost> m_pMainWindow;
+    // Read once at construction: the host never changes, and the screens must not wait for the
+    // service lock to build an address.
+    QString m_sServiceHost;
 };

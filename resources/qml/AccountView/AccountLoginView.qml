@@ -106,13 +106,13 @@ AccountPanel {
 
     Connections {
         target: AccountMgr
-        onResponseLogIn: AccountLoginViewApi.onResponseLogIn(res)
-        onResponseAutoLogIn: AccountLoginViewApi.onResponseLogIn(res)
-        onResponseCheckPhone: AccountLoginViewApi.onResponseCheckPhone(res)
+        function onResponseLogIn(res) { AccountLoginViewApi.onResponseLogIn(res); }
+        function onResponseAutoLogIn(res) { AccountLoginViewApi.onResponseLogIn(res); }
+        function onResponseCheckPhone(res) { AccountLoginViewApi.onResponseCheckPhone(res); }
     }
 
     Connections {
         target: MainView
-        onSignalAutoLoginWithPhoneCode: AccountLoginViewApi.signInWith(sPhone, sPass)
+        function onSignalAutoLoginWithPhoneCode(sPhone, sPass) { AccountLoginViewApi.signInWith(sPhone, sPass); }
     }
 }

@@ -18,13 +18,13 @@ AccountCodePanel {
 
     Connections {
         target: AccountMgr
-        onResponseRegisterCode: AccountRegeditViewApi.onResponseRegisterCode(res)
-        onResponseRegisterPhone: AccountRegeditViewApi.onResponseRegisterPhone(res)
-        onResponseCheckPhone: AccountRegeditViewApi.onResponseCheckPhone(res)
+        function onResponseRegisterCode(res) { AccountRegeditViewApi.onResponseRegisterCode(res); }
+        function onResponseRegisterPhone(res) { AccountRegeditViewApi.onResponseRegisterPhone(res); }
+        function onResponseCheckPhone(res) { AccountRegeditViewApi.onResponseCheckPhone(res); }
     }
 
     Connections {
         target: editPhone
-        onEditingFinished: AccountRegeditViewApi.onPhoneFinished()
+        function onEditingFinished() { AccountRegeditViewApi.onPhoneFinished(); }
     }
 }

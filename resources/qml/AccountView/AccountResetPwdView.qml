@@ -19,13 +19,13 @@ AccountCodePanel {
 
     Connections {
         target: AccountMgr
-        onResponseResetPwdCode: AccountResetPwdViewApi.onResponseResetPwdCode(res)
-        onResponseResetPwdPhone: AccountResetPwdViewApi.onResponseResetPwdPhone(res)
-        onResponseCheckPhone: AccountResetPwdViewApi.onResponseCheckPhone(res)
+        function onResponseResetPwdCode(res) { AccountResetPwdViewApi.onResponseResetPwdCode(res); }
+        function onResponseResetPwdPhone(res) { AccountResetPwdViewApi.onResponseResetPwdPhone(res); }
+        function onResponseCheckPhone(res) { AccountResetPwdViewApi.onResponseCheckPhone(res); }
     }
 
     Connections {
         target: editPhone
-        onEditingFinished: AccountResetPwdViewApi.onPhoneFinished()
+        function onEditingFinished() { AccountResetPwdViewApi.onPhoneFinished(); }
     }
 }

@@ -1,0 +1,54 @@
+// Profile editor: fills itself from the profile, corrects the date fields and saves.
+.import "AccountInfoRules.js" as Rules
+
+function onVisibleChanged() {
+    editName.text = "";
+    if (root.visible) {
+        AccountMgr.GetUserInfo();
+    }
+}
+
+function onResponseGetUserInfo(res) {
+    var info = Rules.profileOf(res);
+    if (!info) {
+        return;
+    }
+    editName.text = Rules.textOf(info.nickName);
+    var fields = Rules.hasBirthday(info) ? Rules.dateFields(info.birthday) : { "year": "", "month": "", "day": "" };
+    editBirthYear.text = fields.year;
+    editBirthMonth.text = fields.month;
+    editBirthDay.text = fields.day;
+}
+
+function onYearFinished() {
+    editBirthYear.text = Rules.correctYear(editBirthYear.text, root.now().getFullYear());
+}
+
+function onMonthFinished() {
+    editBirthMonth.text = Rules.correctMonth(editBirthMonth.text);
+}
+
+function onDayFinished() {
+    editBirthDay.text = Rules.correctDay(editBirthDay.text, editBirthMonth.text, editBirthYear.text);
+}
+
+function uploadUserInfo() {
+    var name = editName.text;
+    if (name === "") {
+        return;
+    }
+    var birthday = Rules.birthdayMs(editBirthYear.text, editBirthMonth.text, editBirthDay.text, root.now());
+    AccountMgr.SetUserInfo(name, birthday);
+}
+
+function onResponseSetUserInfo(res) {
+    var reply;
+    try {
+        reply = JSON.parse(res);
+    } catch (e) {
+        return;
+    }
+    if (reply && reply.ret === 0) {
+        root.editSuccess();
+    }
+}

@@ -1,0 +1,30 @@
+// Profile card: asks for the profile when shown and fills itself from every profile reply.
+.import "AccountInfoRules.js" as Rules
+
+function clearTexts() {
+    nameText.text = "";
+    ageText.text = "";
+    levelText.value = "";
+    mainRemainText.value = "";
+    interestRemainText.value = "";
+}
+
+function onVisibleChanged() {
+    clearTexts();
+    if (root.visible) {
+        AccountMgr.GetUserInfo();
+    }
+}
+
+function onResponseGetUserInfo(res) {
+    var info = Rules.profileOf(res);
+    if (!info) {
+        return;
+    }
+    root.headImage = "default_head_img.png";
+    nameText.text = Rules.textOf(info.nickName);
+    ageText.text = Rules.ageText(info);
+    levelText.value = Rules.textOf(info.level);
+    mainRemainText.value = Rules.textOf(info.mainRemain);
+    interestRemainText.value = Rules.textOf(info.interestRemain);
+}

@@ -1,0 +1,262 @@
+import QtQuick 2.4
+import QtTest 1.2
+import "../../../resources/qml/AccountView"
+
+Item {
+    id: scene
+    width: 1440
+    height: 810
+
+    // What lies below the overlay: records the presses that get through.
+    property int pressesBelow: 0
+    MouseArea {
+        anchors.fill: parent
+        onPressed: scene.pressesBelow += 1
+    }
+
+    AccountView {
+        id: view
+    }
+
+    TestCase {
+        id: test
+        name: "AccountView"
+        when: windowShown
+
+        property var login: view.loginView
+        property var regedit: view.regeditView
+        property var reset: view.resetPwdView
+        property real fakeNow: 1000000
+
+        function init() {
+            view.visible = true;
+            view.changeView("accountLoginView", "");
+            for (var panel of [login, regedit, reset]) {
+                panel.editPhone.text = "";
+                panel.editPassword.text = "";
+                panel.notify.text = "";
+            }
+            for (var codePanel of [regedit, reset]) {
+                codePanel.editCode.text = "";
+                codePanel.codeTimer.stop();
+                codePanel.codeCounting = false;
+                codePanel.codeBtn.text = "获取验证码";
+                codePanel.nowMs = function() { return test.fakeNow; };
+            }
+            AccountMgr.clearCalls();
+            MainView.clearCalls();
+        }
+
+        function finishPhone(panel, phone) {
+            panel.editPhone.text = phone;
+            panel.editPhone.edit.editingFinished();
+        }
+
+        function test_signInButtonRule_data() {
+            return [
+                { tag: "10-digit phone", phone: "1380000000", password: "secret", enabled: false },
+                { tag: "5-char password", phone: "13800000000", password: "12345", enabled: false },
+                { tag: "6-char password", phone: "13800000000", password: "123456", enabled: true },
+                { tag: "18-char password", phone: "13800000000", password: "123456789012345678", enabled: true },
+            ];
+        }
+        function test_signInButtonRule(data) {
+            login.editPhone.text = data.phone;
+            login.editPassword.text = data.password;
+            compare(login.loginButton.enabled, data.enabled);
+        }
+
+        function test_signInCallsTheManager() {
+            login.editPhone.text = "13800000000";
+            login.editPassword.text = "secret1";
+            login.notify.text = "old";
+            mouseClick(login.loginButton);
+            compare(login.notify.text, "");
+            compare(AccountMgr.calls, ["LogIn(13800000000,secret1)"]);
+        }
+
+        function test_signInWithEmptyFieldsFromTheMainWindow() {
+            MainView.signalAutoLoginWithPhoneCode("", "");
+            compare(login.notify.text, "手机号或密码不能为空");
+            compare(AccountMgr.calls, []);
+        }
+
+        function test_phoneFinishing() {
+            finishPhone(login, "1380000000");
+            compare(login.notify.text, "请填写11位有效手机号!!");
+            compare(AccountMgr.calls, []);
+            finishPhone(login, "13800000000");
+            compare(AccountMgr.calls, ["CheckPhone(13800000000)"]);
+        }
+
+        function test_signInAnswers_data() {
+            return [
+                { tag: "signed in", signal: "responseLogIn", res: 0, shown: false, notice: "old" },
+                { tag: "auto sign-in", signal: "responseAutoLogIn", res: 0, shown: false, notice: "old" },
+                { tag: "no stored account", signal: "responseAutoLogIn", res: 10086, shown: true, notice: "" },
+                { tag: "auto sign-in refused", signal: "responseAutoLogIn", res: 400010007, shown: true,
+                  notice: "error 400010007" },
+                { tag: "refused", signal: "responseLogIn", res: 400010002, shown: true, notice: "error 400010002" },
+            ];
+        }
+        function test_signInAnswers(data) {
+            login.notify.text = "old";
+            AccountMgr[data.signal](data.res);
+            compare(view.visible, data.shown);
+            compare(login.notify.text, data.notice);
+        }
+
+        function test_unregisteredPhoneOffersRegistration() {
+            login.editPhone.text = "13800000009";
+            AccountMgr.responseCheckPhone(0);
+            compare(MainView.calls, ["ShowPhoneUnregPopup(true,13800000009)"]);
+            login.notify.text = "x";
+            AccountMgr.responseCheckPhone(400010001);
+            compare(login.notify.text, "");
+
+            // A hidden panel ignores the answers.
+            MainView.clearCalls();
+            view.changeView("accountRegeditView", "13800000009");
+            AccountMgr.responseCheckPhone(0);
+            compare(MainView.calls, []);
+        }
+
+        function test_panelsSwitchWithThePhone() {
+            login.editPhone.text = "13811112222";
+            mouseClick(findChild(login, "registerButton"));
+            verify(regedit.visible && !login.visible && !reset.visible);
+            compare(regedit.regEditPhone.text, "13811112222");
+            mouseClick(findChild(regedit, "backButton"));
+            verify(login.visible && !regedit.visible);
+            compare(regedit.editPhone.text, "", "going back empties the fields");
+            mouseClick(findChild(login, "forgetButton"));
+            verify(reset.visible);
+            compare(reset.restEditPhone.text, "13811112222");
+            view.changeView("accountLoginView", "13899990000");
+            verify(login.visible);
+            compare(view.loginView.loginEditPhone.text, "13899990000");
+        }
+
+        function test_closeButtons() {
+            mouseClick(findChild(login, "closeButton"));
+            compare(MainView.calls, ["Exit()"]);
+        }
+
+        function test_topBandLetsTheTitleBarWork_data() {
+            return [
+                { tag: "title bar left", x: 100, y: 20, through: true },
+                { tag: "title bar right", x: 1420, y: 30, through: true },
+                { tag: "head and device buttons", x: 1250, y: 20, through: false },
+                { tag: "below the band", x: 100, y: 300, through: false },
+            ];
+        }
+        function test_topBandLetsTheTitleBarWork(data) {
+            scene.pressesBelow = 0;
+            mouseClick(scene, data.x, data.y);
+            compare(scene.pressesBelow, data.through ? 1 : 0);
+        }
+
+        function test_codeButtonCountdown() {
+            view.changeView("accountRegeditView", "");
+            var button = regedit.codeBtn;
+            verify(!button.enabled);
+            verify(!regedit.editCode.enabled, "no code field before a code was asked for");
+            regedit.editPhone.text = "13800000000";
+            verify(button.enabled);
+            mouseClick(button);
+            verify(regedit.editCode.enabled);
+            compare(AccountMgr.calls, ["RegisterCode(13800000000)"]);
+
+            AccountMgr.responseRegisterCode(0);
+            compare(regedit.notify.text, "发送验证码成功");
+            verify(regedit.codeTimer.running);
+            var seen = [];
+            for (var step of [0, 999, 1000, 28999, 29000, 29999]) {
+                test.fakeNow = 1000000 + step;
+                regedit.codeTimer.triggered();
+                seen.push(button.text);
+                verify(!button.enabled);
+            }
+            compare(seen, ["获取验证码(30)", "获取验证码(30)", "获取验证码(29)", "获取验证码(2)",
+                           "获取验证码(1)", "获取验证码(1)"]);
+            test.fakeNow = 1000000 + 30000;
+            regedit.codeTimer.triggered();
+            compare(button.text, "获取验证码");
+            verify(button.enabled);
+            verify(!regedit.codeTimer.running);
+            test.fakeNow = 1000000;
+        }
+
+        function test_codeRequestRefused() {
+            view.changeView("accountResetPwdView", "13800000000");
+            mouseClick(reset.codeBtn);
+            compare(AccountMgr.calls, ["ResetPwdCode(13800000000)"]);
+            AccountMgr.responseResetPwdCode(400010005);
+            compare(reset.notify.text, "error 400010005");
+            verify(reset.codeBtn.enabled);
+        }
+
+        function test_submitButtonRule_data() {
+            return [
+                { tag: "all set", phone: "13800000000", code: "1234", password: "123456", enabled: true },
+                { tag: "no code", phone: "13800000000", code: "", password: "123456", enabled: false },
+                { tag: "5-char password", phone: "13800000000", code: "1234", password: "12345", enabled: false },
+                { tag: "short phone", phone: "138000", code: "1234", password: "123456", enabled: false },
+            ];
+        }
+        function test_submitButtonRule(data) {
+            for (var panel of [regedit, reset]) {
+                panel.editPhone.text = data.phone;
+                panel.editCode.text = data.code;
+                panel.editPassword.text = data.password;
+                compare(panel.actionButton.enabled, data.enabled);
+            }
+        }
+
+        function test_successSignsInWithTheNewPassword_data() {
+            return [
+                { tag: "registration", panel: "regedit", answer: "responseRegisterPhone", notice: "注册成功",
+                  call: "RegisterPhone(13800000007,newpass1,123456)" },
+                { tag: "reset", panel: "reset", answer: "responseResetPwdPhone", notice: "重置成功",
+                  call: "ResetPwdPhone(13800000007,newpass1,123456)" },
+            ];
+        }
+        function test_successSignsInWithTheNewPassword(data) {
+            var panel = test[data.panel];
+            view.changeView(data.panel === "regedit" ? "accountRegeditView" : "accountResetPwdView", "13800000007");
+            panel.editCode.enabled = true;
+            panel.editCode.text = "123456";
+            panel.editPassword.text = "newpass1";
+            mouseClick(panel.actionButton);
+            compare(AccountMgr.calls, [data.call]);
+
+            AccountMgr[data.answer](400010004);
+            compare(panel.notify.text, "error 400010004");
+            compare(panel.editPhone.text, "13800000007");
+
+            AccountMgr.clearCalls();
+            AccountMgr[data.answer](0);
+            compare(MainView.calls, ["ShowAutoClosePopup(true," + data.notice + ")", "ShowLoginView(13800000007)"]);
+            compare(AccountMgr.calls, ["LogIn(13800000007,newpass1)"]);
+            compare([panel.editPhone.text, panel.editPassword.text, panel.editCode.text], ["", "", ""]);
+            verify(login.visible && !panel.visible);
+        }
+
+        function test_phoneCheckOnTheCodePanels() {
+            view.changeView("accountRegeditView", "13800000008");
+            AccountMgr.responseCheckPhone(400010001);
+            compare(MainView.calls, ["ShowPhoneRegedPopup(true,13800000008)"]);
+            MainView.clearCalls();
+            view.changeView("accountResetPwdView", "13800000008");
+            AccountMgr.responseCheckPhone(0);
+            compare(MainView.calls, ["ShowPhoneUnregPopup(true,13800000008)"]);
+        }
+
+        function test_emptyPhoneCodeRequest() {
+            view.changeView("accountRegeditView", "");
+            regedit.codeClicked();
+            compare(regedit.notify.text, "请输入正确手机号");
+            compare(AccountMgr.calls, []);
+        }
+    }
+}
