@@ -117,6 +117,7 @@ def back_login(svg):
             parts.append(rect(0.5, 0.5, 162, 19, 9.5, "#ffe27a"))
         parts.append(path("M18 4 L11 10 L18 16", extra='stroke="%s" stroke-width="3" stroke-linecap="round" '
                                                        'stroke-linejoin="round"' % arrow_colour))
+        parts.append(s.text(28, 10, 15, "返回登录", arrow_colour, 700, anchor="start"))
         return parts
     sprite(svg, 163, 20, 4, frame)
 
@@ -169,8 +170,7 @@ def main_close_button(svg):
 
 @picture("Res/mainwindow_head.png", 52, 52)
 def head_button(svg):
-    svg.add(group([circle(26, 26, 23, WHITE), circle(26, 26, 20.5, svg.lgrad([(0, "#fff8e6"), (1, "#f6e0b4")])),
-                   group([icon_head(26, 27, 30, BROWN)], 'clip-path="%s"' % svg.clip(circle(26, 26, 20.5)))],
+    svg.add(group([circle(26, 26, 23, WHITE), kid_face(26, 26, 20.5, bg="#fff1cc", clip=svg.clip(circle(26, 26, 20.5)))],
                   'filter="%s"' % svg.shadow(dy=1.5, blur=1.5, opacity=0.3)))
 
 
@@ -304,7 +304,7 @@ def account_info_bg(svg):
     for i in range(16):
         a0 = math.radians(i * 22.5)
         a1 = math.radians(i * 22.5 + 11.25)
-        rays.append('<polygon points="230,20 %s,%s %s,%s" fill="%s" opacity="0.35"/>' % (
+        rays.append('<polygon points="230,20 %s,%s %s,%s" fill="%s" opacity="0.22"/>' % (
             f(230 + 600 * math.cos(a0)), f(20 + 600 * math.sin(a0)), f(230 + 600 * math.cos(a1)),
             f(20 + 600 * math.sin(a1)), WHITE))
     head = path("M0 0 H460 V150 Q345 200 230 176 Q115 152 0 190 Z", svg.lgrad([(0, "#ffe37a"), (1, YELLOW)]))
@@ -412,12 +412,12 @@ def window_mask(svg):
 
 @picture("Res/default_head_img.png", 106, 106)
 def head_img(svg):
-    svg.add(kid_face(53, 53, 53))
+    svg.add(kid_face(53, 53, 53, clip=svg.clip(circle(53, 53, 53))))
 
 
 @picture("Res/default_head_img160.png", 160, 160)
 def head_img160(svg):
-    svg.add(kid_face(80, 80, 80, bg="#ffe6a8"))
+    svg.add(kid_face(80, 80, 80, bg="#ffe6a8", clip=svg.clip(circle(80, 80, 80))))
 
 
 @picture("Res/accountInfo_head_bottom.png", 106, 106)
@@ -473,12 +473,13 @@ def speaker_icon(svg):
 
 @picture("Res/loading/sprite_loading.png", 260, 240, 5, "H")
 def loading(svg):
+    halo = svg.rgrad([(0, "#fff3b0", 0.6), (0.6, "#ffe066", 0.25), (1, "#ffe066", 0)])
     for k in range(5):
         lift = 14 * math.sin(math.pi * k / 5.0)
         cx = 130 + 260 * k
         cy = 108 - lift
         parts = [ellipse(cx, 212, 46 - lift * 1.2, 9 - lift * 0.2, "#000000", 'opacity="%s"' % f(0.28 - lift * 0.008)),
-                 circle(cx, cy, 80, "#fff3b0", 'opacity="0.25"'),
+                 circle(cx, cy, 92, halo),
                  sun_face(cx, cy, 54, rays=10, rot=-90 + 7.2 * k)]
         for j in range(5):
             on = j == k
@@ -506,7 +507,7 @@ TABS = [
 
 
 def tab_frame(svg, state, draw_icon, label, badge):
-    fill = {NORMAL: SAND, HOVER: "#f8e3c0", PRESSED: CREAM, DISABLED: "#ece5d8"}[state]
+    fill = {NORMAL: SAND, HOVER: "#f8e3c0", PRESSED: "#fff6e0", DISABLED: "#ece5d8"}[state]
     ink = {NORMAL: BROWN, HOVER: BROWN, PRESSED: BROWN, DISABLED: "#bcae96"}[state]
     parts = [rect(6, 4, 128, 92, 16, fill)]
     if state == PRESSED:
@@ -866,7 +867,7 @@ ZONES = [
     # base colour, decoration pickers
     ("#d6eeb0", ["tree", "flower", "bush", "flower", "mushroom"]),
     ("#c8e79c", ["tree", "flower", "flower", "bush"]),
-    ("#d8f1ee", ["wave", "umbrella", "shell", "wave"]),
+    ("#f8ebc6", ["shell", "shell", "flower", "umbrella", "bush"]),
     ("#f6e3b6", ["autumn", "autumn", "bush_autumn", "mushroom"]),
 ]
 
@@ -906,7 +907,11 @@ def lesson_map(svg):
     sea = "M%d %d Q%d %d %d %d V%d Q%d %d %d %d Z" % (
         760, 2 * zone_h + 120, 900, 2 * zone_h + 400, 1120, 2 * zone_h + 380, 3 * zone_h - 160, 940,
         3 * zone_h - 60, 760, 3 * zone_h - 260)
-    svg.add(path(sea, "#9fd8f0", 'opacity="0.55"'))
+    svg.add(path(sea, "#9fd8f0"))
+    svg.add(path(sea, "none", 'stroke="%s" stroke-width="10" opacity="0.6"' % WHITE))
+    for wx, wy in ((930, 2 * zone_h + 520), (1040, 2 * zone_h + 700), (900, 2 * zone_h + 900), (1030, 2 * zone_h + 1030),
+                   (960, 2 * zone_h + 640)):
+        svg.add(wave_lines(wx, wy, 1.0))
     centres = [(x + 114, y + 54) for x, y in LESSON_POINTS]
     route = [(centres[0][0], -40)] + centres + [(centres[-1][0] + 120, centres[-1][1] + 160)]
     d = catmull_rom(route)
@@ -933,6 +938,8 @@ def lesson_map(svg):
         if any((x - px) ** 2 + (y - py) ** 2 < 75 ** 2 for px, py in placed):
             continue
         zone = min(3, int(y / zone_h))
+        if x > 740 and 2 * zone_h + 100 < y < 3 * zone_h - 40:
+            continue  # the sea
         kind = rnd.choice(ZONES[zone][1])
         placed.append((x, y))
         items.append((y, decoration(kind, x, y, rnd)))

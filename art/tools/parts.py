@@ -75,10 +75,7 @@ def icon_head(cx, cy, s, color=BROWN):
     """Child silhouette: round head with a tuft and shoulders."""
     return group([circle(cx, cy - s * 0.12, s * 0.24, color),
                   path("M%s %s Q%s %s %s %s Z" % (f(cx - s * 0.42), f(cy + s * 0.48), f(cx), f(cy - s * 0.02),
-                                                 f(cx + s * 0.42), f(cy + s * 0.48)), color),
-                  path("M%s %s q%s %s %s %s" % (f(cx - s * 0.04), f(cy - s * 0.35), f(s * 0.06), f(-s * 0.14),
-                                               f(s * 0.16), f(-s * 0.1)),
-                       extra='stroke="%s" stroke-width="%s" stroke-linecap="round"' % (color, f(s * 0.06)))])
+                                                 f(cx + s * 0.42), f(cy + s * 0.48)), color)])
 
 
 def icon_eye(cx, cy, s, open_=True, color=BROWN):
@@ -225,7 +222,7 @@ def sun_face(cx, cy, r, rays=10, rot=0.0, body=YELLOW, ray=ORANGE, blush="#ff8a6
     return group(parts)
 
 
-def kid_face(cx, cy, r, hair="#6b3a1f", skin="#ffd9b8", cheek="#ff9c8a", bg="#bfe6f5"):
+def kid_face(cx, cy, r, hair="#6b3a1f", skin="#ffd9b8", cheek="#ff9c8a", bg="#bfe6f5", clip=None):
     """Default head picture: a smiling child in a round frame of the given background."""
     sw = 'stroke="%s" stroke-width="%s" stroke-linecap="round"' % (DARK, f(r * 0.05))
     return group([
@@ -243,7 +240,7 @@ def kid_face(cx, cy, r, hair="#6b3a1f", skin="#ffd9b8", cheek="#ff9c8a", bg="#bf
         ellipse(cx - r * 0.3, cy + r * 0.12, r * 0.08, r * 0.05, cheek, 'opacity="0.8"'),
         ellipse(cx + r * 0.3, cy + r * 0.12, r * 0.08, r * 0.05, cheek, 'opacity="0.8"'),
         path("M%s %s Q%s %s %s %s" % (f(cx - r * 0.13), f(cy + r * 0.14), f(cx), f(cy + r * 0.27), f(cx + r * 0.13),
-                                     f(cy + r * 0.14)), extra=sw)])
+                                     f(cy + r * 0.14)), extra=sw)], 'clip-path="%s"' % clip if clip else "")
 
 
 # ---------------------------------------------------------------------------------------------- buttons
