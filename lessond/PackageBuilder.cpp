@@ -68,8 +68,8 @@ bool ReadFile(const fs::path& path, std::string* pOut)
 }
 } // namespace
 
-bool BuildPackage(const std::string& coursewareDir, const std::string& lessonJson, const std::string& outPath,
-                  std::string* pError)
+bool BuildPackage(const std::string& coursewareDir, const std::map<std::string, std::string>& generated,
+                  const std::string& outPath, std::string* pError)
 {
     const fs::path root = fs::path(coursewareDir) / "mainCourse";
     std::error_code ec;
@@ -115,15 +115,23 @@ bool BuildPackage(const std::string& coursewareDir, const std::string& lessonJso
         struct stat info {};
         const time_t mtime = ::stat(file.c_str(), &info) == 0 ? info.st_mtime : 0;
         newest = std::max(newest, mtime);
-        const std::string name = "mainCourse/" + fs::relative(file, root).generic_string();
+        const std::string relative = fs::relative(file, root).generic_string();
+        if (generated.count(relative))
+        {
+            continue;
+        }
+        const std::string name = "mainCourse/" + relative;
         if (!WriteEntry(zip.get(), name, data, mtime, IsCompressible(file), pError))
         {
             return false;
         }
     }
-    if (!WriteEntry(zip.get(), "mainCourse/lesson.json", lessonJson, newest, true, pError))
+    for (const auto& [relative, data] : generated)
     {
-        return false;
+        if (!WriteEntry(zip.get(), "mainCourse/" + relative, data, newest, true, pError))
+        {
+            return false;
+        }
     }
     if (archive_write_close(zip.get()) != ARCHIVE_OK)
     {

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <pthread.h>
 #include <string>
 #include <thread>
@@ -161,7 +162,11 @@ bool BuildPackages(CLessonStore& store, const std::string& courseware, const std
             record.nLesson = lesson.nLesson;
             record.sFile = (fs::absolute(folder) / (key + ".zip")).string();
             std::string error;
-            if (!BuildPackage(courseware, WriteJson(info), record.sFile, &error))
+            const std::map<std::string, std::string> generated = {
+                {"lesson.json", WriteJson(info)},
+                {"js/lesson-data.js", "window.LessonData = " + WriteJson(info) + ";\n"},
+            };
+            if (!BuildPackage(courseware, generated, record.sFile, &error))
             {
                 LogLine("error package " + key + ": " + error);
                 return false;
