@@ -28,6 +28,7 @@ Button {
     property int textoffset: 0
     property bool triggerPressedByTimer: false
 
+    readonly property alias tooltipItem: tooltipItem
     readonly property bool showPressed: pressed || (checkable && checked)
     readonly property int stateIndex: Api.stateIndex(showPressed, hovered, enabled)
     readonly property string backgroundSource: buttonImage === "" ? ""

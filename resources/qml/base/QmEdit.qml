@@ -117,6 +117,8 @@ FocusScope {
             var isCharacter = event.text.length > 0 && event.text.charCodeAt(0) >= 32
                               && event.text.charCodeAt(0) !== 127;
             if (isCharacter || event.key === Qt.Key_Backspace || event.key === Qt.Key_Delete) {
+                // The field's inner input forwards its keys here too: report each release once.
+                event.accepted = true;
                 root.charInputed(event);
             }
         }
