@@ -4,6 +4,10 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -356,6 +360,163 @@ TEST_F(AccountManagerTest, LogCarriesNoSecret)
         EXPECT_TRUE(text.contains(line)) << line << "\n" << text.constData();
     }
 }
+#ifdef QUILLON_LESSOND
+// The lesson service on a free loopback port; verification codes are read from its output.
+class CLessonService
+{
+public:
+    CLessonService()
+    {
+        m_process.setProcessChannelMode(QProcess::MergedChannels);
+        m_process.start(QStringLiteral(QUILLON_LESSOND), {"--port", "0", "--seed", "demo", "--data", m_data.path(),
+                                                          "--courseware", QUILLON_COURSEWARE_DIR,
+                                                          "--code-interval-ms", "0"});
+        m_address = WaitFor("listening on (\\S+)").toStdString();
+        WaitFor("(ready)");
+    }
+    ~CLessonService()
+    {
+        m_process.terminate();
+        m_process.waitForFinished(5000);
+    }
+
+    std::string Address() const { return m_address; }
+
+    // The first capture of the pattern in the output so far, waiting for it to appear.
+    QString WaitFor(const QString& pattern)
+    {
+        const QRegularExpression expression(pattern);
+        for (int i = 0; i < 100; ++i)
+        {
+            const QRegularExpressionMatch match = expression.match(m_output);
+            if (match.hasMatch())
+            {
+                return match.captured(1);
+            }
+            m_process.waitForReadyRead(200);
+            m_output += QString::fromUtf8(m_process.readAll());
+        }
+        ADD_FAILURE() << "no " << pattern.toStdString() << " in\n" << m_output.toStdString();
+        return QString();
+    }
+
+private:
+    QTemporaryDir m_data;
+    QProcess m_process;
+    QString m_output;
+    std::string m_address;
+};
+
+QJsonObject StudentInfo(const QString& reply)
+{
+    return QJsonDocument::fromJson(reply.section(':', 1).toUtf8()).object()["val"].toObject()["studentInfo"].toObject();
+}
+
+// A new student registers, resets the password, signs in, edits the profile, stays signed in across a
+// restart and signs out, all against the lesson service.
+TEST(AccountManagerLessonService, NewStudentFromRegistrationToSignOut)
+{
+    CLessonService service;
+    StoreAccount(QString());
+    const QString phone = "13911112222";
+    {
+        auto manager = MakeManager(service.Address());
+        CSignalLog log(*manager);
+        manager->CheckPhone(phone);
+        EXPECT_EQ(log.WaitFor(1), QStringList({"responseCheckPhone(0)"})) << "not registered yet";
+
+        log.events.clear();
+        manager->RegisterCode(phone);
+        ASSERT_EQ(log.WaitFor(1), QStringList({"responseRegisterCode(0)"}));
+        const QString registerCode = service.WaitFor("code register " + phone + " (\\d+)");
+        log.events.clear();
+        manager->RegisterPhone(phone, "wrong-code1", "000000" == registerCode ? "111111" : "000000");
+        ASSERT_EQ(log.WaitFor(1).size(), 1);
+        EXPECT_NE(log.events[0], "responseRegisterPhone(0)");
+        log.events.clear();
+        manager->RegisterPhone(phone, "first-pass1", registerCode);
+        ASSERT_EQ(log.WaitFor(1), QStringList({"responseRegisterPhone(0)"}));
+        EXPECT_EQ(StoredAccount(), QString()) << "registering signs nobody in";
+
+        log.events.clear();
+        manager->CheckPhone(phone);
+        ASSERT_EQ(log.WaitFor(1).size(), 1);
+        EXPECT_NE(log.events[0], "responseCheckPhone(0)") << "registered now";
+
+        log.events.clear();
+        manager->ResetPwdCode(phone);
+        ASSERT_EQ(log.WaitFor(1), QStringList({"responseResetPwdCode(0)"}));
+        const QString resetCode = service.WaitFor("code resetpwd " + phone + " (\\d+)");
+        log.events.clear();
+        manager->ResetPwdPhone(phone, "second-pass2", resetCode);
+        ASSERT_EQ(log.WaitFor(1), QStringList({"responseResetPwdPhone(0)"}));
+
+        // The old password is gone; the service's own message explains why.
+        log.events.clear();
+        manager->LogIn(phone, "first-pass1");
+        ASSERT_EQ(log.WaitFor(1).size(), 1);
+        const int refused = log.events[0].section('(', 1).chopped(1).toInt();
+        EXPECT_NE(refused, 0);
+        EXPECT_FALSE(manager->GetLastError(refused).startsWith(QString::fromUtf8("未知错误")));
+
+        log.events.clear();
+        manager->LogIn(phone, "second-pass2");
+        ASSERT_EQ(log.WaitFor(2), QStringList({"loginStateChanged(true)", "responseLogIn(0)"}));
+        EXPECT_FALSE(StoredAccount().isEmpty());
+
+        log.events.clear();
+        manager->SetUserInfo("Amy", 946684800000LL);
+        EXPECT_EQ(log.WaitFor(2).value(0), "userInfoChanged()");
+        log.events.clear();
+        manager->GetUserInfo();
+        ASSERT_EQ(log.WaitFor(1).size(), 1);
+        const QJsonObject info = StudentInfo(log.events[0]);
+        EXPECT_EQ(info["nickName"].toString(), "Amy");
+        EXPECT_EQ(info["birthday"].toString(), "946684800000");
+        EXPECT_FALSE(manager->isNewMember());
+        WaitForTasks();
+    }
+    {
+        // The next start signs in with the stored account.
+        auto manager = MakeManager(service.Address());
+        CSignalLog log(*manager);
+        manager->AutoLogIn();
+        ASSERT_EQ(log.WaitFor(2), QStringList({"responseAutoLogIn(0)", "loginStateChanged(true)"}));
+        log.events.clear();
+        manager->LogOut();
+        ASSERT_EQ(log.WaitFor(2), QStringList({"loginStateChanged(false)", "responseLogOut(0)"}));
+        EXPECT_EQ(StoredAccount(), QString());
+        WaitForTasks();
+    }
+    {
+        auto manager = MakeManager(service.Address());
+        CSignalLog log(*manager);
+        manager->AutoLogIn();
+        EXPECT_EQ(log.WaitFor(1), QStringList({"responseAutoLogIn(10086)"}));
+        WaitForTasks();
+    }
+}
+
+// A stored account whose token the service no longer knows is forgotten at the automatic sign-in.
+TEST(AccountManagerLessonService, StaleStoredTokenIsForgotten)
+{
+    CLessonService service;
+    StoreAccount("{\"passToken\":\"stale-token\",\"userId\":1}\n");
+    auto manager = MakeManager(service.Address());
+    CSignalLog log(*manager);
+    manager->AutoLogIn();
+    ASSERT_EQ(log.WaitFor(1).size(), 1);
+    EXPECT_NE(log.events[0], "responseAutoLogIn(0)");
+    EXPECT_TRUE(log.events[0].startsWith("responseAutoLogIn("));
+    EXPECT_EQ(StoredAccount(), QString());
+
+    // The demo account signs in with its password.
+    log.events.clear();
+    manager->LogIn("13800138000", "demo1234");
+    EXPECT_EQ(log.WaitFor(2), QStringList({"loginStateChanged(true)", "responseLogIn(0)"}));
+    WaitForTasks();
+}
+#endif
 } // namespace
 
 int main(int argc, char** argv)
