@@ -553,6 +553,13 @@ void CGstMediaEngine::WatchErrors(CGstPipeline& pipeline, const char* what)
 std::vector<MediaDevice> CGstMediaEngine::ListDevices(MediaDeviceKind kind)
 {
     std::vector<MediaDevice> devices;
+    // The device provider does not always know the server's current default: ask the server.
+    std::string serverDefault;
+    if (kind != MediaDeviceKind::Video)
+    {
+        serverDefault =
+            GetPulseDefaultDevice(kind == MediaDeviceKind::Playback ? PulseDeviceKind::Sink : PulseDeviceKind::Source);
+    }
     GstDeviceMonitor* monitor = gst_device_monitor_new();
     gst_device_monitor_add_filter(monitor, DeviceClassFilter(kind), nullptr);
     GList* found = gst_device_monitor_get_devices(monitor);
@@ -564,7 +571,7 @@ std::vector<MediaDevice> CGstMediaEngine::ListDevices(MediaDeviceKind kind)
         gchar* name = gst_device_get_display_name(device);
         entry.name = name != nullptr ? name : entry.id;
         g_free(name);
-        entry.isDefault = DeviceFlag(device, "is-default");
+        entry.isDefault = serverDefault.empty() ? DeviceFlag(device, "is-default") : entry.id == serverDefault;
         // A sink's monitor is no microphone, unless the system made it the default recording device.
         bool hidden = kind == MediaDeviceKind::Recording && IsMonitorSource(device) && !entry.isDefault;
         if (!entry.id.empty() && !hidden)

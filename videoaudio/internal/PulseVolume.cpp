@@ -140,7 +140,31 @@ bool QueryVolume(CPulseConnection& connection, PulseDeviceKind kind, const std::
     return connection.Finish(operation) && query.found;
 }
 
+struct DefaultQuery
+{
+    PulseDeviceKind kind;
+    std::string name;
+};
+
+void ServerInfo(pa_context*, const pa_server_info* info, void* userdata)
+{
+    auto* query = static_cast<DefaultQuery*>(userdata);
+    const char* name = query->kind == PulseDeviceKind::Sink ? info->default_sink_name : info->default_source_name;
+    query->name = name != nullptr ? name : "";
+}
+
 } // namespace
+
+std::string GetPulseDefaultDevice(PulseDeviceKind kind)
+{
+    CPulseConnection connection;
+    DefaultQuery query{kind, std::string()};
+    if (!connection.IsReady() || !connection.Finish(pa_context_get_server_info(connection.Context(), &ServerInfo, &query)))
+    {
+        return std::string();
+    }
+    return query.name;
+}
 
 bool GetPulseDeviceVolume(PulseDeviceKind kind, const std::string& device, int& volume)
 {

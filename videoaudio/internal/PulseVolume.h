@@ -19,4 +19,7 @@ enum class PulseDeviceKind
 bool GetPulseDeviceVolume(PulseDeviceKind kind, const std::string& device, int& volume);
 bool SetPulseDeviceVolume(PulseDeviceKind kind, const std::string& device, int volume);
 
+// The server's default sink or source name; empty when unknown.
+std::string GetPulseDefaultDevice(PulseDeviceKind kind);
+
 } // namespace vtVideoAudio

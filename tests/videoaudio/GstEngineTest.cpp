@@ -1,0 +1,311 @@
+// The GStreamer engine on this machine, through the vendor layer: the test command's null sink
+// is the speaker and its monitor the microphone; the screen is a private Xvfb.
+
+#include "EngineEventHandler.h"
+#include "EngineEventReceiver.h"
+#include "GstMediaEngine.h"
+#include "MediaEngineState.h"
+#include "VideoAudio.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QColor>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QPixmap>
+#include <QScreen>
+#include <QSet>
+#include <QTemporaryDir>
+
+#include <cmath>
+#include <cstdint>
+#include <memory>
+
+using namespace vtVideoAudio;
+
+namespace
+{
+
+const wchar_t NULL_SINK[] = L"quillon_null";
+const wchar_t NULL_MONITOR[] = L"quillon_null.monitor";
+
+bool HasDevice(const DeviceList& devices, const std::wstring& id)
+{
+    for (const DeviceEntry& device : devices)
+    {
+        if (device.id == id)
+        {
+            return true;
+        }
+    }
+    return false;
+}
+
+// One second of a 440 Hz tone at half scale, 16-bit mono PCM.
+QByteArray ToneWav()
+{
+    const int rate = 48000;
+    QByteArray samples;
+    for (int i = 0; i < rate; ++i)
+    {
+        auto value = static_cast<std::int16_t>(16000 * std::sin(2 * M_PI * 440 * i / rate));
+        samples.append(static_cast<char>(value & 0xff));
+        samples.append(static_cast<char>((value >> 8) & 0xff));
+    }
+    auto u32 = [](std::uint32_t v) {
+        return QByteArray(reinterpret_cast<const char*>(&v), 4);
+    };
+    auto u16 = [](std::uint16_t v) {
+        return QByteArray(reinterpret_cast<const char*>(&v), 2);
+    };
+    QByteArray wav = "RIFF" + u32(36 + samples.size()) + "WAVEfmt " + u32(16) + u16(1) + u16(1) + u32(rate) +
+                     u32(rate * 2) + u16(2) + u16(16) + "data" + u32(samples.size()) + samples;
+    return wav;
+}
+
+int LastTotal(const CEventWidget& widget)
+{
+    for (auto it = widget.received.rbegin(); it != widget.received.rend(); ++it)
+    {
+        if (it->code == WM_AUDIO_VOLUME)
+        {
+            return it->totalVolume;
+        }
+    }
+    return -1;
+}
+
+class GstEngineTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { s_pFacade = new CVTVideoAudio(0); }
+    static void TearDownTestSuite()
+    {
+        delete s_pFacade;
+        s_pFacade = nullptr;
+    }
+
+    void SetUp() override
+    {
+        m_events.show();
+        ASSERT_TRUE(QTest_WaitExposed());
+    }
+
+    void TearDown() override
+    {
+        Devices().TestSpeaker(false);
+        Devices().TestMicrophone(0, false);
+        Devices().EchoTest(0, false);
+        Devices().PreviewCamera(0, 0, false);
+        Channel().LeaveChannel();
+        Channel().SetEventWindow(0);
+    }
+
+    bool QTest_WaitExposed()
+    {
+        return WaitFor([&] { return m_events.windowHandle() != nullptr && m_events.windowHandle()->isExposed(); },
+                       3000);
+    }
+
+    static IvtDeviceObject& Devices() { return *s_pFacade->GetVendor()->GetDeviceObject(); }
+    static IvtCommunicateObject& Channel() { return *s_pFacade->GetVendor()->GetCommunicateObject(); }
+    WindowHandle EventWindow() { return m_events.winId(); }
+
+    bool WaitForLevel(const std::function<bool(int)>& reached, int timeoutMs)
+    {
+        return WaitFor([&] { return reached(LastTotal(m_events)); }, timeoutMs);
+    }
+
+    static CVTVideoAudio* s_pFacade;
+    CEventWidget m_events;
+};
+
+CVTVideoAudio* GstEngineTest::s_pFacade = nullptr;
+
+TEST_F(GstEngineTest, ListsTheSoundServersDevicesAndTheirCurrentOnes)
+{
+    DeviceList speakers = Devices().EnumSpeakers();
+    DeviceList microphones = Devices().EnumMicrophones();
+    EXPECT_TRUE(HasDevice(speakers, NULL_SINK));
+    EXPECT_TRUE(HasDevice(microphones, NULL_MONITOR)) << "the default source is listed even as a monitor";
+    EXPECT_EQ(Devices().CurrentSpeaker(), NULL_SINK);
+    EXPECT_EQ(Devices().CurrentMicrophone(), NULL_MONITOR);
+    EXPECT_EQ(Devices().SelectSpeaker(NULL_SINK), 0);
+    EXPECT_EQ(Devices().SelectMicrophone(NULL_MONITOR), 0);
+    EXPECT_NE(Devices().SelectSpeaker(L"no-such-sink"), 0);
+    EXPECT_EQ(Devices().CurrentSpeaker(), NULL_SINK);
+
+    // No camera on a test machine: an empty list and no current camera.
+    if (Devices().EnumCameras().empty())
+    {
+        EXPECT_EQ(Devices().CurrentCamera(), L"");
+        EXPECT_NE(Devices().SelectCamera(L"/dev/video0"), 0);
+    }
+}
+
+TEST_F(GstEngineTest, DeviceVolumesGoThroughTheSoundServer)
+{
+    Devices().SetSpeakerVolume(50);
+    EXPECT_EQ(Devices().GetSpeakerVolume(), 49);
+    Devices().SetMicrophoneVolume(20);
+    EXPECT_EQ(Devices().GetMicrophoneVolume(), 20);
+    Devices().SetSpeakerVolume(100);
+    Devices().SetMicrophoneVolume(100);
+    EXPECT_EQ(Devices().GetSpeakerVolume(), 100);
+    EXPECT_EQ(Devices().GetMicrophoneVolume(), 100);
+}
+
+TEST_F(GstEngineTest, SpeakerTestMovesTheMicrophoneTestsLevel)
+{
+    Devices().TestMicrophone(EventWindow(), true);
+    ASSERT_TRUE(WaitForLevel([](int total) { return total >= 0; }, 5000)) << "no volume reports";
+    EXPECT_LT(LastTotal(m_events), 40) << "silence before the test sound";
+
+    Devices().TestSpeaker(true);
+    EXPECT_TRUE(WaitForLevel([](int total) { return total > 150; }, 5000)) << "last " << LastTotal(m_events);
+    // The sound repeats: still loud after its one second has passed.
+    WaitFor([] { return false; }, 1500);
+    EXPECT_GT(LastTotal(m_events), 150);
+
+    Devices().TestSpeaker(false);
+    EXPECT_TRUE(WaitForLevel([](int total) { return total < 30; }, 5000)) << "last " << LastTotal(m_events);
+    Devices().TestMicrophone(EventWindow(), false);
+
+    for (const ReceivedEvent& event : m_events.received)
+    {
+        EXPECT_TRUE(event.onGuiThread);
+        if (event.code == WM_AUDIO_VOLUME)
+        {
+            EXPECT_EQ(event.speakers.size(), event.totalVolume > 0 ? 1u : 0u);
+        }
+    }
+}
+
+TEST_F(GstEngineTest, EchoTestReportsVolumesUntilStopped)
+{
+    Devices().TestSpeaker(true);
+    Devices().EchoTest(EventWindow(), true);
+    EXPECT_TRUE(WaitForLevel([](int total) { return total > 150; }, 5000)) << "last " << LastTotal(m_events);
+    Devices().EchoTest(EventWindow(), false);
+    EXPECT_EQ(EngineEventHandler().EventWindow(), 0u);
+    WaitFor([] { return false; }, 300);
+    std::size_t count = m_events.received.size();
+    WaitFor([] { return false; }, 600);
+    EXPECT_EQ(m_events.received.size(), count) << "reports after the echo test stopped";
+}
+
+TEST_F(GstEngineTest, ChannelWithoutServerReportsOwnVoiceAndHonoursMute)
+{
+    CEventWidget video;
+    video.show();
+    Channel().SetEventWindow(EventWindow());
+    Channel().EnableVolumeIndication();
+    Channel().JoinChannel({video.winId(), L"room-1", 42});
+    ASSERT_TRUE(WaitFor([&] { return CountCode(m_events.received, ENGINE_EVENT_JOIN_CHANNEL) == 1; }, 3000));
+    EXPECT_EQ(m_events.received.front().text, "room-1");
+
+    Devices().TestSpeaker(true);
+    ASSERT_TRUE(WaitForLevel([](int total) { return total > 150; }, 5000));
+    EXPECT_EQ(m_events.received.back().speakers.at(0).uid, 0u) << "the local user is uid 0";
+
+    EXPECT_EQ(Channel().MuteLocalAudio(true), 0);
+    EXPECT_TRUE(WaitForLevel([](int total) { return total == 0; }, 3000));
+    EXPECT_TRUE(m_events.received.back().speakers.empty());
+    Channel().MuteLocalAudio(false);
+
+    EXPECT_EQ(Channel().LeaveChannel(), 0);
+    EXPECT_TRUE(WaitFor([&] { return CountCode(m_events.received, ENGINE_EVENT_LEAVE_CHANNEL) == 1; }, 3000));
+}
+
+TEST_F(GstEngineTest, RecordsTheMicrophoneToAWavFile)
+{
+    QTemporaryDir folder;
+    QString path = folder.filePath("call.wav");
+    Devices().TestSpeaker(true);
+    ASSERT_TRUE(Devices().RecordToFile(true, path.toStdWString().c_str()));
+    // The null sink's monitor delivers its first samples about two seconds after a stream opens.
+    WaitFor([] { return false; }, 3500);
+    ASSERT_TRUE(Devices().RecordToFile(false, nullptr));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QByteArray content = file.readAll();
+    EXPECT_TRUE(content.startsWith("RIFF"));
+    EXPECT_GT(content.size(), 44 + 48000) << "about a second of 48 kHz mono";
+
+    EXPECT_FALSE(Devices().RecordToFile(true, L"/no/such/folder/call.wav"));
+}
+
+TEST_F(GstEngineTest, PreviewDrawsTheTestPatternIntoTheWindow)
+{
+    if (!Devices().EnumCameras().empty())
+    {
+        GTEST_SKIP() << "a real camera is drawn instead of the test pattern";
+    }
+    CEventWidget video;
+    video.resize(320, 240);
+    video.show();
+    ASSERT_TRUE(WaitFor([&] { return video.windowHandle()->isExposed(); }, 3000));
+    Devices().PreviewCamera(EventWindow(), video.winId(), true);
+    ASSERT_TRUE(WaitFor([&] { return CountCode(m_events.received, ENGINE_EVENT_FIRST_LOCAL_VIDEO_FRAME) == 1; }, 5000));
+    WaitFor([] { return false; }, 500);
+
+    QImage picture = video.screen()->grabWindow(video.winId()).toImage();
+    ASSERT_FALSE(picture.isNull());
+    // The colour bars: many distinct colours across the upper part, not one flat fill.
+    QSet<QRgb> colours;
+    for (int x = 5; x < picture.width(); x += 10)
+    {
+        colours.insert(picture.pixel(x, picture.height() / 4) & 0xf0f0f0);
+    }
+    EXPECT_GE(colours.size(), 6) << "distinct colours " << colours.size();
+    // The local view is mirrored: blue on the left, white on the right.
+    QColor left = picture.pixelColor(8, picture.height() / 4);
+    QColor right = picture.pixelColor(picture.width() - 8, picture.height() / 4);
+    EXPECT_TRUE(left.blue() > 180 && left.red() < 60 && left.green() < 60) << left.name().toStdString();
+    EXPECT_TRUE(right.red() > 180 && right.green() > 180 && right.blue() > 180) << right.name().toStdString();
+
+    Devices().PreviewCamera(EventWindow(), video.winId(), false);
+}
+
+TEST(GstEngineWithoutCameraTest, PreviewWithoutAnyVideoSourceDoesNoHarm)
+{
+    GstMediaEngineOptions options;
+    options.videoTestPattern = false;
+    CGstMediaEngine engine(options);
+    VideoCanvas canvas;
+    canvas.window = 12345;
+    engine.SetupLocalVideo(canvas);
+    if (!engine.ListDevices(MediaDeviceKind::Video).empty())
+    {
+        GTEST_SKIP() << "a camera is present";
+    }
+    EXPECT_NE(engine.StartPreview(), 0);
+    EXPECT_EQ(engine.StopPreview(), 0);
+    std::string id;
+    EXPECT_NE(engine.CurrentDevice(MediaDeviceKind::Video, id), 0);
+    EXPECT_EQ(id, "");
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QString folder = QCoreApplication::applicationDirPath();
+    QDir().mkpath(folder + "/config");
+    QFile settings(folder + "/config/interface.ini");
+    QFile sound(folder + "/test.wav");
+    if (!settings.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+        !sound.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    {
+        return 2;
+    }
+    settings.write("[engine]\nvideo_test_pattern=true\n");
+    settings.close();
+    sound.write(ToneWav());
+    sound.close();
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
