@@ -130,18 +130,18 @@ int MakeCredentials(const SFlavour& flavour, const std::string& userInfo, bool t
     return kResultOk;
 }
 
-std::vector<std::string> CookieLines(const SFlavour& flavour, const Json::Value& credentials)
+std::string CookieHeader(const SFlavour& flavour, const Json::Value& credentials)
 {
-    std::vector<std::string> lines;
+    std::string header;
     for (const char* name : {kUserId, flavour.tokenKey})
     {
         const Json::Value* value = ObjectMember(credentials, name);
         if (value != nullptr)
         {
-            lines.push_back(std::string("Set-Cookie: ") + name + "=" + CookieValueText(*value) + ";");
+            header += (header.empty() ? "" : "; ") + std::string(name) + "=" + CookieValueText(*value);
         }
     }
-    return lines;
+    return header;
 }
 
 CVTEnvelopeReader::CVTEnvelopeReader(const SFlavour& flavour, std::string& tipsMessage, ErrorTextMap& table)

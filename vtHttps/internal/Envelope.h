@@ -5,7 +5,6 @@
 
 #include <map>
 #include <string>
-#include <vector>
 
 namespace vtHttp
 {
@@ -52,8 +51,8 @@ bool ParseJson(const std::string& text, Json::Value& root);
 int MakeCredentials(const SFlavour& flavour, const std::string& userInfo, bool testMembers,
                     Json::Value& credentials);
 
-// The "Set-Cookie:" lines handed to the cookie store for the credentials value.
-std::vector<std::string> CookieLines(const SFlavour& flavour, const Json::Value& credentials);
+// The Cookie header value for the credentials value: "userId=<value>; <token>=<value>".
+std::string CookieHeader(const SFlavour& flavour, const Json::Value& credentials);
 
 // The four readings of a response body. Each records a failure message in the table and the last
 // tips text; output texts are assigned only on success.

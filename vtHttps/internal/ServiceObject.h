@@ -195,7 +195,7 @@ protected:
         request.body = body;
         if (!credentials.isNull())
         {
-            request.cookieLines = CookieLines(m_flavour, credentials);
+            request.cookies = CookieHeader(m_flavour, credentials);
         }
         CActiveTransfer active(*this);
         return PerformRequest(request, Settings(), m_bClosing, m_sResponse);

@@ -105,9 +105,11 @@ int PerformRequest(const SRequest& request, const STransferSettings& settings, c
     SBufferSink sink{&response, &closing};
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &AppendToBuffer);
     curl_easy_setopt(h, CURLOPT_WRITEDATA, &sink);
-    for (const std::string& line : request.cookieLines)
+    // libcurl's cookie store only sends cookies without a domain to numeric hosts; the cookie
+    // string goes with the request and with every redirect it follows, whatever the host.
+    if (!request.cookies.empty())
     {
-        curl_easy_setopt(h, CURLOPT_COOKIELIST, line.c_str());
+        curl_easy_setopt(h, CURLOPT_COOKIE, request.cookies.c_str());
     }
     const CURLcode code = curl_easy_perform(h);
     return TransferResult(code, h, false);

@@ -5,7 +5,6 @@
 
 #include <atomic>
 #include <string>
-#include <vector>
 
 namespace vtHttp
 {
@@ -34,7 +33,7 @@ struct SRequest
     EMethod method = EMethod::Get;
     std::string url;
     std::string body;
-    std::vector<std::string> cookieLines; // "Set-Cookie: ..." lines for the cookie store
+    std::string cookies; // Cookie header value; empty: no cookies
 };
 
 // URL, time limit, no signals, redirects, verification, Referer, User-Agent, CA bundle.

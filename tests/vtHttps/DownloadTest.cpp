@@ -1,0 +1,238 @@
+// Downloads through the shipped library: temporary file, status rules, old files kept on
+// failure, progress reports, release during a running download.
+#include "ServiceTestSupport.h"
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <regex>
+#include <thread>
+#include <vector>
+
+using namespace vtHttp;
+
+namespace
+{
+
+struct SReport
+{
+    std::string speed;
+    std::string remainTime;
+    std::string percent;
+    double dltotal;
+    double dlnow;
+    double ultotal;
+    double ulnow;
+};
+
+class CRecordingCallback : public IVTHttpCallback
+{
+public:
+    void onProgressCallback(const std::string& speed, const std::string& remainTime, const std::string& percent,
+                            double dltotal, double dlnow, double ultotal, double ulnow) override
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_reports.push_back({speed, remainTime, percent, dltotal, dlnow, ultotal, ulnow});
+        if (m_bReleased)
+        {
+            ++m_nAfterRelease;
+        }
+    }
+    std::vector<SReport> Reports()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_reports;
+    }
+
+    std::atomic<bool> m_bReleased{false};
+    std::atomic<int> m_nAfterRelease{0};
+
+private:
+    std::mutex m_mutex;
+    std::vector<SReport> m_reports;
+};
+
+std::wstring Wide(const std::string& text)
+{
+    return std::wstring(text.begin(), text.end());
+}
+
+class CDownloadTest : public CServiceTest
+{
+protected:
+    std::string Url(const std::string& path) const { return m_server.Base() + path; }
+
+    CScratchFolder m_scratch;
+};
+
+} // namespace
+
+TEST_F(CDownloadTest, FileLandsInMissingFolders)
+{
+    SAnswer answer;
+    answer.bodySize = 300000;
+    m_server.Answer("/pkg/abc.zip", answer);
+    const std::string folder = m_scratch.Path() + "/data/courses";
+    EXPECT_EQ(m_pStudent->DownloadPackage(Url("/pkg/abc.zip"), Wide(folder), L"2_5_13.zip"), 0);
+    EXPECT_EQ(ReadFile(folder + "/2_5_13.zip"), GeneratedBody(300000));
+    EXPECT_FALSE(Exists(folder + "/2_5_13.zip.tmp"));
+
+    // The request is a plain GET with User-Agent and Referer and without cookies.
+    const SRecordedRequest r = m_server.LastRequest();
+    EXPECT_EQ(r.method, "GET");
+    EXPECT_EQ(r.Header("user-agent"), kUserAgent);
+    EXPECT_FALSE(r.Header("referer").empty());
+    EXPECT_EQ(r.Header("cookie"), "");
+
+    // A second download replaces the file; a trailing separator changes nothing; the URL names it.
+    m_server.Answer("/pkg/abc.zip", {200, "new"});
+    EXPECT_EQ(m_pStudent->DownloadFile(Url("/pkg/abc.zip"), Wide(folder + "/"), L"2_5_13.zip"), 0);
+    EXPECT_EQ(ReadFile(folder + "/2_5_13.zip"), "new");
+    EXPECT_EQ(m_pStudent->DownloadFile(Url("/pkg/abc.zip"), Wide(folder), L""), 0);
+    EXPECT_EQ(ReadFile(folder + "/abc.zip"), "new");
+}
+
+TEST_F(CDownloadTest, StatusRulesAndFailuresKeepTheOldFile)
+{
+    SAnswer broken;
+    broken.bodySize = 1 << 20;
+    broken.breakAfter = 100000;
+    const struct
+    {
+        const char* situation;
+        SAnswer answer;
+        int (IVTStudentHttpInterface::*download)(const std::string&, const std::wstring&, const std::wstring&);
+        int result;
+        std::string content; // of the target afterwards
+    } cases[] = {
+        {"404 page", {404, "<html>gone</html>", "text/html"}, &IVTStudentHttpInterface::DownloadPackage, 404, "old"},
+        {"500", {500, "x"}, &IVTStudentHttpInterface::DownloadFile, 500, "old"},
+        {"226 for a file", {226, "im used"}, &IVTStudentHttpInterface::DownloadFile, 226, "old"},
+        {"226 for a package", {226, "im used"}, &IVTStudentHttpInterface::DownloadPackage, 226, "old"},
+        {"226 for a resource", {226, "im used"}, &IVTStudentHttpInterface::DownloadResource, 0, "im used"},
+        {"200 for a resource", {200, "res"}, &IVTStudentHttpInterface::DownloadResource, 0, "res"},
+        {"connection lost", broken, &IVTStudentHttpInterface::DownloadPackage, 18, "old"},
+        {"empty body", {200, ""}, &IVTStudentHttpInterface::DownloadPackage, 0, "old"},
+    };
+    const std::string target = m_scratch.Path() + "/p.zip";
+    for (const auto& c : cases)
+    {
+        m_server.Answer("/p.zip", c.answer);
+        WriteFile(target, "old");
+        EXPECT_EQ(((*m_pStudent).*c.download)(Url("/p.zip"), Wide(m_scratch.Path()), L"p.zip"), c.result)
+            << c.situation;
+        EXPECT_EQ(ReadFile(target), c.content) << c.situation;
+        EXPECT_FALSE(Exists(target + ".tmp")) << c.situation;
+    }
+
+    // An empty body creates nothing where nothing was.
+    m_server.Answer("/p.zip", {200, ""});
+    EXPECT_EQ(m_pStudent->DownloadPackage(Url("/p.zip"), Wide(m_scratch.Path()), L"new.zip"), 0);
+    EXPECT_FALSE(Exists(m_scratch.Path() + "/new.zip"));
+    // Unreachable host.
+    std::string closed;
+    {
+        CFixtureServer gone;
+        closed = gone.Base();
+    }
+    EXPECT_EQ(m_pStudent->DownloadPackage(closed + "/p.zip", Wide(m_scratch.Path()), L"p.zip"), 7);
+    EXPECT_EQ(ReadFile(target), "old");
+}
+
+TEST_F(CDownloadTest, DiskFailuresAreReported)
+{
+    m_server.Answer("/p.zip", {200, "data"});
+    // The folder cannot be made: a file stands in its place.
+    WriteFile(m_scratch.Path() + "/blocker", "x");
+    EXPECT_EQ(m_pStudent->DownloadPackage(Url("/p.zip"), Wide(m_scratch.Path() + "/blocker/sub"), L"p.zip"), 23);
+
+    // The final move cannot replace the target (a folder with content): the target stays.
+    const std::string target = m_scratch.Path() + "/busy.zip";
+    ASSERT_EQ(mkdir(target.c_str(), 0755), 0);
+    WriteFile(target + "/inside", "keep");
+    EXPECT_NE(m_pStudent->DownloadPackage(Url("/p.zip"), Wide(m_scratch.Path()), L"busy.zip"), 0);
+    EXPECT_EQ(ReadFile(target + "/inside"), "keep");
+    EXPECT_FALSE(Exists(target + ".tmp"));
+
+    // A path over the limit is refused before any request.
+    m_server.Clear();
+    EXPECT_NE(m_pStudent->DownloadPackage(Url("/p.zip"), Wide(m_scratch.Path() + "/" + std::string(260, 'd')),
+                                          L"p.zip"),
+              0);
+    EXPECT_TRUE(m_server.Requests().empty());
+}
+
+TEST_F(CDownloadTest, EmptyFolderMeansTheProgramsDownloadFolder)
+{
+    m_server.Answer("/pkg/p.zip", {200, "zip"});
+    const std::string folder = ProgramFolder() + "download/p.zip";
+    EXPECT_EQ(m_pStudent->DownloadPackage(Url("/pkg/p.zip"), L"", L""), 0);
+    EXPECT_EQ(ReadFile(folder + "/p.zip"), "zip");
+    std::remove((folder + "/p.zip").c_str());
+    rmdir(folder.c_str());
+    rmdir((ProgramFolder() + "download").c_str());
+}
+
+TEST_F(CDownloadTest, ProgressOncePerSecond)
+{
+    // 3 MB at 1 MB/s.
+    SAnswer steady = Streamed(3 << 20, 1 << 20);
+    m_server.Answer("/p.zip", steady);
+    CRecordingCallback callback;
+    m_pStudent->SetCallback(&callback);
+    EXPECT_EQ(m_pStudent->DownloadPackage(Url("/p.zip"), Wide(m_scratch.Path()), L"p.zip"), 0);
+    const auto reports = callback.Reports();
+    EXPECT_GE(reports.size(), 2u);
+    EXPECT_LE(reports.size(), 4u);
+    const std::regex speed(R"(\d+\.\d\d (B|KB|MB|G)/s)");
+    const std::regex remain(R"(\d\d:\d\d:\d\d)");
+    int lastPercent = -1;
+    for (const SReport& r : reports)
+    {
+        EXPECT_TRUE(std::regex_match(r.speed, speed)) << r.speed;
+        EXPECT_TRUE(std::regex_match(r.remainTime, remain)) << r.remainTime;
+        const int percent = std::stoi(r.percent);
+        EXPECT_EQ(std::to_string(percent), r.percent);
+        EXPECT_GE(percent, lastPercent);
+        EXPECT_LE(percent, 100);
+        EXPECT_EQ(percent, static_cast<int>(r.dlnow / r.dltotal * 100));
+        lastPercent = percent;
+        EXPECT_EQ(r.dltotal, 3 << 20);
+        EXPECT_EQ(r.ultotal, 0);
+        EXPECT_EQ(r.ulnow, 0);
+    }
+
+    // Without a length announced there is nothing to report; without a receiver neither.
+    steady.noContentLength = true;
+    m_server.Answer("/q.zip", steady);
+    CRecordingCallback unannounced;
+    m_pStudent->SetCallback(&unannounced);
+    EXPECT_EQ(m_pStudent->DownloadPackage(Url("/q.zip"), Wide(m_scratch.Path()), L"q.zip"), 0);
+    EXPECT_TRUE(unannounced.Reports().empty());
+    EXPECT_EQ(ReadFile(m_scratch.Path() + "/q.zip"), GeneratedBody(3 << 20));
+    m_pStudent->SetCallback(nullptr);
+}
+
+TEST_F(CDownloadTest, ReleaseDuringADownload)
+{
+    // 10 MB at 256 KB/s would take 40 seconds.
+    m_server.Answer("/p.zip", Streamed(10 << 20, 256 << 10));
+    CRecordingCallback callback;
+    IVTStudentHttpInterface* object = m_pStudent.release();
+    object->SetCallback(&callback);
+    const std::string target = m_scratch.Path() + "/p.zip";
+    int result = -1;
+    std::thread worker([&] { result = object->DownloadPackage(Url("/p.zip"), Wide(m_scratch.Path()), L"p.zip"); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+    EXPECT_FALSE(callback.Reports().empty());
+    const auto start = std::chrono::steady_clock::now();
+    FreeStudentObject(object);
+    callback.m_bReleased = true;
+    const auto took = std::chrono::steady_clock::now() - start;
+    worker.join();
+    EXPECT_TRUE(result == 23 || result == 42) << result;
+    EXPECT_LT(took, std::chrono::seconds(3));
+    EXPECT_EQ(callback.m_nAfterRelease, 0);
+    EXPECT_FALSE(Exists(target));
+    EXPECT_FALSE(Exists(target + ".tmp"));
+}

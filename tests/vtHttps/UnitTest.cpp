@@ -1,0 +1,375 @@
+// The library's logic without a network: readings, error texts, credentials, settings file,
+// download paths and progress texts.
+#include "Download.h"
+#include "Envelope.h"
+#include "IniFile.h"
+#include "Text.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <sys/stat.h>
+
+using namespace vtHttp;
+
+namespace
+{
+
+const char kUnchanged[] = "<caller's text>";
+
+std::string TempFolder()
+{
+    char pattern[] = "/tmp/vthttps-unit.XXXXXX";
+    const char* made = mkdtemp(pattern);
+    return made != nullptr ? std::string(made) : std::string();
+}
+
+bool IsFolder(const std::string& path)
+{
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+} // namespace
+
+TEST(Text, PercentEncodingKeepsUnreservedCharacters)
+{
+    const struct
+    {
+        const char* value;
+        const char* encoded;
+    } cases[] = {
+        {"13800138000", "13800138000"},
+        {"abcXYZ-._~", "abcXYZ-._~"},
+        {"a&b=c+d%e f", "a%26b%3Dc%2Bd%25e%20f"},
+        {"中", "%E4%B8%AD"},
+        {"", ""},
+    };
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ(PercentEncode(c.value), c.encoded) << c.value;
+    }
+}
+
+TEST(Text, WideAndUtf8RoundTrip)
+{
+    const std::wstring wide = L"课件/2_5_13.zip \U0001F600";
+    EXPECT_EQ(Utf8ToWide(WideToUtf8(wide)), wide);
+    EXPECT_EQ(Utf16Length(wide), wide.size() + 1); // the emoji takes two UTF-16 units
+    EXPECT_EQ(Utf8ToWide("a\xFF"), std::wstring(L"a\xFFFD"));
+}
+
+// One object's table, last tips text and reader.
+struct SReaderState
+{
+    explicit SReaderState(const SFlavour& flavourOfObject)
+        : flavour(flavourOfObject), reader(flavourOfObject, tips, table)
+    {
+        InitErrorTable(flavour, table);
+    }
+    std::string Text(int code) const { return ErrorText(flavour, table, code); }
+
+    const SFlavour& flavour;
+    std::string tips;
+    ErrorTextMap table;
+    CVTEnvelopeReader reader;
+};
+
+enum class EReading
+{
+    Status,
+    Result,
+    Strict,
+    Login,
+};
+
+TEST(Envelope, ReadingsOfStudentBodies)
+{
+    const struct
+    {
+        const char* situation;
+        EReading reading;
+        std::string body;
+        int result;
+        std::string out;
+    } cases[] = {
+        {"success", EReading::Status, R"({"code":0})", 0, kUnchanged},
+        {"body without code", EReading::Status, R"({"result":{}})", 0, kUnchanged},
+        {"comments are allowed", EReading::Status, "/* ok */ {\"code\":0}", 0, kUnchanged},
+        {"service error", EReading::Status, R"({"code":400010003})", 400010003, kUnchanged},
+        {"html page", EReading::Status, "<html>502</html>", -5001, kUnchanged},
+        {"code not a number", EReading::Status, R"({"code":"12"})", -5001, kUnchanged},
+        {"code out of range", EReading::Status, R"({"code":4294967296})", -5001, kUnchanged},
+        {"empty body", EReading::Status, "", -5001, kUnchanged},
+        {"profile", EReading::Result, R"({"code":0,"result":{"studentInfo":{"nickName":"Amy","age":7}}})", 0,
+         "{\"studentInfo\":{\"age\":7,\"nickName\":\"Amy\"}}\n"},
+        {"profile without result", EReading::Result, R"({"code":0})", 0, kUnchanged},
+        {"profile with array result", EReading::Result, R"({"code":0,"result":[1]})", 0, kUnchanged},
+        {"profile failure", EReading::Result, R"({"code":5,"result":{"a":1}})", 5, kUnchanged},
+        {"course list", EReading::Strict, R"({"result":{"b":1,"a":"小明"},"code":0})", 0,
+         "{\"a\":\"小明\",\"b\":1}\n"},
+        {"course list without result", EReading::Strict, R"({"code":0})", -5003, kUnchanged},
+        {"course list with string result", EReading::Strict, R"({"code":0,"result":"x"})", -5003, kUnchanged},
+        {"course list failure", EReading::Strict, R"({"code":9})", 9, kUnchanged},
+        {"login", EReading::Login, R"({"code":0,"result":{"userId":12,"passToken":"t0k","zeta":[1,2],"age":3}})",
+         0, "{\"age\":3,\"passToken\":\"t0k\",\"userId\":12,\"zeta\":[1,2]}\n"},
+        {"login userId as string", EReading::Login, R"({"code":0,"result":{"userId":"12","passToken":"t"}})",
+         -5003, kUnchanged},
+        {"login userId beyond 32 bits", EReading::Login,
+         R"({"code":0,"result":{"userId":2147483648,"passToken":"t"}})", -5003, kUnchanged},
+        {"login token not a string", EReading::Login, R"({"code":0,"result":{"userId":1,"passToken":5}})", -5003,
+         kUnchanged},
+        {"login without result", EReading::Login, R"({"code":0})", -5003, kUnchanged},
+        {"login failure", EReading::Login, R"({"code":401,"result":{"tips_message":"bad|x"}})", 401, kUnchanged},
+    };
+    for (const auto& c : cases)
+    {
+        SReaderState state(kStudentFlavour);
+        CVTEnvelopeReader& reader = state.reader;
+        std::string out = kUnchanged;
+        int result = 0;
+        switch (c.reading)
+        {
+        case EReading::Status:
+            result = reader.ParseStatus(c.body);
+            break;
+        case EReading::Result:
+            result = reader.ParseResult(c.body, out);
+            break;
+        case EReading::Strict:
+            result = reader.ParseResultStrict(c.body, out);
+            break;
+        case EReading::Login:
+            result = reader.ParseLogin(c.body, out);
+            break;
+        }
+        EXPECT_EQ(result, c.result) << c.situation;
+        EXPECT_EQ(out, c.out) << c.situation;
+    }
+}
+
+TEST(Envelope, InitialTextsAndFallback)
+{
+    const struct
+    {
+        const SFlavour* flavour;
+        int code;
+        const char* text;
+    } cases[] = {
+        {&kStudentFlavour, 0, "成功"},
+        {&kStudentFlavour, -5001, "http返回信息内容解析失败，response不是json"},
+        {&kStudentFlavour, -5002, "用户未登录"},
+        {&kStudentFlavour, -5003, "未知错误：登录接口返回信息不完整"},
+        {&kStudentFlavour, 7, "未知错误, code:[7]"},
+        {&kStudentFlavour, -7, "未知错误, code:[-7]"},
+        {&kTeacherFlavour, 0, "success"},
+        {&kTeacherFlavour, -5001, "http error，response is not a json"},
+        {&kTeacherFlavour, -5002, "invalid login info"},
+        {&kTeacherFlavour, -5003, "unknow error：invalid json key"},
+        {&kTeacherFlavour, 28, "Unknow error code:[28]"},
+    };
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ(SReaderState(*c.flavour).Text(c.code), c.text) << c.code;
+    }
+}
+
+TEST(Envelope, StudentMessagesGrowTheTable)
+{
+    SReaderState state(kStudentFlavour);
+    CVTEnvelopeReader& reader = state.reader;
+
+    EXPECT_EQ(reader.ParseStatus(R"({"code":400010003,"result":{"tips_message":"验证码错误|code wrong"}})"),
+              400010003);
+    EXPECT_EQ(state.Text(400010003), "验证码错误");
+    EXPECT_EQ(state.tips, "验证码错误|code wrong");
+
+    // A later message for the same code replaces the row; one without "|" is kept whole.
+    std::string out;
+    EXPECT_EQ(reader.ParseResultStrict(R"({"code":400010003,"result":{"tips_message":"C"}})", out), 400010003);
+    EXPECT_EQ(state.Text(400010003), "C");
+
+    // An error without a message adds no row; a tips_message that is not a string is ignored.
+    EXPECT_EQ(reader.ParseStatus(R"({"code":12})"), 12);
+    EXPECT_EQ(reader.ParseStatus(R"({"code":13,"result":{"tips_message":{"a":1}}})"), 13);
+    EXPECT_EQ(state.Text(12), "未知错误, code:[12]");
+    EXPECT_EQ(state.Text(13), "未知错误, code:[13]");
+
+    // A successful payload reading empties the last tips text; the table keeps its rows.
+    EXPECT_EQ(reader.ParseResultStrict(R"({"code":0,"result":{}})", out), 0);
+    EXPECT_EQ(state.tips, "");
+    EXPECT_EQ(state.Text(400010003), "C");
+}
+
+TEST(Envelope, TeacherKeepsTheTextAfterTheBar)
+{
+    SReaderState state(kTeacherFlavour);
+    CVTEnvelopeReader& reader = state.reader;
+
+    EXPECT_EQ(reader.ParseStatus(R"({"code":400,"result":{"tips_message":"A|B|C"}})"), 400);
+    EXPECT_EQ(state.Text(400), "B|C");
+    EXPECT_EQ(state.tips, "A|B|C");
+    EXPECT_EQ(reader.ParseStatus(R"({"code":400,"result":{"tips_message":"whole"}})"), 400);
+    EXPECT_EQ(state.Text(400), "whole");
+
+    std::string out = kUnchanged;
+    EXPECT_EQ(reader.ParseLogin(R"({"code":0,"result":{"userId":3,"passToken":"t"}})", out), -5003);
+    EXPECT_EQ(reader.ParseLogin(R"({"code":0,"result":{"userId":3,"serviceToken":"s"}})", out), 0);
+    EXPECT_EQ(out, "{\"serviceToken\":\"s\",\"userId\":3}\n");
+}
+
+TEST(Envelope, CredentialsAndCookies)
+{
+    const struct
+    {
+        const char* userInfo;
+        const SFlavour* flavour;
+        bool testMembers;
+        int result;
+        const char* cookies;
+    } cases[] = {
+        {R"({"userId":12,"passToken":"t0k","name":"x"})", &kStudentFlavour, true, 0,
+         "userId=12; passToken=t0k"},
+        {"{}", &kStudentFlavour, true, -5002, ""},
+        {R"({"userId":12})", &kStudentFlavour, true, -5002, ""},
+        {"not json", &kStudentFlavour, true, -5001, ""},
+        {"not json", &kStudentFlavour, false, -5001, ""},
+        {"[1,2]", &kStudentFlavour, true, -5002, ""},
+        // Sign-out sends whatever is there, missing members as empty values.
+        {"{}", &kStudentFlavour, false, 0, "userId=; passToken="},
+        {R"({"userId":"7","passToken":null})", &kStudentFlavour, false, 0,
+         "userId=7; passToken="},
+        {R"({"userId":5,"serviceToken":"s"})", &kTeacherFlavour, true, 0,
+         "userId=5; serviceToken=s"},
+        {R"({"userId":5,"passToken":"p"})", &kTeacherFlavour, true, -5002, ""},
+    };
+    for (const auto& c : cases)
+    {
+        Json::Value credentials;
+        EXPECT_EQ(MakeCredentials(*c.flavour, c.userInfo, c.testMembers, credentials), c.result) << c.userInfo;
+        if (c.result == 0)
+        {
+            EXPECT_EQ(CookieHeader(*c.flavour, credentials), c.cookies) << c.userInfo;
+        }
+    }
+}
+
+TEST(SettingsFile, ReadsLikeProfileStrings)
+{
+    const std::string folder = TempFolder();
+    const std::string path = folder + "/interface.ini";
+    const struct
+    {
+        const char* situation;
+        std::string content;
+        std::string value;
+    } cases[] = {
+        {"plain key", "[region]\ndomain=https://h.example\n", "https://h.example"},
+        {"case and blanks", "; settings\r\n[ Region ]\r\n  DOMAIN = https://h.example  \r\n", "https://h.example"},
+        {"quoted value", "[region]\ndomain=\"https://q.example\"\n", "https://q.example"},
+        {"empty value", "[region]\ndomain=\n", ""},
+        {"key missing", "[region]\ndevelop=1\n", "<default>"},
+        {"key in another section", "[other]\ndomain=x\n[region]\n", "<default>"},
+        {"commented out", "[region]\n;domain=x\n", "<default>"},
+        {"first of two", "[region]\ndomain=a\ndomain=b\n", "a"},
+        {"cut to 259 units", "[region]\ndomain=" + std::string(300, 'x') + "\n", std::string(259, 'x')},
+    };
+    for (const auto& c : cases)
+    {
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << c.content;
+        EXPECT_EQ(ReadProfileString(path, "region", "domain", "<default>"), c.value) << c.situation;
+    }
+    EXPECT_EQ(ReadProfileString(folder + "/missing.ini", "region", "domain", "<default>"), "<default>");
+    std::remove(path.c_str());
+    rmdir(folder.c_str());
+}
+
+TEST(DownloadPaths, TargetAndTemporaryFile)
+{
+    const std::string program = "/opt/quillon/";
+    const struct
+    {
+        const char* situation;
+        std::string url;
+        std::wstring folder;
+        std::wstring fileName;
+        std::string target; // empty: refused
+    } cases[] = {
+        {"folder and name", "https://cdn.example/pkg/abc.zip", L"/data/courses", L"2_5_13.zip",
+         "/data/courses/2_5_13.zip"},
+        {"trailing separator", "https://cdn.example/pkg/abc.zip", L"/data/courses/", L"2_5_13.zip",
+         "/data/courses/2_5_13.zip"},
+        {"name from the URL", "https://cdn.example/pkg/p.zip", L"/data/courses", L"", "/data/courses/p.zip"},
+        {"backslash splits the URL", "https://cdn.example/pkg\\q.zip", L"/d", L"", "/d/q.zip"},
+        {"query stays in the name", "https://cdn.example/p.zip?v=2", L"/d", L"", "/d/p.zip?v=2"},
+        {"program's download folder", "https://cdn.example/pkg/p.zip", L"", L"",
+         "/opt/quillon/download/p.zip/p.zip"},
+        {"download folder, own name", "https://cdn.example/pkg/p.zip", L"", L"x.zip",
+         "/opt/quillon/download/p.zip/x.zip"},
+        {"wide characters", "https://cdn.example/a.zip", L"/数据/课程", L"课.zip", "/数据/课程/课.zip"},
+        {"URL without a name", "https://cdn.example/pkg/", L"/d", L"", ""},
+        {"name climbing out", "https://cdn.example/a.zip", L"/d", L"..", ""},
+        {"name with a separator", "https://cdn.example/a.zip", L"/d", L"../x.zip", ""},
+        {"URL name climbing out", "https://cdn.example/..", L"", L"", ""},
+        {"folder over the limit", "https://cdn.example/a.zip", L"/" + std::wstring(259, L'f'), L"a.zip", ""},
+        // 1 + 250 + 1 + 3 + 4 = 259 units fits, one more does not.
+        {"temporary path at the limit", "https://cdn.example/a.zip", L"/" + std::wstring(250, L'f'), L"a.b",
+         "/" + std::string(250, 'f') + "/a.b"},
+        {"temporary path over the limit", "https://cdn.example/a.zip", L"/" + std::wstring(250, L'f'), L"a.bc",
+         ""},
+    };
+    for (const auto& c : cases)
+    {
+        SDownloadPaths paths;
+        const bool made = MakeDownloadPaths(c.url, c.folder, c.fileName, program, paths);
+        EXPECT_EQ(made, !c.target.empty()) << c.situation;
+        if (made)
+        {
+            EXPECT_EQ(paths.target, c.target) << c.situation;
+            EXPECT_EQ(paths.temporary, c.target + ".tmp") << c.situation;
+        }
+    }
+}
+
+TEST(DownloadPaths, MissingFoldersAreCreated)
+{
+    const std::string root = TempFolder();
+    CreateFoldersOf(root + "/data/courses/2_5_13.zip.tmp");
+    EXPECT_TRUE(IsFolder(root + "/data"));
+    EXPECT_TRUE(IsFolder(root + "/data/courses"));
+    EXPECT_FALSE(IsFolder(root + "/data/courses/2_5_13.zip.tmp"));
+    rmdir((root + "/data/courses").c_str());
+    rmdir((root + "/data").c_str());
+    rmdir(root.c_str());
+}
+
+TEST(Progress, Texts)
+{
+    const double mega = 1048576.0;
+    const struct
+    {
+        double speed;
+        double total;
+        double now;
+        const char* speedText;
+        const char* remain;
+        const char* percent;
+    } cases[] = {
+        {mega, 10 * mega, 5 * mega, "1024.00 KB/s", "00:00:05", "50"},
+        {1.5 * mega, 10 * mega, 1 * mega, "1.50 MB/s", "00:00:06", "10"},
+        {1024, 1024 * 3726.0, 1024, "1024.00 B/s", "01:02:05", "0"},
+        {1025, 2050, 2050, "1.00 KB/s", "00:00:00", "100"},
+        {mega, 2 * mega, mega, "1024.00 KB/s", "00:00:01", "50"},
+        {1073741825.0, 4294967296.0, 0, "1.00 G/s", "00:00:03", "0"},
+        {0, 1000, 10, "0.00 B/s", "", ""},
+    };
+    for (const auto& c : cases)
+    {
+        const SProgressTexts texts = FormatProgress(c.speed, c.total, c.now);
+        EXPECT_EQ(texts.speed, c.speedText) << c.speed;
+        EXPECT_EQ(texts.remainTime, c.remain) << c.speed;
+        EXPECT_EQ(texts.percent, c.percent) << c.speed;
+    }
+}
