@@ -453,7 +453,7 @@ def meter(svg, fill, lit):
     n = 16
     step = 160.0 / n
     for i in range(n):
-        svg.add(rect(i * step + 1, 2, step - 2, 14, 3, fill(i) if lit else "#e3d1b0"))
+        svg.add(rect(i * step + 1, 2, step - 2, 14, 3, fill(i) if lit else "#d8bf96"))
 
 
 @picture("Res/volume_bkg.png", 160, 18)
@@ -549,14 +549,14 @@ def slash(s, colour="#ff6b57"):
 
 def audio_icon(svg, level, disabled=False):
     s = 26
-    parts = tile_disc(svg, s, [icon_mic(10.5, 13, 15, WHITE if not disabled else "#c8b7a4")])
+    parts = tile_disc(svg, s, [icon_mic(11 if disabled else 10, 13, 15, WHITE if not disabled else "#c8b7a4")])
     if disabled:
         parts.append(slash(s))
         return parts
     for i in range(3):
         lit = i < level
-        x = 18 + i * 2.6
-        h = 5 + i * 3
+        x = 16.8 + i * 3.1
+        h = 4.5 + i * 3
         parts.append(rect(x - 0.9, 13 + 5 - h, 1.8, h, 0.9, "#8be35f" if lit else WHITE,
                           'opacity="%s"' % ("1" if lit else "0.35")))
     return parts
