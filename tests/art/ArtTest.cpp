@@ -185,7 +185,7 @@ TEST(ArtTest, SoundsAreAudibleAndOfTheirLength)
 }
 
 // Quoted ".png" names in the scenes and windows: whole names must be rendered pictures; pieces
-// that scripts join into names (".png", "_button_ok.png") must end one.
+// that scripts join into names (".png", "_button_ok.png") must end one. Web addresses are skipped.
 TEST(ArtTest, EveryPictureTheScenesNameIsRendered)
 {
     QStringList rendered;
@@ -211,6 +211,8 @@ TEST(ArtTest, EveryPictureTheScenesNameIsRendered)
                 const int res = name.lastIndexOf(QStringLiteral("Res/"));
                 if (res >= 0) {
                     name = name.mid(res + 4);
+                } else if (name.startsWith('/') || name.contains(QStringLiteral("://"))) {
+                    continue;  // a picture on the service's web host, not one of ours
                 }
                 const bool piece = !name.at(0).isLetterOrNumber();
                 bool found = false;
