@@ -55,6 +55,10 @@ protected:
             const int sink = open("program.out", O_WRONLY | O_CREAT | O_APPEND, 0644);
             dup2(sink, STDOUT_FILENO);
             dup2(sink, STDERR_FILENO);
+            // Sanitizer builds: the GL driver leaks at exit from a library already unloaded, so
+            // the leak report cannot be told apart from ours; memory errors are still caught.
+            setenv("ASAN_OPTIONS", "detect_leaks=0", 0);
+            setenv("TSAN_OPTIONS", "suppressions=" QUILLON_TSAN_SUPPRESSIONS, 0);
             if (!getenv("DISPLAY"))
             {
                 setenv("QT_QPA_PLATFORM", "offscreen", 1);

@@ -90,13 +90,14 @@ ChildResult crashChild(const std::string& dir, void (*crash)())
     return result;
 }
 
-void writeThroughNull()
+// Real faults, not caught earlier by the undefined-behaviour checks of sanitizer builds.
+__attribute__((no_sanitize("undefined"))) void writeThroughNull()
 {
     volatile int* pointer = nullptr;
     *pointer = 1;
 }
 
-void divideByZero()
+__attribute__((no_sanitize("undefined"))) void divideByZero()
 {
     // Both operands unknown to the compiler, so a real division instruction runs.
     volatile int numerator = 7;
