@@ -9,7 +9,7 @@ NORMAL, HOVER, PRESSED, DISABLED = range(4)
 
 PALETTES = {
     "yellow": dict(top="#ffe680", bot="#fdc715", lip="#d6940a", text=BROWN),
-    "cream": dict(top="#fffdf6", bot="#f6e4bf", lip="#d2ae7a", text=BROWN),
+    "cream": dict(top="#fffdf6", bot="#f6e4bf", lip="#d2ae7a", text=BROWN, edge="#e6c48c"),
     "coral": dict(top="#ffa27c", bot="#f4734a", lip="#c24d29", text=WHITE),
     "green": dict(top="#96dc6e", bot="#5fb83e", lip="#3d8a25", text=WHITE),
     "orange": dict(top="#ffc45c", bot="#ff9900", lip="#c96f00", text=WHITE),
@@ -21,10 +21,9 @@ GREYED = dict(top="#efe8da", bot="#ddd2bd", lip="#bfb095", text="#ad9d82")
 def state_palette(name, state):
     p = PALETTES[name]
     if state == HOVER:
-        return dict(top=lighten(p["top"], 0.3), bot=lighten(p["bot"], 0.2), lip=p["lip"], text=p["text"])
+        return dict(p, top=lighten(p["top"], 0.3), bot=lighten(p["bot"], 0.2))
     if state == PRESSED:
-        return dict(top=darken(p["top"], 0.05), bot=darken(p["bot"], 0.1), lip=darken(p["lip"], 0.1),
-                    text=p["text"])
+        return dict(p, top=darken(p["top"], 0.05), bot=darken(p["bot"], 0.1), lip=darken(p["lip"], 0.1))
     if state == DISABLED:
         return dict(GREYED)
     return dict(p)
@@ -257,9 +256,9 @@ def pill(svg, w, h, state, pal_name, label=None, size=None, margin=6, top=6, lip
     shadow = svg.shadow(dy=2 if bottom >= 6 else 1, blur=min(3.0, bottom / 2.5 + 0.5), opacity=0.28)
     face = svg.lgrad([(0, p["top"]), (1, p["bot"])])
     parts = [group([rect(margin, top + lip, bw, bh, rr, p["lip"])], 'filter="%s"' % shadow),
-             rect(margin, y, bw, bh, rr, face),
-             rect(margin + rr * 0.6, y + bh * 0.1, bw - rr * 1.2, bh * 0.32, bh * 0.16, WHITE,
-                  'opacity="%s"' % ("0.25" if state == DISABLED else "0.4"))]
+             rect(margin, y, bw, bh, rr, face, 'stroke="%s" stroke-width="1.5"' % p["edge"] if p.get("edge") else ""),
+             rect(margin + rr * 0.5, y + bh * 0.08, bw - rr, bh * 0.4, bh * 0.2,
+                  svg.lgrad([(0, WHITE, 0.3 if state == DISABLED else 0.6), (1, WHITE, 0.0)]))]
     cy = y + bh / 2.0
     if icon:
         parts.append(icon(w / 2.0, cy, p))
