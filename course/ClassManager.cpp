@@ -86,16 +86,20 @@ std::string StringMember(const Json::Value& object, const char* name)
 
 // "region"/"develop" of config/interface.ini beside the program, read like a profile integer:
 // the leading digits count, anything else is 0.
-bool ReadDevelopMode()
+QString ReadSetting(const char* key)
 {
     const QString path = QCoreApplication::applicationDirPath() + QStringLiteral("/config/interface.ini");
     if (!QFileInfo::exists(path))
     {
-        return false;
+        return QString();
     }
     QSettings settings(path, QSettings::IniFormat);
-    const QString text = settings.value(QStringLiteral("region/develop")).toString().trimmed();
-    return std::strtol(text.toUtf8().constData(), nullptr, 10) != 0;
+    return settings.value(QStringLiteral("region/") + QLatin1String(key)).toString().trimmed();
+}
+
+bool ReadDevelopMode()
+{
+    return std::strtol(ReadSetting("develop").toUtf8().constData(), nullptr, 10) != 0;
 }
 
 class CHttpLock
@@ -550,6 +554,18 @@ void CClassManager::onSlotAppquit()
         QLOG(2) << "CClassManager::onSlotAppquit  FreeStudentObject end";
     }
     QLOG(2) << "CClassManager::onSlotAppquit end";
+}
+
+QString CClassManager::GetBookingQrUrl()
+{
+    QString url = ReadSetting("booking_qr");
+    if (url.isEmpty())
+    {
+        QMutexLocker lock(&m_downloadHttpMutex);
+        const QString host = m_pDownloadHttp != nullptr ? QString::fromStdString(m_pDownloadHttp->GetHost()) : QString();
+        url = host + QStringLiteral("/static/booking/qrcode.png");
+    }
+    return url;
 }
 
 void CClassManager::JoinClass(int nLevel, int nUnit, int nLesson, qlonglong nStartTime)

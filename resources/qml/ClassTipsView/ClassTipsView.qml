@@ -14,7 +14,7 @@ Item {
     property var curClass: null
     property int curState: 0
     property string popupText: ""
-    readonly property bool popupShown: popup.visible
+    readonly property bool popupShown: popup.opened
 
     signal showDownloadView(var key)
     signal showBookClassView()

@@ -12,6 +12,7 @@ Rectangle {
     property var styles: ({})
     property int currentPhase: -1
     property int bookableIndex: -1
+    property real scrollTarget: 0
     readonly property var mapStyle: styles && styles["1-1"] ? styles["1-1"] : ({})
 
     signal clickClass(var curclass, var state)
@@ -92,7 +93,7 @@ Rectangle {
             contentHeight: view.mapStyle.mapheight || 0
             boundsBehavior: Flickable.StopAtBounds
             Behavior on contentY {
-                SmoothedAnimation { velocity: 310 }
+                SmoothedAnimation { id: scrollAnimation; velocity: 310 }
             }
 
             Image {

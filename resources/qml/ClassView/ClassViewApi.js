@@ -63,7 +63,10 @@ function nodePoint(position) {
     return pts[position] || { x: 0, y: 0 };
 }
 
+// Steps from where a running scroll is going, so quick presses add up.
 function scrollBy(delta) {
     var maxY = Math.max(0, (mapStyle().mapheight || 0) - scroll.height);
-    scroll.contentY = Math.max(0, Math.min(maxY, scroll.contentY + delta));
+    var from = scrollAnimation.running ? view.scrollTarget : scroll.contentY;
+    view.scrollTarget = Math.max(0, Math.min(maxY, from + delta));
+    scroll.contentY = view.scrollTarget;
 }

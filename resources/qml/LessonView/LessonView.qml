@@ -37,14 +37,17 @@ Item {
     Component.onCompleted: {
         root.times = { class_start_time: Number(root.lesson.class_start_time || 0),
                        class_end_time: Number(root.lesson.class_end_time || 0) };
-        timer.start();
+        root.update();
+        if (root.curState !== Api.STATE_LOCKED && root.curState !== Api.STATE_BOOKABLE
+                && root.curState !== Api.STATE_OVER) {
+            timer.start();
+        }
     }
 
     Timer {
         id: timer
         interval: 1000
         repeat: true
-        triggeredOnStart: true
         onTriggered: root.update()
     }
 

@@ -1,0 +1,72 @@
+// The course screens under QtQuickTest, with a class manager stand-in the tests drive.
+
+#include "QmlServices.h"
+
+#include <QObject>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QVariantList>
+#include <QtQuickTest>
+
+class CFakeClassMgr : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QString config MEMBER m_sConfig)
+    Q_PROPERTY(QString phases MEMBER m_sPhases)
+    Q_PROPERTY(QString styles MEMBER m_sStyles)
+    Q_PROPERTY(QString packages MEMBER m_sPackages)
+    Q_PROPERTY(QVariantList joins MEMBER m_joins)
+
+public:
+    Q_INVOKABLE QString GetClassConfig() { return m_sConfig; }
+    Q_INVOKABLE QString GetClassPhases() { return m_sPhases; }
+    Q_INVOKABLE QString GetClassStyle() { return m_sStyles; }
+    Q_INVOKABLE QString GetClassPackage() { return m_sPackages; }
+    Q_INVOKABLE QString GetBookingQrUrl() { return QString(); }
+    Q_INVOKABLE void downloadPackage() {}
+    Q_INVOKABLE void JoinClass(int nLevel, int nUnit, int nLesson, qlonglong nStartTime)
+    {
+        m_joins.append(QVariant(QVariantList{nLevel, nUnit, nLesson, nStartTime}));
+    }
+    Q_INVOKABLE void reset()
+    {
+        m_joins.clear();
+    }
+    Q_INVOKABLE void progress(QString key, QString percent)
+    {
+        emit signalDownloadSpeed(key, QStringLiteral("1.50 MB/s"), QStringLiteral("00:00:05"), percent);
+    }
+    Q_INVOKABLE void finish(QString key, bool bSucc) { emit signalDownloadFinish(key, bSucc); }
+
+signals:
+    void signalDownloadSpeed(QString key, QString speed, QString time, QString percent);
+    void signalDownloadFinish(QString key, bool bSucc);
+
+private:
+    QString m_sConfig = QStringLiteral("null");
+    QString m_sPhases = QStringLiteral("null");
+    QString m_sStyles = QStringLiteral("null");
+    QString m_sPackages = QStringLiteral("null");
+    QVariantList m_joins;
+};
+
+class CCourseScreensSetup : public QObject
+{
+    Q_OBJECT
+
+public slots:
+    void qmlEngineAvailable(QQmlEngine* engine)
+    {
+        auto* pServices = new CQmlServices();
+        pServices->Install(engine, engine->rootContext());
+        connect(engine, &QObject::destroyed, engine, [pServices]() { delete pServices; });
+        engine->rootContext()->setContextProperty(QStringLiteral("ClassMgr"), &m_classMgr);
+    }
+
+private:
+    CFakeClassMgr m_classMgr;
+};
+
+QUICK_TEST_MAIN_WITH_SETUP(course_qml_tests, CCourseScreensSetup)
+
+#include "QmlTestMain.moc"
