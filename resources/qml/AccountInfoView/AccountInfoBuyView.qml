@@ -19,8 +19,8 @@ Rectangle {
 
     Column {
         anchors.horizontalCenter: parent.horizontalCenter
-        y: 40
-        spacing: 20
+        y: 70
+        spacing: 16
 
         QmText {
             anchors.horizontalCenter: parent.horizontalCenter

@@ -1,5 +1,6 @@
 import QtQuick 2.4
 import "../base"
+import "../AccountView"
 import "AccountInfoEditViewApi.js" as AccountInfoEditViewApi
 
 // The profile editor: English name and birthday.
@@ -54,10 +55,11 @@ Rectangle {
                 fontIndex: "Account_7e482520"
                 text: "英文名"
             }
-            InfoField {
+            AccountField {
                 id: editName
                 objectName: "editName"
                 width: 300
+                editWidth: width - 40
                 maximumLength: 15
             }
         }
@@ -72,28 +74,31 @@ Rectangle {
                 fontIndex: "Account_7e482520"
                 text: "生日"
             }
-            InfoField {
+            AccountField {
                 id: editBirthYear
                 objectName: "editBirthYear"
                 width: 100
+                editWidth: width - 40
                 maximumLength: 4
                 validator: RegExpValidator { regExp: /^[0-9]*$/ }
                 inputMethodHints: Qt.ImhDigitsOnly
                 onEditingFinished: AccountInfoEditViewApi.onYearFinished()
             }
-            InfoField {
+            AccountField {
                 id: editBirthMonth
                 objectName: "editBirthMonth"
                 width: 80
+                editWidth: width - 40
                 maximumLength: 2
                 validator: RegExpValidator { regExp: /^[0-9]*$/ }
                 inputMethodHints: Qt.ImhDigitsOnly
                 onEditingFinished: AccountInfoEditViewApi.onMonthFinished()
             }
-            InfoField {
+            AccountField {
                 id: editBirthDay
                 objectName: "editBirthDay"
                 width: 80
+                editWidth: width - 40
                 maximumLength: 2
                 validator: RegExpValidator { regExp: /^[0-9]*$/ }
                 inputMethodHints: Qt.ImhDigitsOnly

@@ -1,5 +1,6 @@
 import QtQuick 2.12
 import "../base"
+import "../base/api.js" as BaseApi
 
 // One input of the account panels: a white rounded box holding the edit control.
 Rectangle {
@@ -16,6 +17,17 @@ Rectangle {
 
     signal editingFinished()
 
+    // The face of font entry Account_cfb8a920 in the fields' own colour (the entry's colour is the
+    // pale one of hints).
+    Component.onCompleted: {
+        if (typeof FontConfig !== "undefined" && FontConfig) {
+            var info = FontConfig.getFontInfo("Account_cfb8a920");
+            if (info) {
+                BaseApi.setFontInfo(edit.font, info);
+            }
+        }
+    }
+
     width: 360
     height: 60
     radius: 20
@@ -28,7 +40,6 @@ Rectangle {
         width: root.editWidth
         height: 40
         backgroundImage: ResourceUrl + "edt_white.png"
-        fontIndex: "Account_cfb8a920"
         textColor: "#7e4825"
         placeholderTextColor: "#7e4825"
         onEditingFinished: root.editingFinished()

@@ -16,6 +16,8 @@ function onPhoneFinished() {
 // Also the answer of the automatic sign-in, where 10086 means no stored account.
 function onResponseLogIn(res) {
     if (res === 0) {
+        // Nobody finds the password waiting in the field after signing out.
+        editPassword.text = "";
         root.loginSuccess();
     } else if (res === 10086) {
         notify.text = "";

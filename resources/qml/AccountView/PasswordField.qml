@@ -17,7 +17,6 @@ AccountField {
         anchors.verticalCenter: parent.verticalCenter
         width: 40
         height: 40
-        singleState: true
         buttonImage: ResourceUrl + (root.shown ? "login_view_show_password.png" : "login_view_hide_password.png")
         onClicked: root.shown = !root.shown
     }

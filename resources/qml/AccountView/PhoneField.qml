@@ -18,7 +18,6 @@ AccountField {
         anchors.verticalCenter: parent.verticalCenter
         width: 40
         height: 40
-        singleState: true
         buttonImage: ResourceUrl + "login_view_delete_username.png"
         onClicked: root.clearClicked()
     }

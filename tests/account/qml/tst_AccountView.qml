@@ -101,9 +101,13 @@ Item {
         }
         function test_signInAnswers(data) {
             login.notify.text = "old";
+            login.editPhone.text = "13800000000";
+            login.editPassword.text = "secret1";
             AccountMgr[data.signal](data.res);
             compare(view.visible, data.shown);
             compare(login.notify.text, data.notice);
+            compare(login.editPhone.text, "13800000000");
+            compare(login.editPassword.text, data.res === 0 ? "" : "secret1");
         }
 
         function test_unregisteredPhoneOffersRegistration() {
