@@ -6,6 +6,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFontDatabase>
+#include <QGuiApplication>
 #include <QTemporaryDir>
 
 #include <chrono>
@@ -189,3 +191,19 @@ TEST_F(ProgramRun, CrashLeavesItsReportInTheWorkingDirectory)
     // Nothing lands below the installation folder.
     EXPECT_FALSE(QDir(m_install.path() + "/crash_dump").exists());
 }
+
+#ifdef QUILLON_INTERFACE_FONT
+TEST(InterfaceFont, TheInstalledFileIsTheSimplifiedChineseMediumFace)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    int argc = 1;
+    char name[] = "program_tests";
+    char* argv[] = {name, nullptr};
+    QGuiApplication app(argc, argv);
+    const int id = QFontDatabase::addApplicationFont(QStringLiteral(QUILLON_INTERFACE_FONT));
+    ASSERT_GE(id, 0);
+    // One face, not the whole collection.
+    EXPECT_EQ(QFontDatabase::applicationFontFamilies(id), QStringList{"Noto Sans CJK SC"});
+    EXPECT_TRUE(QFontDatabase().styles("Noto Sans CJK SC").contains("Medium"));
+}
+#endif
