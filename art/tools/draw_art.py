@@ -11,11 +11,11 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from svgkit import (BROWN, CORAL, CREAM, DARK, GREEN, ORANGE, PAPER, SAND, SKY, TAN, WHITE, YELLOW, Svg,
+from svgkit import (BROWN, CORAL, DARK, GREEN, ORANGE, PAPER, SAND, TAN, WHITE, YELLOW, Svg,
                     catmull_rom, catmull_samples, circle, cloud, darken, ellipse, f, group, lighten, mix, path,
                     rect, sparkle, star)
 from parts import (DISABLED, HOVER, NORMAL, PRESSED, check_badge, confetti, cup_shape, icon_arrow, icon_camera,
-                   icon_check, icon_eye, icon_gear, icon_head, icon_lock, icon_mic, icon_monitor, icon_pen,
+                   icon_eye, icon_gear, icon_head, icon_lock, icon_mic, icon_monitor, icon_pen,
                    icon_speaker, icon_webcam, icon_x, kid_face, pill, round_button, sprite, state_palette,
                    sun_face)
 
