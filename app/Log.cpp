@@ -159,7 +159,8 @@ void LogEnd(LogRecord& record)
     if ((flags & LOG_TO_FILE) && strlen(record.filePath) > 1)
     {
         // Open, append, close: every finished line is on disk even if the process dies next.
-        if (FILE* file = fopen(record.filePath, "a"))
+        // ("e": a process started meanwhile by another thread does not inherit the file.)
+        if (FILE* file = fopen(record.filePath, "ae"))
         {
             fwrite(record.buffer, 1, length, file);
             fclose(file);
