@@ -5,7 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <mutex>
-#include <regex>
+#include <cctype>
 #include <thread>
 #include <vector>
 
@@ -51,6 +51,43 @@ private:
     std::mutex m_mutex;
     std::vector<SReport> m_reports;
 };
+
+// "1.50 MB/s": a number with two decimals, a blank and one of the units.
+bool IsSpeedText(const std::string& text)
+{
+    const auto dot = text.find('.');
+    const auto blank = text.find(' ');
+    if (dot == std::string::npos || dot == 0 || blank != dot + 3)
+    {
+        return false;
+    }
+    for (std::size_t i = 0; i < blank; ++i)
+    {
+        if (i != dot && !std::isdigit(static_cast<unsigned char>(text[i])))
+        {
+            return false;
+        }
+    }
+    const std::string unit = text.substr(blank + 1);
+    return unit == "B/s" || unit == "KB/s" || unit == "MB/s" || unit == "G/s";
+}
+
+// "hh:mm:ss"
+bool IsRemainText(const std::string& text)
+{
+    if (text.size() != 8 || text[2] != ':' || text[5] != ':')
+    {
+        return false;
+    }
+    for (std::size_t i : {0, 1, 3, 4, 6, 7})
+    {
+        if (!std::isdigit(static_cast<unsigned char>(text[i])))
+        {
+            return false;
+        }
+    }
+    return true;
+}
 
 std::wstring Wide(const std::string& text)
 {
@@ -180,26 +217,34 @@ TEST_F(CDownloadTest, ProgressOncePerSecond)
     m_server.Answer("/p.zip", steady);
     CRecordingCallback callback;
     m_pStudent->SetCallback(&callback);
+    const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(m_pStudent->DownloadPackage(Url("/p.zip"), Wide(m_scratch.Path()), L"p.zip"), 0);
+    const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    // At most one report per change of the clock's second.
     const auto reports = callback.Reports();
     EXPECT_GE(reports.size(), 2u);
-    EXPECT_LE(reports.size(), 4u);
-    const std::regex speed(R"(\d+\.\d\d (B|KB|MB|G)/s)");
-    const std::regex remain(R"(\d\d:\d\d:\d\d)");
+    EXPECT_LE(reports.size(), static_cast<std::size_t>(took) + 2);
     int lastPercent = -1;
     for (const SReport& r : reports)
     {
-        EXPECT_TRUE(std::regex_match(r.speed, speed)) << r.speed;
-        EXPECT_TRUE(std::regex_match(r.remainTime, remain)) << r.remainTime;
+        EXPECT_TRUE(IsSpeedText(r.speed)) << r.speed;
+        EXPECT_EQ(r.dltotal, 3 << 20);
+        EXPECT_EQ(r.ultotal, 0);
+        EXPECT_EQ(r.ulnow, 0);
+        if (r.speed == "0.00 B/s")
+        {
+            // No average speed yet: no estimate either.
+            EXPECT_EQ(r.percent, "");
+            EXPECT_EQ(r.remainTime, "");
+            continue;
+        }
+        EXPECT_TRUE(IsRemainText(r.remainTime)) << r.remainTime;
         const int percent = std::stoi(r.percent);
         EXPECT_EQ(std::to_string(percent), r.percent);
         EXPECT_GE(percent, lastPercent);
         EXPECT_LE(percent, 100);
         EXPECT_EQ(percent, static_cast<int>(r.dlnow / r.dltotal * 100));
         lastPercent = percent;
-        EXPECT_EQ(r.dltotal, 3 << 20);
-        EXPECT_EQ(r.ultotal, 0);
-        EXPECT_EQ(r.ulnow, 0);
     }
 
     // Without a length announced there is nothing to report; without a receiver neither.

@@ -55,7 +55,7 @@ public:
     {
         m_bClosing = true;
         {
-            std::lock_guard<std::mutex> lock(m_callbackMutex);
+            std::lock_guard<std::recursive_mutex> lock(m_callbackMutex);
             m_pCallback = nullptr;
         }
         std::unique_lock<std::mutex> lock(m_activeMutex);
@@ -94,7 +94,7 @@ public:
 
     void SetCallback(IVTHttpCallback* callback) override
     {
-        std::lock_guard<std::mutex> lock(m_callbackMutex);
+        std::lock_guard<std::recursive_mutex> lock(m_callbackMutex);
         m_pCallback = callback;
     }
 
@@ -266,7 +266,7 @@ protected:
 
     bool HasReceiver() override
     {
-        std::lock_guard<std::mutex> lock(m_callbackMutex);
+        std::lock_guard<std::recursive_mutex> lock(m_callbackMutex);
         return m_pCallback != nullptr;
     }
 
@@ -274,7 +274,7 @@ protected:
     // is still being delivered.
     void Report(const SProgressTexts& texts, double dltotal, double dlnow, double ultotal, double ulnow) override
     {
-        std::lock_guard<std::mutex> lock(m_callbackMutex);
+        std::lock_guard<std::recursive_mutex> lock(m_callbackMutex);
         if (m_pCallback != nullptr && !m_bClosing)
         {
             m_pCallback->onProgressCallback(texts.speed, texts.remainTime, texts.percent, dltotal, dlnow, ultotal,
@@ -291,7 +291,7 @@ protected:
     IVTHttpCallback* m_pCallback = nullptr;
 
     const SFlavour& m_flavour;
-    std::mutex m_callbackMutex;
+    std::recursive_mutex m_callbackMutex; // a receiver may set another receiver from its report
     std::mutex m_activeMutex;
     std::condition_variable m_activeDone;
     int m_nActiveTransfers = 0;
