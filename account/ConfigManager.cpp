@@ -69,7 +69,9 @@ void CConfigManager::Load()
     {
         return;
     }
-    const QByteArray text = m_file.readAll();
+    // Read as UTF-8 text: a broken sequence becomes U+FFFD here, so every string of the document
+    // is valid UTF-8 and is written back as it was read.
+    const QByteArray text = QString::fromUtf8(m_file.readAll()).toUtf8();
     m_file.close();
     Json::Value parsed;
     // Only an object can hold the members; any other document counts as unreadable.

@@ -121,6 +121,22 @@ TEST_F(ConfigManagerTest, UnreadableFileIsReplaced)
     }
 }
 
+// A broken UTF-8 sequence reads as U+FFFD and is saved that way, without eating the text after it.
+TEST_F(ConfigManagerTest, BrokenUtf8ReadsAndSavesAsReplacement)
+{
+    WriteFile("{ \"userinfo\" : \"{\\\"passToken\\\":\\\"t\\\"\xDF\\\"userId\\\":7}\" }");
+    QString before;
+    {
+        auto store = Open();
+        store->GetAccountInfo(before);
+        store->SetEquipInfo("a", "b", 1);
+    }
+    EXPECT_EQ(before, QString::fromUtf8("{\"passToken\":\"t\"\xEF\xBF\xBD\"userId\":7}"));
+    QString after;
+    Open()->GetAccountInfo(after);
+    EXPECT_EQ(after, before);
+}
+
 // Members of an unexpected type read as empty instead of aborting the program.
 TEST_F(ConfigManagerTest, MembersOfAnotherTypeReadAsEmpty)
 {
