@@ -260,24 +260,38 @@ TEST_F(CDownloadTest, ProgressOncePerSecond)
 
 TEST_F(CDownloadTest, ReleaseDuringADownload)
 {
-    // 10 MB at 256 KB/s would take 40 seconds.
-    m_server.Answer("/p.zip", Streamed(10 << 20, 256 << 10));
-    CRecordingCallback callback;
-    IVTStudentHttpInterface* object = m_pStudent.release();
-    object->SetCallback(&callback);
-    const std::string target = m_scratch.Path() + "/p.zip";
-    int result = -1;
-    std::thread worker([&] { result = object->DownloadPackage(Url("/p.zip"), Wide(m_scratch.Path()), L"p.zip"); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
-    EXPECT_FALSE(callback.Reports().empty());
-    const auto start = std::chrono::steady_clock::now();
-    FreeStudentObject(object);
-    callback.m_bReleased = true;
-    const auto took = std::chrono::steady_clock::now() - start;
-    worker.join();
-    EXPECT_TRUE(result == 23 || result == 42) << result;
-    EXPECT_LT(took, std::chrono::seconds(3));
-    EXPECT_EQ(callback.m_nAfterRelease, 0);
-    EXPECT_FALSE(Exists(target));
-    EXPECT_FALSE(Exists(target + ".tmp"));
+    SAnswer stalled;
+    stalled.bodySize = 1 << 20;
+    stalled.stallAfter = 100000;
+    const struct
+    {
+        const char* situation;
+        SAnswer answer;
+    } cases[] = {
+        {"body arriving (40 s in all)", Streamed(10 << 20, 256 << 10)},
+        {"body stalled", stalled},
+    };
+    for (const auto& c : cases)
+    {
+        m_server.Answer("/p.zip", c.answer);
+        CRecordingCallback callback;
+        IVTStudentHttpInterface* object = CreateStudentObject(kUserAgent);
+        object->SetCallback(&callback);
+        const std::string target = m_scratch.Path() + "/p.zip";
+        int result = -1;
+        std::thread worker(
+            [&] { result = object->DownloadPackage(Url("/p.zip"), Wide(m_scratch.Path()), L"p.zip"); });
+        std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+        EXPECT_FALSE(callback.Reports().empty()) << c.situation;
+        const auto start = std::chrono::steady_clock::now();
+        FreeStudentObject(object);
+        callback.m_bReleased = true;
+        const auto took = std::chrono::steady_clock::now() - start;
+        worker.join();
+        EXPECT_TRUE(result == 23 || result == 42) << c.situation << ": " << result;
+        EXPECT_LT(took, std::chrono::seconds(3)) << c.situation;
+        EXPECT_EQ(callback.m_nAfterRelease, 0) << c.situation;
+        EXPECT_FALSE(Exists(target)) << c.situation;
+        EXPECT_FALSE(Exists(target + ".tmp")) << c.situation;
+    }
 }

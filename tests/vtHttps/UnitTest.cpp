@@ -103,6 +103,8 @@ TEST(Envelope, ReadingsOfStudentBodies)
         {"code not a number", EReading::Status, R"({"code":"12"})", -5001, kUnchanged},
         {"code out of range", EReading::Status, R"({"code":4294967296})", -5001, kUnchanged},
         {"empty body", EReading::Status, "", -5001, kUnchanged},
+        {"nesting beyond the reader's limit", EReading::Strict, "{\"result\":" + std::string(2000, '['), -5001,
+         kUnchanged},
         {"profile", EReading::Result, R"({"code":0,"result":{"studentInfo":{"nickName":"Amy","age":7}}})", 0,
          "{\"studentInfo\":{\"age\":7,\"nickName\":\"Amy\"}}\n"},
         {"profile without result", EReading::Result, R"({"code":0})", 0, kUnchanged},

@@ -3,6 +3,7 @@
 #include <json/reader.h>
 #include <json/writer.h>
 
+#include <exception>
 #include <memory>
 
 namespace vtHttp
@@ -101,8 +102,16 @@ bool ParseJson(const std::string& text, Json::Value& root)
     const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
     Json::Value parsed;
     std::string errors;
-    if (!reader->parse(text.data(), text.data() + text.size(), &parsed, &errors))
+    try
     {
+        if (!reader->parse(text.data(), text.data() + text.size(), &parsed, &errors))
+        {
+            return false;
+        }
+    }
+    catch (const std::exception&)
+    {
+        // The reader throws for nesting beyond its stack limit; no exception leaves the library.
         return false;
     }
     root.swap(parsed);
