@@ -307,12 +307,12 @@ def account_info_bg(svg):
         rays.append('<polygon points="230,20 %s,%s %s,%s" fill="%s" opacity="0.22"/>' % (
             f(230 + 600 * math.cos(a0)), f(20 + 600 * math.sin(a0)), f(230 + 600 * math.cos(a1)),
             f(20 + 600 * math.sin(a1)), WHITE))
-    head = path("M0 0 H460 V150 Q345 200 230 176 Q115 152 0 190 Z", svg.lgrad([(0, "#ffe37a"), (1, YELLOW)]))
+    head = path("M0 0 H460 V126 Q345 166 230 150 Q115 134 0 162 Z", svg.lgrad([(0, "#ffe37a"), (1, YELLOW)]))
     svg.add(group([head, group(rays, 'clip-path="%s"' % svg.clip(
-        path("M0 0 H460 V150 Q345 200 230 176 Q115 152 0 190 Z")))], 'clip-path="%s"' % clip))
-    svg.add(group(confetti(11, 460, 150, 10, [WHITE, "#fff3b0"], avoid=[(150, 0, 160, 170)], smin=5, smax=9)))
-    svg.add(cloud(60, 130, 22, WHITE, 'opacity="0.9"'))
-    svg.add(cloud(396, 118, 18, WHITE, 'opacity="0.9"'))
+        path("M0 0 H460 V126 Q345 166 230 150 Q115 134 0 162 Z")))], 'clip-path="%s"' % clip))
+    svg.add(group(confetti(11, 460, 125, 10, [WHITE, "#fff3b0"], avoid=[(150, 0, 160, 170)], smin=5, smax=9)))
+    svg.add(cloud(62, 112, 20, WHITE, 'opacity="0.9"'))
+    svg.add(cloud(396, 100, 17, WHITE, 'opacity="0.9"'))
 
 
 @picture("Res/login_bg_shadow.png", 598, 498)
