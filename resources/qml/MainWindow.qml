@@ -205,16 +205,16 @@ Rectangle {
 
     Connections {
         target: MainView
-        onInitQml: Api.onInitQml()
+        function onInitQml() { Api.onInitQml(); }
     }
 
     Connections {
         target: AccountMgr
         ignoreUnknownSignals: true
-        onLoginStateChanged: Api.onLoginStateChanged(bLogin)
-        onUserInfoChanged: AccountMgr.GetUserInfo()
-        onResponseAutoLogIn: MainView.HideLoading()
-        onResponseGetUserInfo: {
+        function onLoginStateChanged(bLogin) { Api.onLoginStateChanged(bLogin); }
+        function onUserInfoChanged() { AccountMgr.GetUserInfo(); }
+        function onResponseAutoLogIn(res) { MainView.HideLoading(); }
+        function onResponseGetUserInfo(res) {
             try {
                 JSON.parse(res);
             } catch (e) {
@@ -226,28 +226,28 @@ Rectangle {
     Connections {
         target: ClassMgr
         ignoreUnknownSignals: true
-        onResponseInitClassInfo: Api.onResponseInitClassInfo(res)
-        onResponseUnInitClassInfo: Api.onResponseUnInitClassInfo(res)
+        function onResponseInitClassInfo(res) { Api.onResponseInitClassInfo(res); }
+        function onResponseUnInitClassInfo(res) { Api.onResponseUnInitClassInfo(res); }
     }
 
     Connections {
         target: classView.item
         ignoreUnknownSignals: true
-        onClickClass: Api.callViewWith(classTipsView, "onClickClass", curclass, state)
-        onJoinClass: Api.callViewWith(classTipsView, "onJoinClass", curclass, state)
+        function onClickClass(curclass, state) { Api.callViewWith(classTipsView, "onClickClass", curclass, state); }
+        function onJoinClass(curclass, state) { Api.callViewWith(classTipsView, "onJoinClass", curclass, state); }
     }
 
     Connections {
         target: classTipsView.item
         ignoreUnknownSignals: true
-        onShowDownloadView: Api.callViewWith(coursewareUpdatingPopup, "showPopupView", key, true)
-        onShowBookClassView: Api.callViewWith(bookClassView, "showBookingView", true)
+        function onShowDownloadView(key) { Api.callViewWith(coursewareUpdatingPopup, "showPopupView", key, true); }
+        function onShowBookClassView() { Api.callViewWith(bookClassView, "showBookingView", true); }
     }
 
     Connections {
         target: equipView.item
         ignoreUnknownSignals: true
-        onSignalEquipCheckFinish: {
+        function onSignalEquipCheckFinish(bSucc) {
             if (bSucc) {
                 autoClosePopup.showPopupView("恭喜!检测已完成", true);
             }

@@ -1,0 +1,375 @@
+#include "QuillonMainWindow.h"
+#include "QuillonUpdateWindow.h"
+
+#include "EngineEvent.h"
+#include "Log.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QQmlContext>
+#include <QQuickItem>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <httplib.h>
+
+#include <atomic>
+#include <mutex>
+#include <string>
+#include <thread>
+
+// The main window and the update window against a loopback service whose version reply
+// each case sets.
+class CMainWindowTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+
+    void updateVerdict_data();
+    void updateVerdict();
+
+    void popupArgumentOrders();
+    void switchingHidesAllForUnknownNames();
+    void delayShowLoadingRestarts();
+    void autoClosePopupClosesItself();
+    void cameraShowsAfterTheDelay();
+    void volumeNotices();
+    void versionAndSignIn();
+
+private:
+    QObject* SceneObject(const char* szName) const;
+    QString ReadLog() const;
+    void StartLog(const QString& sName);
+
+    httplib::Server m_server;
+    std::thread m_serverThread;
+    std::mutex m_replyLock;
+    std::string m_sVersionReply;
+    QTemporaryDir m_logDir;
+    QString m_sLogFile;
+    CQuillonMainWindow* m_pMainWindow = nullptr;
+};
+
+void CMainWindowTest::initTestCase()
+{
+    QVERIFY(m_logDir.isValid());
+    m_server.Get("/quillon/file/latest_version", [this](const httplib::Request&, httplib::Response& res) {
+        std::lock_guard<std::mutex> guard(m_replyLock);
+        res.set_content(m_sVersionReply, "application/json");
+    });
+    const int nPort = m_server.bind_to_any_port("127.0.0.1");
+    QVERIFY(nPort > 0);
+    m_serverThread = std::thread([this]() { m_server.listen_after_bind(); });
+
+    // The service library finds its host in the settings beside the program.
+    const QString sConfigDir = QCoreApplication::applicationDirPath() + QStringLiteral("/config");
+    QDir().mkpath(sConfigDir);
+    QFile settings(sConfigDir + QStringLiteral("/interface.ini"));
+    QVERIFY(settings.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    settings.write(QStringLiteral("[region]\ndomain=http://127.0.0.1:%1\n").arg(nPort).toUtf8());
+    settings.close();
+
+    LogSetLevel(5);
+    LogSetFlags(LOG_TO_FILE);
+    vtVideoAudio::PrepareEngineEventDelivery();
+
+    StartLog(QStringLiteral("main"));
+    m_pMainWindow = new CQuillonMainWindow();
+    m_pMainWindow->init();
+    QVERIFY(QTest::qWaitForWindowExposed(m_pMainWindow));
+    QVERIFY(m_pMainWindow->rootObject());
+    QCOMPARE(m_pMainWindow->rootObject()->objectName(), QStringLiteral("mainWindow"));
+    QCOMPARE(m_pMainWindow->size(), QSize(1440, 810));
+
+    // The scene starts with the automatic sign-in under the loading overlay; its answer hides it.
+    QObject* pLoading = SceneObject("loadingView");
+    QVERIFY(pLoading);
+    if (m_pMainWindow->rootContext()->contextProperty(QStringLiteral("AccountMgr")).value<QObject*>()) {
+        QTRY_VERIFY_WITH_TIMEOUT(!pLoading->property("visible").toBool(), 10000);
+        QVERIFY(ReadLog().contains(QStringLiteral("CQuillonMainWindow::ShowLoading: \nText自动登录...")));
+    }
+}
+
+void CMainWindowTest::cleanupTestCase()
+{
+    m_server.stop();
+    if (m_serverThread.joinable()) {
+        m_serverThread.join();
+    }
+}
+
+void CMainWindowTest::StartLog(const QString& sName)
+{
+    m_sLogFile = m_logDir.filePath(sName + QStringLiteral(".txt"));
+    LogSetFile(QFile::encodeName(m_sLogFile).constData());
+}
+
+QString CMainWindowTest::ReadLog() const
+{
+    QFile file(m_sLogFile);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return QString();
+    }
+    return QString::fromUtf8(file.readAll());
+}
+
+QObject* CMainWindowTest::SceneObject(const char* szName) const
+{
+    return m_pMainWindow->rootObject()->findChild<QObject*>(QString::fromLatin1(szName));
+}
+
+namespace
+{
+// The program's version block, or empty in a build without one.
+const QString kProductVersion = QStringLiteral(QUILLON_EXPECTED_VERSION);
+} // namespace
+
+void CMainWindowTest::updateVerdict_data()
+{
+    QTest::addColumn<QString>("reply");
+    QTest::addColumn<QString>("verdict");
+    const QString sNeed = QStringLiteral("client need update!");
+    const QString sSame = QStringLiteral("client did not need update!");
+    // Without a version block the program reports no version, so even the same text differs.
+    QTest::newRow("same") << R"({"code":0,"result":{"version":"2.1.3.2","downloadUrl":"http://127.0.0.1/x"}})"
+                          << (kProductVersion.isEmpty() ? sNeed : sSame);
+    QTest::newRow("trailing blank") << R"({"code":0,"result":{"version":"2.1.3.2 "}})" << sNeed;
+    QTest::newRow("extra digit") << R"({"code":0,"result":{"version":"2.1.3.22"}})" << sNeed;
+    QTest::newRow("older") << R"({"code":0,"result":{"version":"2.1.3.1"}})" << sNeed;
+    QTest::newRow("no version") << R"({"code":0,"result":{"downloadUrl":"x"}})" << sNeed;
+    QTest::newRow("null version") << R"({"code":0,"result":{"version":null}})" << sNeed;
+    QTest::newRow("service error") << R"({"code":500,"message":"down"})" << QString();
+    QTest::newRow("not json") << "<html>" << QString();
+}
+
+void CMainWindowTest::updateVerdict()
+{
+    QFETCH(QString, reply);
+    QFETCH(QString, verdict);
+    {
+        std::lock_guard<std::mutex> guard(m_replyLock);
+        m_sVersionReply = reply.toStdString();
+    }
+    StartLog(QStringLiteral("update-%1").arg(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_')));
+    CQuillonUpdateWindow window;
+    // Whatever the reply, the check never takes over start-up.
+    QVERIFY(!window.init());
+    QVERIFY(!window.isVisible());
+    QCOMPARE(window.title(), QStringLiteral("VantorUpdate"));
+    QCOMPARE(window.GetChangeProgressStatus(), 0);
+
+    const QString sLog = ReadLog();
+    QVERIFY2(sLog.contains(QStringLiteral("CQuillonUpdateWindow::init GetClientVersionInfo begin:")), qPrintable(sLog));
+    QVERIFY2(sLog.contains(QStringLiteral("CQuillonUpdateWindow::init GetClientVersionInfo end: ")), qPrintable(sLog));
+    if (verdict.isEmpty()) {
+        QVERIFY2(!sLog.contains(QStringLiteral("need update!")), qPrintable(sLog));
+        QVERIFY2(!sLog.contains(QStringLiteral("getAppVersion")), qPrintable(sLog));
+    } else {
+        const QString sAppVersion = kProductVersion.isEmpty() ? QString() : QStringLiteral("2.1.3.2");
+        QVERIFY2(sLog.contains(QStringLiteral("\nappVersion:") + sAppVersion + QLatin1Char('\n')), qPrintable(sLog));
+        QVERIFY2(sLog.contains(QStringLiteral("CQuillonUpdateWindow::init ") + verdict), qPrintable(sLog));
+        const QString sOther = verdict.contains(QStringLiteral("did not")) ? QStringLiteral("client need update!")
+                                                                           : QStringLiteral("did not need update!");
+        QVERIFY2(!sLog.contains(sOther), qPrintable(sLog));
+    }
+}
+
+void CMainWindowTest::popupArgumentOrders()
+{
+    QObject* pAutoClose = SceneObject("autoClosePopup");
+    QVERIFY(pAutoClose);
+    // The auto-close popup takes its text first; the command keeps the show flag first.
+    m_pMainWindow->ShowAutoClosePopup(true, QStringLiteral("你好"));
+    QCOMPARE(pAutoClose->property("visible").toBool(), true);
+    QCOMPARE(pAutoClose->property("message").toString(), QStringLiteral("你好"));
+    m_pMainWindow->ShowAutoClosePopup(false, QStringLiteral("ignored"));
+    QCOMPARE(pAutoClose->property("message").toString(), QString());
+    QTRY_COMPARE(pAutoClose->property("visible").toBool(), false);
+
+    const struct
+    {
+        const char* szName;
+        void (CQuillonMainWindow::*show)(bool, QString);
+    } phonePopups[] = {{"phoneUnregPopup", &CQuillonMainWindow::ShowPhoneUnregPopup},
+                       {"phoneRegedPopup", &CQuillonMainWindow::ShowPhoneRegedPopup}};
+    for (const auto& popup : phonePopups) {
+        QObject* pPopup = SceneObject(popup.szName);
+        QVERIFY2(pPopup, popup.szName);
+        (m_pMainWindow->*popup.show)(true, QStringLiteral("13800000000"));
+        QCOMPARE(pPopup->property("visible").toBool(), true);
+        QCOMPARE(pPopup->property("phone").toString(), QStringLiteral("13800000000"));
+        (m_pMainWindow->*popup.show)(false, QStringLiteral("13800000000"));
+        QTRY_COMPARE(pPopup->property("visible").toBool(), false);
+    }
+
+    QObject* pLogout = SceneObject("logoutPopup");
+    QVERIFY(pLogout);
+    m_pMainWindow->ShowLogoutPopup(true);
+    QCOMPARE(pLogout->property("visible").toBool(), true);
+    m_pMainWindow->ShowLogoutPopup(false);
+    QTRY_COMPARE(pLogout->property("visible").toBool(), false);
+
+    // The equipment notice goes to the popup of the account's kind of member.
+    bool bNewMember = false;
+    QObject* pAccountMgr = m_pMainWindow->rootContext()->contextProperty(QStringLiteral("AccountMgr")).value<QObject*>();
+    if (pAccountMgr) {
+        QVERIFY(QMetaObject::invokeMethod(pAccountMgr, "isNewMember", Q_RETURN_ARG(bool, bNewMember)));
+    }
+    QObject* pShown = SceneObject(bNewMember ? "equipCheckNoticePopupNew" : "equipCheckNoticePopupOld");
+    QObject* pOther = SceneObject(bNewMember ? "equipCheckNoticePopupOld" : "equipCheckNoticePopupNew");
+    QVERIFY(pShown && pOther);
+    m_pMainWindow->ShowEquipClosePopup(true);
+    QCOMPARE(pShown->property("visible").toBool(), true);
+    QCOMPARE(pOther->property("visible").toBool(), false);
+    m_pMainWindow->ShowEquipClosePopup(false);
+    QTRY_COMPARE(pShown->property("visible").toBool(), false);
+
+    // The booking view, once its folder is there.
+    if (QObject* pBooking = SceneObject("bookClassView")) {
+        m_pMainWindow->ShowBookingView(true);
+        QCOMPARE(pBooking->property("visible").toBool(), true);
+        m_pMainWindow->ShowBookingView(false);
+        QCOMPARE(pBooking->property("visible").toBool(), false);
+    } else {
+        m_pMainWindow->ShowBookingView(true);
+    }
+}
+
+void CMainWindowTest::switchingHidesAllForUnknownNames()
+{
+    QQuickItem* pRoot = m_pMainWindow->rootObject();
+    const char* const views[] = {"equipView", "accountInfoView", "accountView"};
+    auto visibleViews = [pRoot, &views]() {
+        QStringList listVisible;
+        for (const char* szView : views) {
+            // The placed view when its folder exists, else its empty place holder.
+            for (QQuickItem* pChild : pRoot->childItems()) {
+                if (pChild->property("viewName").toString() == QLatin1String(szView) && pChild->isVisible()) {
+                    listVisible << QString::fromLatin1(szView);
+                }
+            }
+        }
+        return listVisible;
+    };
+    for (const char* szView : views) {
+        QMetaObject::invokeMethod(pRoot, "showPopUpView", Q_ARG(QVariant, QString::fromLatin1(szView)));
+        QCOMPARE(visibleViews(), QStringList{QString::fromLatin1(szView)});
+    }
+    QMetaObject::invokeMethod(pRoot, "showPopUpView", Q_ARG(QVariant, QStringLiteral("diaableall")));
+    QCOMPARE(visibleViews(), QStringList());
+}
+
+void CMainWindowTest::delayShowLoadingRestarts()
+{
+    QObject* pLoading = SceneObject("loadingView");
+    QVERIFY(pLoading);
+    m_pMainWindow->ShowLoading(QStringLiteral("初始化..."));
+    QCOMPARE(pLoading->property("visible").toBool(), true);
+    QCOMPARE(pLoading->property("text").toString(), QStringLiteral("初始化..."));
+
+    QElapsedTimer clock;
+    clock.start();
+    m_pMainWindow->DelayShowLoading(QStringLiteral("初始化失败..."), 3);
+    QCOMPARE(pLoading->property("text").toString(), QStringLiteral("初始化失败..."));
+    QTest::qWait(1500);
+    QVERIFY(pLoading->property("visible").toBool());
+    // The second call starts the count again with its own text and delay.
+    m_pMainWindow->DelayShowLoading(QStringLiteral("清理失败..."), 3);
+    QCOMPARE(pLoading->property("text").toString(), QStringLiteral("清理失败..."));
+    QTest::qWait(2100);
+    QVERIFY2(pLoading->property("visible").toBool(), "still shown past the first call's 3 seconds");
+    QTRY_VERIFY_WITH_TIMEOUT(!pLoading->property("visible").toBool(), 3000);
+    const qint64 nElapsed = clock.elapsed();
+    QVERIFY2(nElapsed >= 4300 && nElapsed <= 5200, qPrintable(QString::number(nElapsed)));
+
+    m_pMainWindow->ShowLoading(QStringLiteral("a"));
+    m_pMainWindow->HideLoading();
+    QCOMPARE(pLoading->property("visible").toBool(), false);
+}
+
+void CMainWindowTest::autoClosePopupClosesItself()
+{
+    QObject* pAutoClose = SceneObject("autoClosePopup");
+    QVERIFY(pAutoClose);
+    QElapsedTimer clock;
+    clock.start();
+    m_pMainWindow->ShowAutoClosePopup(true, QStringLiteral("恭喜!检测已完成"));
+    QTest::qWait(3500);
+    QVERIFY(pAutoClose->property("visible").toBool());
+    QTRY_VERIFY_WITH_TIMEOUT(!pAutoClose->property("visible").toBool(), 2500);
+    QVERIFY2(clock.elapsed() <= 4900, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(pAutoClose->property("message").toString(), QString());
+
+    // A press on the mask closes it at once.
+    m_pMainWindow->ShowAutoClosePopup(true, QStringLiteral("x"));
+    QTest::qWait(600);
+    clock.restart();
+    QTest::mouseClick(m_pMainWindow, Qt::LeftButton, Qt::NoModifier, QPoint(100, 700));
+    QTRY_VERIFY_WITH_TIMEOUT(!pAutoClose->property("visible").toBool(), 1500);
+    QVERIFY(clock.elapsed() < 1000);
+}
+
+void CMainWindowTest::cameraShowsAfterTheDelay()
+{
+    QWindow* pCamera = m_pMainWindow->findChild<QWindow*>();
+    QVERIFY(pCamera);
+    QCOMPARE(pCamera->geometry(), QRect(628, 245, 340, 150));
+    QVERIFY(!pCamera->isVisible());
+    QCOMPARE(m_pMainWindow->GetCameraWindowId(), pCamera->winId());
+
+    // The hide comes first, the delayed show afterwards.
+    m_pMainWindow->ShowCamera(true);
+    QTest::qWait(100);
+    m_pMainWindow->ShowCamera(false);
+    QVERIFY(!pCamera->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(pCamera->isVisible(), 1000);
+    m_pMainWindow->ShowCamera(false);
+    QVERIFY(!pCamera->isVisible());
+}
+
+void CMainWindowTest::volumeNotices()
+{
+    QSignalSpy spy(m_pMainWindow, &CQuillonMainWindow::signalNotifyAudioVal);
+    for (int nTotal : {255, 128, 0}) {
+        auto* pPayload = new vtVideoAudio::EngineVolumePayload{nullptr, 0, nTotal};
+        vtVideoAudio::PostEngineEvent(m_pMainWindow->winId(), vtVideoAudio::WM_AUDIO_VOLUME, pPayload);
+    }
+    QTRY_COMPARE(spy.count(), 3);
+    QCOMPARE(spy.at(0).at(0).toInt(), 100);
+    QCOMPARE(spy.at(1).at(0).toInt(), 50);
+    QCOMPARE(spy.at(2).at(0).toInt(), 0);
+}
+
+void CMainWindowTest::versionAndSignIn()
+{
+    const QString sVersion = kProductVersion.isEmpty() ? QString() : QStringLiteral("v%1 beta").arg(kProductVersion);
+    QCOMPARE(m_pMainWindow->GetAppVersion(), sVersion);
+    QCOMPARE(m_pMainWindow->title(), QStringLiteral("Vantor学生端"));
+    QObject* pVersion = SceneObject("versionText");
+    QVERIFY(pVersion);
+    QCOMPARE(pVersion->property("text").toString(), sVersion);
+
+    StartLog(QStringLiteral("signin"));
+    QSignalSpy spy(m_pMainWindow, &CQuillonMainWindow::signalAutoLoginWithPhoneCode);
+    m_pMainWindow->ShowLoginView(QStringLiteral("13800000000"), QStringLiteral("secret-pass"));
+    QCOMPARE(spy.count(), 1);
+    QCOMPARE(spy.at(0).at(0).toString(), QStringLiteral("13800000000"));
+    QCOMPARE(spy.at(0).at(1).toString(), QStringLiteral("secret-pass"));
+    const QString sLog = ReadLog();
+    QVERIFY(sLog.contains(QStringLiteral("13800000000")));
+    QVERIFY(!sLog.contains(QStringLiteral("secret-pass")));
+
+    QSignalSpy quitSpy(m_pMainWindow, &CQuillonMainWindow::signalAppQuit);
+    m_pMainWindow->Exit();
+    QCOMPARE(quitSpy.count(), 1);
+    QVERIFY(!m_pMainWindow->isVisible());
+}
+
+QTEST_MAIN(CMainWindowTest)
+
+#include "MainWindowTest.moc"
