@@ -191,6 +191,8 @@ CLessonService::CLessonService(CLessonStore& store, SServiceOptions options)
     }
     const int threads = m_options.nThreads;
     m_pServer->new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<size_t>(threads)); };
+    // Headers and body go out in separate writes; without this each answer waits on a delayed ACK.
+    m_pServer->set_tcp_nodelay(true);
     m_pServer->set_keep_alive_max_count(1000);
     m_pServer->set_keep_alive_timeout(3);
     m_pServer->set_read_timeout(30);

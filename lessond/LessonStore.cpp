@@ -363,6 +363,7 @@ int CLessonStore::ResetPassword(const std::string& phone, const std::string& pas
     SetPassword(id, password);
     // A new password ends every session signed in with the old one.
     m_db.Prepare("DELETE FROM sessions WHERE account_id = ?").Bind(1, id).Run();
+    ForgetSessions(id);
     return kOk;
 }
 
@@ -413,56 +414,83 @@ int CLessonStore::Login(ERole eRole, const std::string& login, const std::string
     session.nUserId = id;
     session.sPassToken = RandomHex(32);
     session.sServiceToken = RandomHex(32);
+    const std::string passDigest = Sha256Hex(session.sPassToken);
+    const std::string serviceDigest = Sha256Hex(session.sServiceToken);
     std::lock_guard<std::mutex> lock(m_mutex);
     m_db.Prepare("INSERT INTO sessions(account_id, pass_hash, service_hash, created) VALUES(?,?,?,?)")
         .Bind(1, id)
-        .Bind(2, Sha256Hex(session.sPassToken))
-        .Bind(3, Sha256Hex(session.sServiceToken))
+        .Bind(2, passDigest)
+        .Bind(3, serviceDigest)
         .Bind(4, NowMs())
         .Run();
+    SIdentity who;
+    who.nAccountId = id;
+    who.eRole = eRole;
+    CacheSession(passDigest, serviceDigest, who);
     *pSession = session;
     return kOk;
 }
 
+SIdentity CLessonStore::Lookup(const std::string& digest, ETokenKind eKind)
+{
+    auto matches = [eKind](const STokenEntry& entry) {
+        return eKind == ETokenKind::kEither || entry.bService == (eKind == ETokenKind::kService);
+    };
+    {
+        std::shared_lock<std::shared_mutex> read(m_tokenMutex);
+        const auto it = m_tokens.find(digest);
+        if (it != m_tokens.end())
+        {
+            return matches(it->second) ? it->second.who : SIdentity();
+        }
+    }
+    // Filled under the store lock, which sign-out and password reset also hold while they
+    // remove entries, so a session that ends never comes back through the cache.
+    std::lock_guard<std::mutex> lock(m_mutex);
+    CStatement row = m_db.Prepare("SELECT s.pass_hash, s.service_hash, a.id, a.role FROM sessions s "
+                                  "JOIN accounts a ON a.id = s.account_id WHERE s.pass_hash = ?1 OR s.service_hash = ?1");
+    row.Bind(1, digest);
+    if (!row.Step())
+    {
+        return SIdentity();
+    }
+    SIdentity who;
+    who.nAccountId = row.Int(2);
+    who.eRole = RoleOf(row.Text(3));
+    CacheSession(row.Text(0), row.Text(1), who);
+    return matches(STokenEntry {who, digest == row.Text(1)}) ? who : SIdentity();
+}
+
+void CLessonStore::CacheSession(const std::string& passDigest, const std::string& serviceDigest,
+                                const SIdentity& who)
+{
+    std::unique_lock<std::shared_mutex> write(m_tokenMutex);
+    m_tokens[passDigest] = STokenEntry {who, false};
+    m_tokens[serviceDigest] = STokenEntry {who, true};
+}
+
+void CLessonStore::ForgetSessions(int64_t nAccountId)
+{
+    std::unique_lock<std::shared_mutex> write(m_tokenMutex);
+    for (auto it = m_tokens.begin(); it != m_tokens.end();)
+    {
+        it = it->second.who.nAccountId == nAccountId ? m_tokens.erase(it) : std::next(it);
+    }
+}
+
 SIdentity CLessonStore::CheckToken(int64_t nUserId, const std::string& token, bool bService)
 {
-    SIdentity who;
     if (nUserId <= 0 || token.empty())
     {
-        return who;
+        return SIdentity();
     }
-    std::lock_guard<std::mutex> lock(m_mutex);
-    CStatement row = m_db.Prepare(bService ? "SELECT a.id, a.role FROM sessions s JOIN accounts a ON a.id = s.account_id "
-                                             "WHERE s.service_hash = ? AND a.id = ?"
-                                           : "SELECT a.id, a.role FROM sessions s JOIN accounts a ON a.id = s.account_id "
-                                             "WHERE s.pass_hash = ? AND a.id = ?");
-    row.Bind(1, Sha256Hex(token)).Bind(2, nUserId);
-    if (row.Step())
-    {
-        who.nAccountId = row.Int(0);
-        who.eRole = RoleOf(row.Text(1));
-    }
-    return who;
+    const SIdentity who = Lookup(Sha256Hex(token), bService ? ETokenKind::kService : ETokenKind::kPass);
+    return who.nAccountId == nUserId ? who : SIdentity();
 }
 
 SIdentity CLessonStore::IdentityOfToken(const std::string& token)
 {
-    SIdentity who;
-    if (token.empty())
-    {
-        return who;
-    }
-    const std::string hash = Sha256Hex(token);
-    std::lock_guard<std::mutex> lock(m_mutex);
-    CStatement row = m_db.Prepare("SELECT a.id, a.role FROM sessions s JOIN accounts a ON a.id = s.account_id "
-                                  "WHERE s.pass_hash = ?1 OR s.service_hash = ?1");
-    row.Bind(1, hash);
-    if (row.Step())
-    {
-        who.nAccountId = row.Int(0);
-        who.eRole = RoleOf(row.Text(1));
-    }
-    return who;
+    return token.empty() ? SIdentity() : Lookup(Sha256Hex(token), ETokenKind::kEither);
 }
 
 int CLessonStore::Logout(int64_t nUserId, const std::string& token, bool bService)
@@ -471,13 +499,22 @@ int CLessonStore::Logout(int64_t nUserId, const std::string& token, bool bServic
     {
         return kNotSignedIn;
     }
+    const std::string digest = Sha256Hex(token);
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_db.Prepare(bService ? "DELETE FROM sessions WHERE service_hash = ? AND account_id = ?"
-                          : "DELETE FROM sessions WHERE pass_hash = ? AND account_id = ?")
-        .Bind(1, Sha256Hex(token))
-        .Bind(2, nUserId)
-        .Run();
-    return m_db.Changes() > 0 ? kOk : kNotSignedIn;
+    CStatement row = m_db.Prepare(bService ? "SELECT id, pass_hash, service_hash FROM sessions "
+                                             "WHERE service_hash = ? AND account_id = ?"
+                                           : "SELECT id, pass_hash, service_hash FROM sessions "
+                                             "WHERE pass_hash = ? AND account_id = ?");
+    row.Bind(1, digest).Bind(2, nUserId);
+    if (!row.Step())
+    {
+        return kNotSignedIn;
+    }
+    m_db.Prepare("DELETE FROM sessions WHERE id = ?").Bind(1, row.Int(0)).Run();
+    std::unique_lock<std::shared_mutex> write(m_tokenMutex);
+    m_tokens.erase(row.Text(1));
+    m_tokens.erase(row.Text(2));
+    return kOk;
 }
 
 int CLessonStore::StudentInfo(int64_t nAccountId, Json::Value* pOut)

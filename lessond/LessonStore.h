@@ -10,6 +10,8 @@
 
 #include <cstdint>
 #include <mutex>
+#include <shared_mutex>
+#include <unordered_map>
 #include <string>
 #include <vector>
 
@@ -122,8 +124,26 @@ private:
     void SaveState(const std::string& classroomId, const Json::Value& state);
     void Queue(const std::string& classroomId, const std::string& method, const Json::Value& args);
 
+    enum class ETokenKind
+    {
+        kPass,
+        kService,
+        kEither,
+    };
+    struct STokenEntry
+    {
+        SIdentity who;
+        bool bService = false;
+    };
+    // Token checks come with nearly every request; known sessions are answered from memory.
+    SIdentity Lookup(const std::string& digest, ETokenKind eKind);
+    void CacheSession(const std::string& passDigest, const std::string& serviceDigest, const SIdentity& who);
+    void ForgetSessions(int64_t nAccountId);
+
     std::mutex m_mutex;
     CDatabase m_db;
+    std::shared_mutex m_tokenMutex;
+    std::unordered_map<std::string, STokenEntry> m_tokens;
     int64_t m_nCodeLifetimeMs;
     int64_t m_nCodeIntervalMs;
 };
