@@ -7,14 +7,18 @@
 #include "MediaEngineState.h"
 #include "VideoAudio.h"
 
+#include <gst/gst.h>
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QColor>
+#include <QElapsedTimer>
 #include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QPixmap>
+#include <QProcess>
 #include <QScreen>
 #include <QSet>
 #include <QTemporaryDir>
@@ -76,6 +80,56 @@ int LastTotal(const CEventWidget& widget)
     }
     return -1;
 }
+
+// A bare capture of one sound server source with its level, read by polling.
+class CLevelListener
+{
+public:
+    explicit CLevelListener(const char* device)
+    {
+        m_pPipeline = gst_pipeline_new(nullptr);
+        GstElement* source = gst_element_factory_make("pulsesrc", nullptr);
+        GstElement* convert = gst_element_factory_make("audioconvert", nullptr);
+        GstElement* level = gst_element_factory_make("level", nullptr);
+        GstElement* sink = gst_element_factory_make("fakesink", nullptr);
+        gst_bin_add_many(GST_BIN(m_pPipeline), source, convert, level, sink, nullptr);
+        gst_element_link_many(source, convert, level, sink, nullptr);
+        g_object_set(source, "device", device, nullptr);
+        g_object_set(level, "interval", static_cast<guint64>(100 * GST_MSECOND), nullptr);
+        g_object_set(sink, "sync", FALSE, nullptr);
+        gst_element_set_state(m_pPipeline, GST_STATE_PLAYING);
+    }
+    ~CLevelListener()
+    {
+        gst_element_set_state(m_pPipeline, GST_STATE_NULL);
+        gst_object_unref(m_pPipeline);
+    }
+    // Time of the first report above -30 dB, once there was one.
+    qint64 LoudSince(const QElapsedTimer& clock)
+    {
+        GstBus* bus = gst_element_get_bus(m_pPipeline);
+        while (GstMessage* message = gst_bus_pop_filtered(bus, GST_MESSAGE_ELEMENT))
+        {
+            const GstStructure* structure = gst_message_get_structure(message);
+            const GValue* rms = gst_structure_get_value(structure, "rms");
+            G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+            auto* values = rms != nullptr ? static_cast<GValueArray*>(g_value_get_boxed(rms)) : nullptr;
+            if (m_nLoudAt < 0 && values != nullptr && values->n_values > 0 &&
+                g_value_get_double(g_value_array_get_nth(values, 0)) > -30.0)
+            {
+                m_nLoudAt = clock.elapsed();
+            }
+            G_GNUC_END_IGNORE_DEPRECATIONS
+            gst_message_unref(message);
+        }
+        gst_object_unref(bus);
+        return m_nLoudAt;
+    }
+
+private:
+    GstElement* m_pPipeline = nullptr;
+    qint64 m_nLoudAt = -1;
+};
 
 class GstEngineTest : public ::testing::Test
 {
@@ -194,6 +248,38 @@ TEST_F(GstEngineTest, EchoTestReportsVolumesUntilStopped)
     std::size_t count = m_events.received.size();
     WaitFor([] { return false; }, 600);
     EXPECT_EQ(m_events.received.size(), count) << "reports after the echo test stopped";
+}
+
+TEST_F(GstEngineTest, EchoTestPlaysTheMicrophoneBackLater)
+{
+    QProcess pactl;
+    pactl.start("pactl", {"load-module", "module-null-sink", "sink_name=quillon_echo_out"});
+    ASSERT_TRUE(pactl.waitForFinished(5000));
+    QString module = QString::fromUtf8(pactl.readAllStandardOutput()).trimmed();
+    ASSERT_FALSE(module.isEmpty());
+    {
+        CLevelListener microphone("quillon_null.monitor");
+        CLevelListener speaker("quillon_echo_out.monitor");
+        // The echo goes to a speaker of its own, so it never reaches the microphone again.
+        ASSERT_EQ(Devices().SelectSpeaker(L"quillon_echo_out"), 0);
+        Devices().EchoTest(EventWindow(), true);
+        // New streams of a null sink's monitor start delivering after about two seconds.
+        WaitFor([] { return false; }, 3000);
+        ASSERT_EQ(Devices().SelectSpeaker(NULL_SINK), 0);
+        QElapsedTimer clock;
+        clock.start();
+        Devices().TestSpeaker(true);
+        WaitFor([&] { return microphone.LoudSince(clock) >= 0 && speaker.LoudSince(clock) >= 0; }, 10000);
+        qint64 heard = microphone.LoudSince(clock);
+        qint64 playedBack = speaker.LoudSince(clock);
+        ASSERT_GE(heard, 0);
+        ASSERT_GE(playedBack, 0) << "nothing played back";
+        // Two seconds late, plus what the null sink adds when a stream first plays into it.
+        EXPECT_GE(playedBack - heard, 1500);
+        EXPECT_LE(playedBack - heard, 6000);
+    }
+    Devices().EchoTest(EventWindow(), false);
+    QProcess::execute("pactl", {"unload-module", module});
 }
 
 TEST_F(GstEngineTest, ChannelWithoutServerReportsOwnVoiceAndHonoursMute)

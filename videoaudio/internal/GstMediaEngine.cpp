@@ -763,11 +763,14 @@ std::unique_ptr<CGstPipeline> CGstMediaEngine::MakeCapture(LevelUse use, int int
         {
             return nullptr;
         }
-        // Holding back this much before letting anything through plays the microphone back that late.
+        // The speaker plays each sample that much later; the queue holds what waits meanwhile and
+        // drops the oldest rather than ever holding up the capture (and so its level reports).
         g_object_set(delay, "max-size-buffers", 0u, "max-size-bytes", 0u, "max-size-time",
-                     Milliseconds(m_options.echoDelayMs * 2), "min-threshold-time", Milliseconds(m_options.echoDelayMs),
-                     nullptr);
+                     Milliseconds(m_options.echoDelayMs + 1000), "leaky", 2, nullptr);
+        g_object_set(sink, "ts-offset", static_cast<gint64>(Milliseconds(m_options.echoDelayMs)), nullptr);
         SetDeviceProperty(sink, SelectedOrDefault(MediaDeviceKind::Playback));
+        // The microphone's clock paces the capture; slaved to the speaker's, reports come later.
+        g_object_set(sink, "provide-clock", FALSE, nullptr);
     }
     else
     {
