@@ -14,7 +14,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from svgkit import (BROWN, CORAL, DARK, GREEN, ORANGE, PAPER, SAND, TAN, WHITE, YELLOW, Svg,
                     catmull_rom, catmull_samples, circle, cloud, darken, ellipse, f, group, lighten, mix, path,
                     rect, sparkle, star)
-from parts import (DISABLED, HOVER, NORMAL, PRESSED, check_badge, confetti, cup_shape, icon_arrow, icon_camera,
+from parts import (DISABLED, GREYED_DEEP, HOVER, NORMAL, PRESSED, check_badge, confetti, cup_shape, icon_arrow, icon_camera,
                    icon_eye, icon_gear, icon_head, icon_lock, icon_mic, icon_monitor, icon_pen,
                    icon_speaker, icon_webcam, icon_x, kid_face, pill, round_button, sprite, state_palette,
                    sun_face)
@@ -81,7 +81,8 @@ for _name, _words in WIDE_BUTTONS:
 
 @four_state("Res/register_view_get_code.png", 140, 60)
 def get_code(svg):
-    sprite(svg, 140, 60, 4, lambda s, k: pill(s, 140, 60, k, "orange", margin=4, top=6, lip=4, bottom=4))
+    sprite(svg, 140, 60, 4, lambda s, k: pill(s, 140, 60, k, "orange", margin=4, top=6, lip=4, bottom=4,
+                                              greyed=GREYED_DEEP))
 
 
 @four_state("Res/equip_view_speaker_play_sound.png", 140, 30)
@@ -91,7 +92,8 @@ def play_sound(svg):
 
 @four_state("Res/equip_view_record_button4.png", 140, 30)
 def record_button(svg):
-    sprite(svg, 140, 30, 4, lambda s, k: pill(s, 140, 30, k, "green", margin=2, top=3, lip=2, bottom=2))
+    sprite(svg, 140, 30, 4, lambda s, k: pill(s, 140, 30, k, "green", margin=2, top=3, lip=2, bottom=2,
+                                              greyed=GREYED_DEEP))
 
 
 @four_state("Res/accountInfoView_edit_button.png", 55, 31)

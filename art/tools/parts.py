@@ -16,16 +16,18 @@ PALETTES = {
     "brown": dict(top="#a86c40", bot="#7e4825", lip="#54300f", text=WHITE),
 }
 GREYED = dict(top="#efe8da", bot="#ddd2bd", lip="#bfb095", text="#ad9d82")
+# Disabled look for buttons whose white words the scenes draw on them.
+GREYED_DEEP = dict(top="#d6c8ae", bot="#bfae8f", lip="#9c8b6d", text=WHITE)
 
 
-def state_palette(name, state):
+def state_palette(name, state, greyed=None):
     p = PALETTES[name]
     if state == HOVER:
         return dict(p, top=lighten(p["top"], 0.3), bot=lighten(p["bot"], 0.2))
     if state == PRESSED:
         return dict(p, top=darken(p["top"], 0.05), bot=darken(p["bot"], 0.1), lip=darken(p["lip"], 0.1))
     if state == DISABLED:
-        return dict(GREYED)
+        return dict(greyed or GREYED)
     return dict(p)
 
 
@@ -245,9 +247,9 @@ def kid_face(cx, cy, r, hair="#6b3a1f", skin="#ffd9b8", cheek="#ff9c8a", bg="#bf
 # ---------------------------------------------------------------------------------------------- buttons
 
 def pill(svg, w, h, state, pal_name, label=None, size=None, margin=6, top=6, lip=6, bottom=12, r=None,
-         icon=None, weight=700):
+         icon=None, weight=700, greyed=None):
     """A chunky rounded button: face on a darker lip, soft shadow; pressed sinks onto the lip."""
-    p = state_palette(pal_name, state)
+    p = state_palette(pal_name, state, greyed)
     bw = w - 2 * margin
     bh = h - top - lip - bottom
     rr = min(bh / 2.0, r if r is not None else bh / 2.0)
