@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
@@ -31,6 +32,7 @@ struct Item
 enum class Kind
 {
     Zip,
+    StoredZip,
     EncryptedZip,
     SevenZip,
     Tar
@@ -44,6 +46,10 @@ void WriteArchive(const fs::path& file, Kind kind, const std::vector<Item>& item
     {
     case Kind::Zip:
         archive_write_set_format_zip(a);
+        break;
+    case Kind::StoredZip:
+        archive_write_set_format_zip(a);
+        ASSERT_EQ(ARCHIVE_OK, archive_write_set_options(a, "zip:compression=store"));
         break;
     case Kind::EncryptedZip:
         archive_write_set_format_zip(a);
@@ -221,6 +227,23 @@ const Case kCases[] = {
      }},
     {"encrypted_zip", "pkg.zip", Kind::EncryptedZip, kCourseware, false, "Extract Error", nullptr,
      [](const fs::path&, const fs::path& out) { EXPECT_NE("<html>demo</html>", ReadFile(out / "mainCourse/demo.html")); }},
+    // A data check failure is the item's own: its file is still written and the rest goes on.
+    {"crc_mismatch_still_written", "pkg.zip", Kind::StoredZip, {{"a.txt", "hello courseware"}, {"b.txt", "second"}},
+     true, nullptr,
+     [](const fs::path& box, const fs::path&)
+     {
+         std::fstream file(box / "pkg.zip", std::ios::in | std::ios::out | std::ios::binary);
+         std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+         const size_t at = bytes.find("hello");
+         ASSERT_NE(std::string::npos, at);
+         file.seekp(static_cast<std::streamoff>(at));
+         file.put('j');
+     },
+     [](const fs::path&, const fs::path& out)
+     {
+         EXPECT_EQ("jello courseware", ReadFile(out / "a.txt"));
+         EXPECT_EQ("second", ReadFile(out / "b.txt"));
+     }},
     {"empty_path_is_content", "pkg.tar", Kind::Tar, {{"", "payload"}}, true, nullptr, nullptr,
      [](const fs::path&, const fs::path& out) { EXPECT_EQ("payload", ReadFile(out / "[Content]")); }},
     {"dot_dot_refused", "pkg.zip", Kind::Zip, {{"ok.txt", "fine"}, {"../evil.txt", "evil"}}, false, "Extract Error",
