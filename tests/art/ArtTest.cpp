@@ -159,10 +159,11 @@ TEST(ArtTest, SoundsAreAudibleAndOfTheirLength)
         QString path;
         double minSeconds;
         double maxSeconds;
+        double soundingPart;  // share of the length that must carry sound all through
     };
     const Case cases[] = {
-        {QStringLiteral(":/Res/audio/perfect.wav"), 0.3, 1.5},
-        {QStringLiteral(QUILLON_BIN_DIR) + "/test.wav", 2.0, 8.0},
+        {QStringLiteral(":/Res/audio/perfect.wav"), 0.3, 1.5, 0.5},
+        {QStringLiteral(QUILLON_BIN_DIR) + "/test.wav", 2.0, 8.0, 0.8},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path.toStdString());
@@ -178,6 +179,16 @@ TEST(ArtTest, SoundsAreAudibleAndOfTheirLength)
             peak = std::max(peak, std::abs(int(v)));
         }
         EXPECT_GT(peak, 16000) << "too quiet";
+        // A speaker test that falls silent halfway would pass for a broken speaker.
+        const size_t window = size_t(s.rate * s.channels / 4);
+        const size_t sounding = size_t(double(s.samples.size()) * c.soundingPart);
+        for (size_t at = 0; at + window <= sounding; at += window) {
+            int windowPeak = 0;
+            for (size_t i = at; i < at + window; ++i) {
+                windowPeak = std::max(windowPeak, std::abs(int(s.samples[i])));
+            }
+            EXPECT_GT(windowPeak, 3000) << "silent from " << double(at) / s.channels / s.rate << " s";
+        }
         // No click where playback starts and stops.
         EXPECT_LT(std::abs(int(s.samples.front())), 1600);
         EXPECT_LT(std::abs(int(s.samples.back())), 1600);
