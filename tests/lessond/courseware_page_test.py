@@ -29,7 +29,8 @@ STANDIN = r"""
   };
   setInterval(() => {
     const text = id => (document.getElementById(id) || {}).innerText || "";
-    post("/report", { feed: text("feed"), roster: text("roster"),
+    post("/report", { feed: text("feed"), roster: text("roster"), trophies: text("myTrophies"),
+                      online: document.querySelectorAll("#roster li.on").length,
                       ended: !document.getElementById("ended").classList.contains("hidden") })
       .then(a => { if (a.sendSingle) { emit("SendSingleMsg", true, a.sendSingle); } });
   }, 300);
@@ -174,7 +175,9 @@ def main():
         # A tile's own report reaches the page as an event, and the page shows it.
         native.send_single = json.dumps({"type": "AddTrophy", "target": 910002})
         wait_for("tile message shown", lambda: "Tile: AddTrophy for Lily" in native.report.get("feed", ""))
-        wait_for("state refresh", lambda: "Tom" in native.report.get("roster", ""))
+        # The service's refresh hint is not relayed, but the page fetches the state again:
+        # teacher, Mia, Lily and now Tom are online.
+        wait_for("state refresh", lambda: native.report.get("online") == 4)
         r = service.teacher("/teacher/api/command", {"classroomId": room, "command": {"method": "Close", "model": 2}})
         assert r["code"] == 0, r
         wait_for("Close", lambda: "Close" in native.names())
@@ -205,7 +208,7 @@ def main():
         assert mine["trophy"]["value"] == 2 and mine["audioEnable"]["value"] is False, mine
         assert state["status"] == "ended", state
         assert "got a trophy" in native.report["feed"], native.report
-        assert "🏆 2" in native.report["roster"], native.report
+        assert native.report["trophies"] == "2", native.report
         print("courseware page: %d bridge calls, lesson relayed in order" % len(calls))
     finally:
         if browser:

@@ -132,12 +132,15 @@
       const dot = document.createElement("span");
       dot.className = "dot";
       const name = document.createElement("span");
-      name.textContent = p.name + (p.me ? " (you)" : "") + (p.muted ? " 🔇" : "");
+      name.textContent = p.name + (p.me ? " (you)" : "") + (p.muted ? " (muted)" : "");
       li.append(dot, name);
       if (p.cups !== null) {
         const cups = document.createElement("span");
         cups.className = "cups";
-        cups.textContent = "🏆 " + p.cups;
+        const cup = document.createElement("img");
+        cup.src = "img/trophy.svg";
+        cup.alt = "";
+        cups.append(cup, String(p.cups));
         li.append(cups);
       }
       roster.append(li);
@@ -157,14 +160,14 @@
         const who = nameOf(msg.target);
         switch (msg.type) {
           case "SetVideoPos": return "The teacher moved " + who + "'s video";
-          case "AddTrophy": celebrate(who + " got a trophy!"); return "🏆 " + who + " got a trophy";
+          case "AddTrophy": celebrate(who + " got a trophy!"); return who + " got a trophy";
           case "SetAudioEnable": return who + "'s microphone is " + (msg.enable ? "on" : "off");
           case "SetPenEnable": return who + " may " + (msg.enable ? "" : "no longer ") + "draw";
           case "SetVideoEnable": return who + "'s camera is " + (msg.enable ? "on" : "off");
           default: return "Message " + msg.type;
         }
       }
-      case "AddAllTrophy": celebrate("Trophies for everyone!"); return "🏆 Everyone got a trophy";
+      case "AddAllTrophy": celebrate("Trophies for everyone!"); return "Everyone got a trophy";
       case "SetAllAudioEnable": return args[0] ? "The teacher muted everyone" : "Everyone may speak again";
       case "ResetAllVideoPos": return "The videos went back to their places";
       case "SetAllVideoHotArea": return "The teacher changed the video places";
