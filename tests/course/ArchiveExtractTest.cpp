@@ -12,6 +12,7 @@
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -148,7 +149,9 @@ class ArchiveExtractTest : public ::testing::TestWithParam<Case>
 TEST_P(ArchiveExtractTest, Extracts)
 {
     const Case& c = GetParam();
-    const fs::path box = fs::path(::testing::TempDir()) / ("quillon_extract_" + std::string(c.name));
+    // Private to this process: other runs of the suite may share the machine.
+    const fs::path box = fs::path(::testing::TempDir()) /
+                         ("quillon_extract_" + std::to_string(::getpid()) + "_" + std::string(c.name));
     fs::remove_all(box);
     fs::create_directories(box);
     const fs::path archiveFile = box / c.archiveName;

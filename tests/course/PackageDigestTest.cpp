@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -31,7 +32,8 @@ class PackageDigestTest : public ::testing::TestWithParam<DigestCase>
 TEST_P(PackageDigestTest, Matches)
 {
     const DigestCase& c = GetParam();
-    const fs::path file = fs::path(::testing::TempDir()) / ("quillon_digest_" + std::string(c.name) + ".zip");
+    const fs::path file = fs::path(::testing::TempDir()) /
+                           ("quillon_digest_" + std::to_string(::getpid()) + "_" + std::string(c.name) + ".zip");
     fs::remove(file);
     if (c.content != nullptr)
     {
@@ -56,7 +58,7 @@ INSTANTIATE_TEST_SUITE_P(Files, PackageDigestTest, ::testing::ValuesIn(kCases),
 TEST(PackageDigest, LargeFileAcrossManyReads)
 {
     // Spans many 4096-byte reads and ends in a partial one.
-    const fs::path file = fs::path(::testing::TempDir()) / "quillon_digest_large.zip";
+    const fs::path file = fs::path(::testing::TempDir()) / ("quillon_digest_large_" + std::to_string(::getpid()) + ".zip");
     std::string data;
     for (int i = 0; i < 100000; ++i)
     {
