@@ -113,12 +113,31 @@ int main(int argc, char** argv)
     bool ok = true;
     for (int round = 1; round <= rounds && ok; ++round)
     {
-        auto start = std::chrono::steady_clock::now();
-        const int libraryResult = object->DownloadPackage(url, wideScratch, L"library.zip");
-        const double libraryTime = Seconds(start);
-        start = std::chrono::steady_clock::now();
-        const int curlResult = RunCurl(url, curlFile);
-        const double curlTime = Seconds(start);
+        int libraryResult = -1;
+        int curlResult = -1;
+        double libraryTime = 0;
+        double curlTime = 0;
+        auto runLibrary = [&] {
+            const auto start = std::chrono::steady_clock::now();
+            libraryResult = object->DownloadPackage(url, wideScratch, L"library.zip");
+            libraryTime = Seconds(start);
+        };
+        auto runCurl = [&] {
+            const auto start = std::chrono::steady_clock::now();
+            curlResult = RunCurl(url, curlFile);
+            curlTime = Seconds(start);
+        };
+        // Who goes first alternates, so neither always meets a warm or a busy page cache.
+        if (round % 2 == 1)
+        {
+            runLibrary();
+            runCurl();
+        }
+        else
+        {
+            runCurl();
+            runLibrary();
+        }
         ok = libraryResult == 0 && curlResult == 0 && FileSize(libraryFile) == static_cast<long>(kFileSize) &&
              FileSize(curlFile) == static_cast<long>(kFileSize);
         const double mib = static_cast<double>(kFileSize) / (1 << 20);

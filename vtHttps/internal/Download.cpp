@@ -14,6 +14,8 @@ namespace vtHttp
 namespace
 {
 
+const long kDownloadBufferBytes = 512 * 1024;
+
 struct SFileCloser
 {
     void operator()(std::FILE* file) const { std::fclose(file); }
@@ -182,6 +184,8 @@ int PerformDownload(const std::string& url, const SDownloadPaths& paths, const S
     SDownloadContext download{&closing, &paths.temporary, nullptr};
     SProgressContext progress{&closing, &sink, static_cast<int64_t>(std::time(nullptr)), h};
     curl_easy_setopt(h, CURLOPT_POST, 0L);
+    // Packages are tens of megabytes: larger reads mean fewer callbacks and writes.
+    curl_easy_setopt(h, CURLOPT_BUFFERSIZE, kDownloadBufferBytes);
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &WriteToFile);
     curl_easy_setopt(h, CURLOPT_WRITEDATA, &download);
     curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
