@@ -222,11 +222,16 @@ int CLessonService::Bind(std::string* pError)
         return 0;
     }
     const std::string scheme = m_options.sCertFile.empty() ? "http" : "https";
-    const bool bIpv6 = m_options.sBind.find(':') != std::string::npos;
-    m_sBaseUrl = m_options.sPublicUrl.empty()
-                     ? scheme + "://" + (bIpv6 ? "[" + m_options.sBind + "]" : m_options.sBind) + ":" +
-                           std::to_string(port)
-                     : m_options.sPublicUrl;
+    auto url = [&scheme, port](const std::string& host) {
+        const bool bIpv6 = host.find(':') != std::string::npos;
+        return scheme + "://" + (bIpv6 ? "[" + host + "]" : host) + ":" + std::to_string(port);
+    };
+    m_sListenUrl = url(m_options.sBind);
+    // A wildcard address is no address to hand out; clients on this machine reach loopback.
+    const bool bWildcard = m_options.sBind == "0.0.0.0" || m_options.sBind == "::";
+    m_sBaseUrl = !m_options.sPublicUrl.empty() ? m_options.sPublicUrl
+                 : bWildcard                   ? url(m_options.sBind == "::" ? "::1" : "127.0.0.1")
+                                               : m_sListenUrl;
     return port;
 }
 

@@ -46,6 +46,9 @@ public:
 
     // Binds the socket; returns the port (0 on failure, with *pError).
     int Bind(std::string* pError);
+    // Where it listens, and the address it hands to clients (they differ with --public-url
+    // or a wildcard bind address).
+    std::string ListenUrl() const { return m_sListenUrl; }
     std::string BaseUrl() const { return m_sBaseUrl; }
     // Serves until Stop(); call after Bind.
     void Run();
@@ -58,6 +61,7 @@ private:
     CLessonStore& m_store;
     SServiceOptions m_options;
     std::unique_ptr<httplib::Server> m_pServer;
+    std::string m_sListenUrl;
     std::string m_sBaseUrl;
 
     std::mutex m_scriptMutex;

@@ -228,7 +228,7 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "lessond: %s\n", error.c_str());
             return 1;
         }
-        LogLine("listening on " + service.BaseUrl());
+        LogLine("listening on " + service.ListenUrl());
         CServiceLog::Instance().Open((fs::path(options.sData) / "lessond.log").string());
 
         if (!BuildPackages(store, options.sCourseware, (fs::path(options.sData) / "packages").string()))
@@ -244,6 +244,10 @@ int main(int argc, char** argv)
             store.ScheduleCourse(student, CLessonStore::NowMs());
             LogLine("demo account phone=" + options.sDemoPhone + " password=" + options.sDemoPassword);
             LogLine("demo teacher account=" + options.sTeacherAccount + " password=" + options.sTeacherPassword);
+        }
+        if (service.BaseUrl() != service.ListenUrl())
+        {
+            LogLine("clients use " + service.BaseUrl());
         }
         LogLine("teacher console " + service.BaseUrl() + "/teacher/#secret=" + options.service.sTeacherSecret);
         LogLine("teacher secret " + options.service.sTeacherSecret);

@@ -21,9 +21,12 @@ STANDIN = r"""
   const listeners = {};
   const emit = (name, success, value) => (listeners[name] || []).forEach(h => h({ success, value }));
   const post = (path, body) => fetch(native + path, { method: "POST", body: JSON.stringify(body) }).then(r => r.json());
+  // Calls reach the native side one after the other, in the order the page made them.
+  let chain = Promise.resolve();
   window.QuillonClient = {
     invokeMethod(name, ...args) {
-      post("/call", { name, args }).then(a => { if (a.event) { emit(a.event, a.success, a.value); } });
+      chain = chain.then(() => post("/call", { name, args }))
+                   .then(a => { if (a.event) { emit(a.event, a.success, a.value); } });
     },
     addEventListener(name, handler) { (listeners[name] = listeners[name] || []).push(handler); },
   };
