@@ -118,7 +118,7 @@ TEST_F(CDownloadTest, FileLandsInMissingFolders)
     const SRecordedRequest r = m_server.LastRequest();
     EXPECT_EQ(r.method, "GET");
     EXPECT_EQ(r.Header("user-agent"), kUserAgent);
-    EXPECT_FALSE(r.Header("referer").empty());
+    EXPECT_EQ(r.Header("referer"), VTHTTPS_EXPECTED_REFERER);
     EXPECT_EQ(r.Header("cookie"), "");
 
     // A second download replaces the file; a trailing separator changes nothing; the URL names it.
@@ -283,6 +283,9 @@ TEST_F(CDownloadTest, ReleaseDuringADownload)
             [&] { result = object->DownloadPackage(Url("/p.zip"), Wide(m_scratch.Path()), L"p.zip"); });
         std::this_thread::sleep_for(std::chrono::milliseconds(2500));
         EXPECT_FALSE(callback.Reports().empty()) << c.situation;
+        // While it runs the data go to the temporary file only.
+        EXPECT_TRUE(Exists(target + ".tmp")) << c.situation;
+        EXPECT_FALSE(Exists(target)) << c.situation;
         const auto start = std::chrono::steady_clock::now();
         FreeStudentObject(object);
         callback.m_bReleased = true;

@@ -51,7 +51,7 @@ void ExpectRequests(CFixtureServer& server, TInterface& object, const std::vecto
         }
         EXPECT_EQ(r.Header("cookie"), c.cookie) << c.operation;
         EXPECT_EQ(r.Header("user-agent"), kUserAgent) << c.operation;
-        EXPECT_FALSE(r.Header("referer").empty()) << c.operation;
+        EXPECT_EQ(r.Header("referer"), VTHTTPS_EXPECTED_REFERER) << c.operation;
     }
 }
 
