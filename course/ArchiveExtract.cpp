@@ -15,6 +15,7 @@
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <unordered_map>
 #include <vector>
 
 namespace
@@ -226,25 +227,40 @@ class CFolderWriter
 {
 public:
     explicit CFolderWriter(int rootFd) : m_nRootFd(rootFd) {}
+    ~CFolderWriter() { Forget(); }
+    CFolderWriter(const CFolderWriter&) = delete;
+    CFolderWriter& operator=(const CFolderWriter&) = delete;
 
     // A descriptor for the folder of the first `count` parts, creating missing folders. The writer
-    // keeps it (it stays valid until the next call).
+    // keeps it. Folders are never removed during an extraction, so a kept descriptor stays the
+    // folder of its path.
     int OpenFolder(const std::vector<std::string>& parts, size_t count, bool create)
     {
-        if (count == 0)
-        {
-            return m_nRootFd;
-        }
-        const std::string key = JoinParts(parts, count);
-        if (m_cached.Get() >= 0 && key == m_sCachedPath)
-        {
-            return m_cached.Get();
-        }
-        m_cached.Reset();
-        m_sCachedPath.clear();
-        CFd current;
+        // Start below the deepest folder already open.
+        size_t depth = count;
         int fd = m_nRootFd;
-        for (size_t i = 0; i < count; ++i)
+        std::string key = JoinParts(parts, count);
+        while (depth > 0)
+        {
+            const auto found = m_folders.find(key);
+            if (found != m_folders.end())
+            {
+                fd = found->second;
+                break;
+            }
+            --depth;
+            key.resize(depth == 0 ? 0 : key.rfind('/'));
+        }
+        if (depth == count)
+        {
+            return fd;
+        }
+        if (m_folders.size() + (count - depth) > kMaxOpenFolders)
+        {
+            Forget();
+            return OpenFolder(parts, count, create);
+        }
+        for (size_t i = depth; i < count; ++i)
         {
             int next = ::openat(fd, parts[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
             if (next < 0 && errno == ENOENT && create)
@@ -259,12 +275,11 @@ public:
             {
                 return -1;
             }
-            current.Reset(next);
+            key += (key.empty() ? "" : "/") + parts[i];
+            m_folders.emplace(key, next);
             fd = next;
         }
-        m_cached.Reset(current.Release());
-        m_sCachedPath = key;
-        return m_cached.Get();
+        return fd;
     }
 
     // Removes whatever non-folder item holds the name, so a read-only file is replaced too.
@@ -278,9 +293,19 @@ public:
     }
 
 private:
+    static constexpr size_t kMaxOpenFolders = 256;
+
+    void Forget()
+    {
+        for (const auto& folder : m_folders)
+        {
+            ::close(folder.second);
+        }
+        m_folders.clear();
+    }
+
     int m_nRootFd;
-    CFd m_cached;
-    std::string m_sCachedPath;
+    std::unordered_map<std::string, int> m_folders;
 };
 
 mode_t PermissionsOf(archive_entry* entry, mode_t fallback)
@@ -436,7 +461,8 @@ private:
         {
             return Fail("create", relative);
         }
-        int64_t end = 0;
+        int64_t written = 0; // end of the data written
+        int64_t end = 0;     // end of the item, a sparse tail included
         for (;;)
         {
             const void* buffer = nullptr;
@@ -475,9 +501,12 @@ private:
                 written += static_cast<size_t>(n);
             }
             end = std::max<int64_t>(end, offset + static_cast<int64_t>(size));
+            if (size > 0)
+            {
+                written = std::max<int64_t>(written, offset + static_cast<int64_t>(size));
+            }
         }
-        struct stat st;
-        if (::fstat(out.Get(), &st) == 0 && st.st_size < end && ::ftruncate(out.Get(), end) != 0)
+        if (written < end && ::ftruncate(out.Get(), end) != 0)
         {
             return Fail("size", relative);
         }

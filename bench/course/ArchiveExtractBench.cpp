@@ -5,6 +5,7 @@
 #include <archive.h>
 #include <archive_entry.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <random>
 #include <string>
@@ -56,17 +57,22 @@ int main()
     WriteCourseware(zip);
     Bench::RunProgram({"cat", zip}); // warms the page cache
 
+    // Alternating rounds into fresh folders, so both meet the same cache and disk conditions.
     bool ok = true;
-    int round = 0;
-    const double ours = Bench::Best(3, [&] {
-        const std::string out = folder + "/ours" + std::to_string(round++);
-        ok = ok && ExtractArchive(std::wstring(zip.begin(), zip.end()), std::wstring(out.begin(), out.end()));
-    });
-    const double peer = Bench::Best(3, [&] {
-        const std::string out = folder + "/peer" + std::to_string(round++);
-        Bench::RunProgram({"mkdir", out});
-        Bench::RunProgram({"bsdtar", "-xf", zip, "-C", out});
-    });
+    double ours = 1e30;
+    double peer = 1e30;
+    for (int round = 0; round < 5; ++round)
+    {
+        const std::string oursOut = folder + "/ours";
+        const std::string peerOut = folder + "/peer";
+        ours = std::min(ours, Bench::Best(1, [&] {
+            ok = ok && ExtractArchive(std::wstring(zip.begin(), zip.end()), std::wstring(oursOut.begin(), oursOut.end()));
+        }));
+        Bench::RunProgram({"mkdir", peerOut});
+        peer = std::min(peer, Bench::Best(1, [&] { Bench::RunProgram({"bsdtar", "-xf", zip, "-C", peerOut}); }));
+        Bench::RemoveTree(oursOut);
+        Bench::RemoveTree(peerOut);
+    }
     std::printf("ExtractArchive 200 MiB, %d files: %.3f s\n", kFiles, ours);
     std::printf("bsdtar -xf     200 MiB, %d files: %.3f s\n", kFiles, peer);
     std::printf("time ratio ours/bsdtar: %.2f (goal <= 1.10)\n", ours / peer);
