@@ -260,7 +260,8 @@ void CQuillonMainWindow::closeEquipNoticePopup()
 
 void CQuillonMainWindow::resizeEvent(QResizeEvent* event)
 {
-    const QRegion region = MaskRegion(QStringLiteral(":/Res/main_windowmask.png"));
+    // The mask picture is fixed, so its region is read once.
+    static const QRegion region = MaskRegion(QStringLiteral(":/Res/main_windowmask.png"));
     if (!region.isEmpty()) {
         setMask(region);
     }

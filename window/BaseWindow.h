@@ -16,7 +16,7 @@ public:
     // "qrc:/qml/" + name: where every scene is loaded from.
     static QUrl SceneUrl(const QString& sFileName);
 
-    // Image whose set (opaque) pixels form the window's visible region; empty means no mask.
+    // Image whose set pixels form the window's visible region; empty means no mask.
     void SetMaskPath(const QString& sMaskPath) { m_sMaskPath = sMaskPath; }
     QString MaskPath() const { return m_sMaskPath; }
 
@@ -24,8 +24,7 @@ public:
     QmToolTipManager* ToolTipManager() const { return m_services.ToolTipManager(); }
     CFontConfig* FontConfig() const { return m_services.FontConfig(); }
 
-    // The visible region of a mask image: opaque pixels when it has an alpha channel,
-    // otherwise its dark (set) pixels.
+    // The visible region of a mask image: its set (dark, opaque) pixels.
     static QRegion MaskRegion(const QString& sMaskPath);
 
 protected:

@@ -156,28 +156,25 @@ void CFontConfig::InstallFamilySubstitutions()
     }
     s_bInstalled = true;
 
-    QFontDatabase database;
-    const QString sFontFile = QCoreApplication::applicationDirPath()
-                              + QStringLiteral("/font/SourceHanSans-Medium.otf");
-    QStringList listFamilies;
-    const int nFontId = QFile::exists(sFontFile) ? QFontDatabase::addApplicationFont(sFontFile) : -1;
-    if (nFontId >= 0) {
-        listFamilies = QFontDatabase::applicationFontFamilies(nFontId);
-    }
-    // The file beside the program is the Medium face; prefer the family name that selects it.
+    // The interface font is the Medium face; prefer the family names that select it.
     const QStringList listPreferred = {QStringLiteral("Source Han Sans SC Medium"),
                                        QStringLiteral("Noto Sans CJK SC Medium"),
                                        QStringLiteral("Source Han Sans SC"),
                                        QStringLiteral("Noto Sans CJK SC")};
+    QFontDatabase database;
     QStringList listTargets;
     for (const QString& sFamily : listPreferred) {
-        if (listFamilies.contains(sFamily) || database.hasFamily(sFamily)) {
+        if (database.hasFamily(sFamily)) {
             listTargets << sFamily;
         }
     }
-    for (const QString& sFamily : listFamilies) {
-        if (!listTargets.contains(sFamily)) {
-            listTargets << sFamily;
+    // Start-up registers the file beside the program; register it here only when nothing did.
+    if (listTargets.isEmpty()) {
+        const QString sFontFile = QCoreApplication::applicationDirPath()
+                                  + QStringLiteral("/font/SourceHanSans-Medium.otf");
+        const int nFontId = QFile::exists(sFontFile) ? QFontDatabase::addApplicationFont(sFontFile) : -1;
+        if (nFontId >= 0) {
+            listTargets = QFontDatabase::applicationFontFamilies(nFontId);
         }
     }
     if (listTargets.isEmpty()) {
@@ -187,7 +184,7 @@ void CFontConfig::InstallFamilySubstitutions()
                                      QStringLiteral("Source Han Sans"), QStringLiteral("宋体"),
                                      QStringLiteral("SimSun")};
     for (const QString& sAlias : listAliases) {
-        if (!listFamilies.contains(sAlias) && !database.hasFamily(sAlias)) {
+        if (!database.hasFamily(sAlias)) {
             QFont::insertSubstitutions(sAlias, listTargets);
         }
     }

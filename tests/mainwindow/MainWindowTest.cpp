@@ -43,6 +43,8 @@ private slots:
 
 private:
     QObject* SceneObject(const char* szName) const;
+    // With QUILLON_SCREENSHOT_DIR set, saves the scene as <dir>/<name>.png for looking at.
+    void Shoot(const char* szName, int nSettleMs = 700);
     QString ReadLog() const;
     void StartLog(const QString& sName);
 
@@ -107,6 +109,16 @@ void CMainWindowTest::StartLog(const QString& sName)
 {
     m_sLogFile = m_logDir.filePath(sName + QStringLiteral(".txt"));
     LogSetFile(QFile::encodeName(m_sLogFile).constData());
+}
+
+void CMainWindowTest::Shoot(const char* szName, int nSettleMs)
+{
+    const QString sDir = qEnvironmentVariable("QUILLON_SCREENSHOT_DIR");
+    if (sDir.isEmpty()) {
+        return;
+    }
+    QTest::qWait(nSettleMs);
+    m_pMainWindow->grabWindow().save(sDir + QLatin1Char('/') + QLatin1String(szName) + QStringLiteral(".png"));
 }
 
 QString CMainWindowTest::ReadLog() const
@@ -187,6 +199,7 @@ void CMainWindowTest::popupArgumentOrders()
     m_pMainWindow->ShowAutoClosePopup(true, QStringLiteral("你好"));
     QCOMPARE(pAutoClose->property("visible").toBool(), true);
     QCOMPARE(pAutoClose->property("message").toString(), QStringLiteral("你好"));
+    Shoot("autoClosePopup");
     m_pMainWindow->ShowAutoClosePopup(false, QStringLiteral("ignored"));
     QCOMPARE(pAutoClose->property("message").toString(), QString());
     QTRY_COMPARE(pAutoClose->property("visible").toBool(), false);
@@ -203,6 +216,7 @@ void CMainWindowTest::popupArgumentOrders()
         (m_pMainWindow->*popup.show)(true, QStringLiteral("13800000000"));
         QCOMPARE(pPopup->property("visible").toBool(), true);
         QCOMPARE(pPopup->property("phone").toString(), QStringLiteral("13800000000"));
+        Shoot(popup.szName);
         (m_pMainWindow->*popup.show)(false, QStringLiteral("13800000000"));
         QTRY_COMPARE(pPopup->property("visible").toBool(), false);
     }
@@ -211,6 +225,7 @@ void CMainWindowTest::popupArgumentOrders()
     QVERIFY(pLogout);
     m_pMainWindow->ShowLogoutPopup(true);
     QCOMPARE(pLogout->property("visible").toBool(), true);
+    Shoot("logoutPopup");
     m_pMainWindow->ShowLogoutPopup(false);
     QTRY_COMPARE(pLogout->property("visible").toBool(), false);
 
@@ -225,6 +240,7 @@ void CMainWindowTest::popupArgumentOrders()
     QVERIFY(pShown && pOther);
     m_pMainWindow->ShowEquipClosePopup(true);
     QCOMPARE(pShown->property("visible").toBool(), true);
+    Shoot(bNewMember ? "equipCheckNoticePopupNew" : "equipCheckNoticePopupOld");
     QCOMPARE(pOther->property("visible").toBool(), false);
     m_pMainWindow->ShowEquipClosePopup(false);
     QTRY_COMPARE(pShown->property("visible").toBool(), false);
@@ -262,6 +278,13 @@ void CMainWindowTest::switchingHidesAllForUnknownNames()
     }
     QMetaObject::invokeMethod(pRoot, "showPopUpView", Q_ARG(QVariant, QStringLiteral("diaableall")));
     QCOMPARE(visibleViews(), QStringList());
+    Shoot("mainScene");
+    if (QObject* pQuit = SceneObject("quitAppPopup")) {
+        QMetaObject::invokeMethod(pQuit, "showPopupView", Q_ARG(QVariant, true));
+        Shoot("quitAppPopup");
+        QMetaObject::invokeMethod(pQuit, "showPopupView", Q_ARG(QVariant, false));
+        QTRY_VERIFY(!pQuit->property("visible").toBool());
+    }
 }
 
 void CMainWindowTest::delayShowLoadingRestarts()
@@ -271,6 +294,7 @@ void CMainWindowTest::delayShowLoadingRestarts()
     m_pMainWindow->ShowLoading(QStringLiteral("初始化..."));
     QCOMPARE(pLoading->property("visible").toBool(), true);
     QCOMPARE(pLoading->property("text").toString(), QStringLiteral("初始化..."));
+    Shoot("loadingView", 300);
 
     QElapsedTimer clock;
     clock.start();

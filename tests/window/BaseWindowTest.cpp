@@ -27,8 +27,13 @@ TEST(BaseWindowTest, EachWindowHasItsOwnServices)
 
 TEST(BaseWindowTest, MaskFollowsTheOpaquePixels)
 {
-    // mask_half: 30 x 20, the left 15 columns opaque.
+    // mask_half: 30 x 20, the left 15 columns black, the rest transparent.
     EXPECT_EQ(CBaseWindow::MaskRegion(QStringLiteral(":/fixture/mask_half.png")).boundingRect(), QRect(0, 0, 15, 20));
+    // mask_white: the same black columns on opaque white, with a white corner pixel cut out.
+    const QRegion white = CBaseWindow::MaskRegion(QStringLiteral(":/fixture/mask_white.png"));
+    EXPECT_EQ(white.boundingRect(), QRect(0, 0, 15, 20));
+    EXPECT_FALSE(white.contains(QPoint(0, 0)));
+    EXPECT_TRUE(white.contains(QPoint(1, 0)));
     EXPECT_TRUE(CBaseWindow::MaskRegion(QStringLiteral(":/fixture/missing.png")).isEmpty());
 
     CBaseWindow window;

@@ -33,6 +33,7 @@ CustomPopupBase {
             QmText {
                 width: 200
                 height: 50
+                horizontalAlignment: Text.AlignHCenter
                 verticalAlignment: Text.AlignVCenter
                 text: root.message
                 fontIndex: root.messageFontIndex
