@@ -278,10 +278,32 @@ void CLessonService::RunScript(std::string classroomId, Json::Value steps)
     }
 }
 
+// Authenticated caller from the "userId" cookie plus "passToken" (student) or
+// "serviceToken" (teacher).
+SIdentity CLessonService::Caller(const Request& req)
+{
+    int64_t userId = 0;
+    if (!ParseInt64(Cookie(req, "userId"), &userId))
+    {
+        return SIdentity();
+    }
+    const std::string pass = Cookie(req, "passToken");
+    if (!pass.empty())
+    {
+        SIdentity who = m_store.CheckToken(userId, pass, false);
+        if (who)
+        {
+            return who;
+        }
+    }
+    const std::string service = Cookie(req, "serviceToken");
+    return service.empty() ? SIdentity() : m_store.CheckToken(userId, service, true);
+}
+
+
 void CLessonService::Routes()
 {
     httplib::Server& svr = *m_pServer;
-    CLessonStore& store = m_store;
 
     svr.set_pre_routing_handler([](const Request&, Response&) {
         t_nLastCode = 0;
@@ -319,30 +341,19 @@ void CLessonService::Routes()
             res.status = 404;
         }
     });
+    RoutesAccounts();
+    RoutesCourse();
+    RoutesClassrooms();
+    RoutesTeacher();
+}
 
-    // Authenticated caller from the "userId" cookie plus "passToken" (student) or
-    // "serviceToken" (teacher).
-    auto caller = [&store](const Request& req) {
-        int64_t userId = 0;
-        if (!ParseInt64(Cookie(req, "userId"), &userId))
-        {
-            return SIdentity();
-        }
-        const std::string pass = Cookie(req, "passToken");
-        if (!pass.empty())
-        {
-            SIdentity who = store.CheckToken(userId, pass, false);
-            if (who)
-            {
-                return who;
-            }
-        }
-        const std::string service = Cookie(req, "serviceToken");
-        return service.empty() ? SIdentity() : store.CheckToken(userId, service, true);
-    };
+void CLessonService::RoutesAccounts()
+{
+    httplib::Server& svr = *m_pServer;
+    CLessonStore& store = m_store;
+    auto caller = [this](const Request& req) { return Caller(req); };
     auto isTeacher = [](const Request& req) { return Param(req, "sid") == "teacher"; };
 
-    // ---------------------------------------------------------------- host discovery
     svr.Get("/quillon/hosts", [this](const Request&, Response& res) {
         Json::Value result(Json::objectValue);
         result["studentHost"] = m_sBaseUrl;
@@ -350,7 +361,7 @@ void CLessonService::Routes()
         Ok(res, result);
     });
 
-    // ---------------------------------------------------------------- accounts
+
     svr.Post("/id/login/pwd", [&store, isTeacher](const Request& req, Response& res) {
         const bool bTeacher = isTeacher(req);
         SSession session;
@@ -469,8 +480,13 @@ void CLessonService::Routes()
         }
         Reply(res, store.AddFacility(who, body), Json::Value(Json::objectValue));
     });
+}
 
-    // ---------------------------------------------------------------- course
+void CLessonService::RoutesCourse()
+{
+    httplib::Server& svr = *m_pServer;
+    CLessonStore& store = m_store;
+    auto caller = [this](const Request& req) { return Caller(req); };
     svr.Get("/quillon/file/latest_version", [this](const Request& req, Response& res) {
         const std::string role = Param(req, "role");
         if (role != "student" && role != "teacher")
@@ -588,8 +604,13 @@ void CLessonService::Routes()
                                      return sink.write(static_cast<const char*>(file->pData) + offset, slice);
                                  });
     });
+}
 
-    // ---------------------------------------------------------------- classrooms
+void CLessonService::RoutesClassrooms()
+{
+    httplib::Server& svr = *m_pServer;
+    CLessonStore& store = m_store;
+    auto caller = [this](const Request& req) { return Caller(req); };
     svr.Get("/client/classroom/token", [&store, caller](const Request& req, Response& res) {
         const SIdentity who = caller(req);
         if (!who)
@@ -645,8 +666,12 @@ void CLessonService::Routes()
         Json::Value result(Json::objectValue);
         Reply(res, store.ClassroomCommands(who, Param(req, "classroomId"), after, &result), result);
     });
+}
 
-    // ---------------------------------------------------------------- teacher console
+void CLessonService::RoutesTeacher()
+{
+    httplib::Server& svr = *m_pServer;
+    CLessonStore& store = m_store;
     auto page = [](const Request&, Response& res) {
         res.set_header("Cache-Control", "no-store");
         res.set_header("Content-Security-Policy", "default-src 'self'; script-src 'unsafe-inline'; "
@@ -736,4 +761,5 @@ void CLessonService::Routes()
         Ok(res);
     });
 }
+
 } // namespace lessond

@@ -56,6 +56,11 @@ public:
 
 private:
     void Routes();
+    void RoutesAccounts();
+    void RoutesCourse();
+    void RoutesClassrooms();
+    void RoutesTeacher();
+    SIdentity Caller(const httplib::Request& req);
     void RunScript(std::string classroomId, Json::Value steps);
 
     CLessonStore& m_store;
