@@ -200,7 +200,9 @@ TEST(EngineEventTest, NoDeliveryAfterTheWindowIsCleared)
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
+    // Kept to the end of the process like the program's own: the platform plugin stays loaded,
+    // so what it holds is not reported as lost by sanitizer builds.
+    new QApplication(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

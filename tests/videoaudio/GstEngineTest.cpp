@@ -290,7 +290,13 @@ TEST_F(GstEngineTest, ChannelWithoutServerReportsOwnVoiceAndHonoursMute)
     Channel().EnableVolumeIndication();
     Channel().JoinChannel({video.winId(), L"room-1", 42});
     ASSERT_TRUE(WaitFor([&] { return CountCode(m_events.received, ENGINE_EVENT_JOIN_CHANNEL) == 1; }, 3000));
-    EXPECT_EQ(m_events.received.front().text, "room-1");
+    for (const ReceivedEvent& event : m_events.received)
+    {
+        if (event.code == ENGINE_EVENT_JOIN_CHANNEL)
+        {
+            EXPECT_EQ(event.text, "room-1");
+        }
+    }
 
     Devices().TestSpeaker(true);
     ASSERT_TRUE(WaitForLevel([](int total) { return total > 150; }, 5000));
@@ -335,16 +341,22 @@ TEST_F(GstEngineTest, PreviewDrawsTheTestPatternIntoTheWindow)
     ASSERT_TRUE(WaitFor([&] { return video.windowHandle()->isExposed(); }, 3000));
     Devices().PreviewCamera(EventWindow(), video.winId(), true);
     ASSERT_TRUE(WaitFor([&] { return CountCode(m_events.received, ENGINE_EVENT_FIRST_LOCAL_VIDEO_FRAME) == 1; }, 5000));
-    WaitFor([] { return false; }, 500);
 
-    QImage picture = video.screen()->grabWindow(video.winId()).toImage();
-    ASSERT_FALSE(picture.isNull());
     // The colour bars: many distinct colours across the upper part, not one flat fill.
+    QImage picture;
     QSet<QRgb> colours;
-    for (int x = 5; x < picture.width(); x += 10)
-    {
-        colours.insert(picture.pixel(x, picture.height() / 4) & 0xf0f0f0);
-    }
+    WaitFor(
+        [&] {
+            picture = video.screen()->grabWindow(video.winId()).toImage();
+            colours.clear();
+            for (int x = 5; x < picture.width(); x += 10)
+            {
+                colours.insert(picture.pixel(x, picture.height() / 4) & 0xf0f0f0);
+            }
+            return colours.size() >= 6;
+        },
+        5000);
+    ASSERT_FALSE(picture.isNull());
     EXPECT_GE(colours.size(), 6) << "distinct colours " << colours.size();
     // The local view is mirrored: blue on the left, white on the right.
     QColor left = picture.pixelColor(8, picture.height() / 4);

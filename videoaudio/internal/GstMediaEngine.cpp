@@ -2,6 +2,7 @@
 
 #include "EngineText.h"
 #include "MediaEngineState.h"
+#include "PulseDevices.h"
 
 #include <gst/video/videooverlay.h>
 
@@ -19,8 +20,6 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
-
-#include "PulseVolume.h"
 
 namespace vtVideoAudio
 {
@@ -42,28 +41,15 @@ std::string DeviceId(GstDevice* device)
 {
     std::string id;
     GObjectClass* deviceClass = G_OBJECT_GET_CLASS(device);
-    // Sound server devices: the server's own name of the sink or source.
-    if (g_object_class_find_property(deviceClass, "internal-name") != nullptr)
+    // Cameras: the device node.
+    if (g_object_class_find_property(deviceClass, "device-path") != nullptr)
     {
-        gchar* name = nullptr;
-        g_object_get(device, "internal-name", &name, nullptr);
-        if (name != nullptr)
+        gchar* path = nullptr;
+        g_object_get(device, "device-path", &path, nullptr);
+        if (path != nullptr)
         {
-            id = name;
-            g_free(name);
-        }
-    }
-    if (id.empty())
-    {
-        if (g_object_class_find_property(deviceClass, "device-path") != nullptr)
-        {
-            gchar* path = nullptr;
-            g_object_get(device, "device-path", &path, nullptr);
-            if (path != nullptr)
-            {
-                id = path;
-                g_free(path);
-            }
+            id = path;
+            g_free(path);
         }
     }
     if (id.empty())
@@ -94,33 +80,6 @@ bool DeviceFlag(GstDevice* device, const char* property)
     gboolean value = FALSE;
     g_object_get(device, property, &value, nullptr);
     return value != FALSE;
-}
-
-bool IsMonitorSource(GstDevice* device)
-{
-    GstStructure* properties = gst_device_get_properties(device);
-    bool monitor = false;
-    if (properties != nullptr)
-    {
-        const char* deviceClass = gst_structure_get_string(properties, "device.class");
-        monitor = deviceClass != nullptr && std::strcmp(deviceClass, "monitor") == 0;
-        gst_structure_free(properties);
-    }
-    return monitor;
-}
-
-const char* DeviceClassFilter(MediaDeviceKind kind)
-{
-    switch (kind)
-    {
-    case MediaDeviceKind::Playback:
-        return "Audio/Sink";
-    case MediaDeviceKind::Recording:
-        return "Audio/Source";
-    case MediaDeviceKind::Video:
-        return "Video/Source";
-    }
-    return "";
 }
 
 std::string MessageText(GstMessage* message)
@@ -553,15 +512,22 @@ void CGstMediaEngine::WatchErrors(CGstPipeline& pipeline, const char* what)
 std::vector<MediaDevice> CGstMediaEngine::ListDevices(MediaDeviceKind kind)
 {
     std::vector<MediaDevice> devices;
-    // The device provider does not always know the server's current default: ask the server.
-    std::string serverDefault;
     if (kind != MediaDeviceKind::Video)
     {
-        serverDefault =
-            GetPulseDefaultDevice(kind == MediaDeviceKind::Playback ? PulseDeviceKind::Sink : PulseDeviceKind::Source);
+        std::vector<PulseDevice> found;
+        ListPulseDevices(kind == MediaDeviceKind::Playback ? PulseDeviceKind::Sink : PulseDeviceKind::Source, found);
+        for (const PulseDevice& device : found)
+        {
+            // A sink's monitor is no microphone, unless the system made it the default recording device.
+            if (!device.isMonitor || device.isDefault)
+            {
+                devices.push_back({device.description, device.name, device.isDefault});
+            }
+        }
+        return devices;
     }
     GstDeviceMonitor* monitor = gst_device_monitor_new();
-    gst_device_monitor_add_filter(monitor, DeviceClassFilter(kind), nullptr);
+    gst_device_monitor_add_filter(monitor, "Video/Source", nullptr);
     GList* found = gst_device_monitor_get_devices(monitor);
     for (GList* item = found; item != nullptr; item = item->next)
     {
@@ -571,10 +537,8 @@ std::vector<MediaDevice> CGstMediaEngine::ListDevices(MediaDeviceKind kind)
         gchar* name = gst_device_get_display_name(device);
         entry.name = name != nullptr ? name : entry.id;
         g_free(name);
-        entry.isDefault = serverDefault.empty() ? DeviceFlag(device, "is-default") : entry.id == serverDefault;
-        // A sink's monitor is no microphone, unless the system made it the default recording device.
-        bool hidden = kind == MediaDeviceKind::Recording && IsMonitorSource(device) && !entry.isDefault;
-        if (!entry.id.empty() && !hidden)
+        entry.isDefault = DeviceFlag(device, "is-default");
+        if (!entry.id.empty())
         {
             devices.push_back(std::move(entry));
         }

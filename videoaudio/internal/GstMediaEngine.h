@@ -1,11 +1,13 @@
 #pragma once
 
-// The media engine of this build, over GStreamer: devices from the device monitor, PulseAudio
-// sources and sinks, levels from the level element, video drawn into native windows through the
-// video-overlay interface. Its callbacks run on one engine thread of its own.
+// The media engine of this build, over GStreamer: microphones and speakers are the sound
+// server's sources and sinks, cameras come from the device monitor, levels from the level
+// element, and video is drawn into native windows through the video-overlay interface. Its
+// callbacks run on one engine thread of its own.
 //
 // A channel here is the local side of a call: own microphone level and own camera picture while
-// inside, remote canvases kept per uid. The multi-party transport attaches at CGstChannel.
+// inside, remote canvases and remote mutes kept per uid (Channel). The multi-party transport
+// joins the room, publishes the local capture and draws into those canvases.
 
 #include "GstPipeline.h"
 #include "MediaEngine.h"

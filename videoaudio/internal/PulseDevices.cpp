@@ -1,4 +1,4 @@
-#include "PulseVolume.h"
+#include "PulseDevices.h"
 
 #include <pulse/pulseaudio.h>
 
@@ -140,30 +140,62 @@ bool QueryVolume(CPulseConnection& connection, PulseDeviceKind kind, const std::
     return connection.Finish(operation) && query.found;
 }
 
-struct DefaultQuery
+struct ListQuery
 {
     PulseDeviceKind kind;
-    std::string name;
+    std::string defaultName;
+    std::vector<PulseDevice>* devices;
 };
 
 void ServerInfo(pa_context*, const pa_server_info* info, void* userdata)
 {
-    auto* query = static_cast<DefaultQuery*>(userdata);
+    auto* query = static_cast<ListQuery*>(userdata);
     const char* name = query->kind == PulseDeviceKind::Sink ? info->default_sink_name : info->default_source_name;
-    query->name = name != nullptr ? name : "";
+    query->defaultName = name != nullptr ? name : "";
+}
+
+void AddDevice(ListQuery& query, const char* name, const char* description, bool isMonitor)
+{
+    PulseDevice device;
+    device.name = name != nullptr ? name : "";
+    device.description = description != nullptr && *description != '\0' ? description : device.name;
+    device.isMonitor = isMonitor;
+    device.isDefault = device.name == query.defaultName;
+    query.devices->push_back(std::move(device));
+}
+
+void ListSink(pa_context*, const pa_sink_info* info, int eol, void* userdata)
+{
+    if (eol == 0 && info != nullptr)
+    {
+        AddDevice(*static_cast<ListQuery*>(userdata), info->name, info->description, false);
+    }
+}
+
+void ListSource(pa_context*, const pa_source_info* info, int eol, void* userdata)
+{
+    if (eol == 0 && info != nullptr)
+    {
+        AddDevice(*static_cast<ListQuery*>(userdata), info->name, info->description,
+                  info->monitor_of_sink != PA_INVALID_INDEX);
+    }
 }
 
 } // namespace
 
-std::string GetPulseDefaultDevice(PulseDeviceKind kind)
+bool ListPulseDevices(PulseDeviceKind kind, std::vector<PulseDevice>& devices)
 {
+    devices.clear();
     CPulseConnection connection;
-    DefaultQuery query{kind, std::string()};
+    ListQuery query{kind, std::string(), &devices};
     if (!connection.IsReady() || !connection.Finish(pa_context_get_server_info(connection.Context(), &ServerInfo, &query)))
     {
-        return std::string();
+        return false;
     }
-    return query.name;
+    pa_operation* operation = kind == PulseDeviceKind::Sink
+                                  ? pa_context_get_sink_info_list(connection.Context(), &ListSink, &query)
+                                  : pa_context_get_source_info_list(connection.Context(), &ListSource, &query);
+    return connection.Finish(operation);
 }
 
 bool GetPulseDeviceVolume(PulseDeviceKind kind, const std::string& device, int& volume)
