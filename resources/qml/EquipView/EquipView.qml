@@ -73,6 +73,7 @@ Rectangle {
             width: 740
             height: 540
 
+            // A checkable button flips itself on release, so the tabs set the page on both.
             Column {
                 id: tabColumn
                 width: 140
@@ -85,6 +86,7 @@ Rectangle {
                     width: 140
                     height: 100
                     onMousePressed: Api.ChangeView("equipSystemView")
+                    onClicked: Api.ChangeView("equipSystemView")
                 }
                 QmButton {
                     id: cameraTab
@@ -92,6 +94,7 @@ Rectangle {
                     width: 140
                     height: 100
                     onMousePressed: Api.ChangeView("equipCameraView")
+                    onClicked: Api.ChangeView("equipCameraView")
                 }
                 QmButton {
                     id: speakTab
@@ -99,6 +102,7 @@ Rectangle {
                     width: 140
                     height: 100
                     onMousePressed: Api.ChangeView("equipSpeakView")
+                    onClicked: Api.ChangeView("equipSpeakView")
                 }
                 QmButton {
                     id: microTab
@@ -106,6 +110,7 @@ Rectangle {
                     width: 140
                     height: 100
                     onMousePressed: Api.ChangeView("equipMicroView")
+                    onClicked: Api.ChangeView("equipMicroView")
                 }
             }
 

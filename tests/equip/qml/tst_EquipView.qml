@@ -215,6 +215,10 @@ Item {
         function test_camera_page() {
             open();
             mouseClick(child("cameraTab"));
+            verify(child("cameraTab").checked, "the shown page's tab stays down");
+            verify(!child("systemTab").checked);
+            mouseClick(child("cameraTab"));
+            verify(child("cameraTab").checked, "also when pressed again");
             var box = findChildIn(child("equipCameraView"), "deviceBox");
             compare(box.count, 2);
             compare(box.currentIndex, 1, "the current camera");
