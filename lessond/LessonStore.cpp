@@ -288,13 +288,19 @@ int CLessonStore::CheckCode(const std::string& phone, const std::string& purpose
     return kOk;
 }
 
-void CLessonStore::SetPassword(int64_t nAccountId, const std::string& password)
+CLessonStore::SPasswordHash CLessonStore::MakePasswordHash(const std::string& password)
 {
-    const std::string salt = RandomHex(16);
-    const std::string hash = HashPassword(password, salt, kPasswordIterations);
+    SPasswordHash h;
+    h.sSalt = RandomHex(16);
+    h.sHash = HashPassword(password, h.sSalt, kPasswordIterations);
+    return h;
+}
+
+void CLessonStore::SetPassword(int64_t nAccountId, const SPasswordHash& password)
+{
     m_db.Prepare("UPDATE accounts SET salt = ?, hash = ?, iterations = ? WHERE id = ?")
-        .Bind(1, salt)
-        .Bind(2, hash)
+        .Bind(1, password.sSalt)
+        .Bind(2, password.sHash)
         .Bind(3, int64_t(kPasswordIterations))
         .Bind(4, nAccountId)
         .Run();
@@ -311,6 +317,8 @@ int CLessonStore::Register(const std::string& phone, const std::string& password
     {
         return kBadPassword;
     }
+    // The slow hash is made before the lock, so other requests do not wait for it.
+    const SPasswordHash hash = MakePasswordHash(password);
     int64_t id = 0;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -332,7 +340,7 @@ int CLessonStore::Register(const std::string& phone, const std::string& password
             .Bind(3, NowMs())
             .Run();
         id = m_db.LastInsertId();
-        SetPassword(id, password);
+        SetPassword(id, hash);
     }
     ScheduleCourse(id, NowMs());
     return kOk;
@@ -348,6 +356,7 @@ int CLessonStore::ResetPassword(const std::string& phone, const std::string& pas
     {
         return kBadPassword;
     }
+    const SPasswordHash hash = MakePasswordHash(password);
     std::lock_guard<std::mutex> lock(m_mutex);
     CStatement row = m_db.Prepare("SELECT id FROM accounts WHERE login = ? AND role = 'student'");
     row.Bind(1, phone);
@@ -360,7 +369,7 @@ int CLessonStore::ResetPassword(const std::string& phone, const std::string& pas
     {
         return rc;
     }
-    SetPassword(id, password);
+    SetPassword(id, hash);
     // A new password ends every session signed in with the old one.
     m_db.Prepare("DELETE FROM sessions WHERE account_id = ?").Bind(1, id).Run();
     ForgetSessions(id);
@@ -583,6 +592,7 @@ std::string CLessonStore::NickName(int64_t nAccountId)
 int64_t CLessonStore::EnsureAccount(ERole eRole, const std::string& login, const std::string& password,
                                     const std::string& nickName)
 {
+    const SPasswordHash hash = MakePasswordHash(password);
     std::lock_guard<std::mutex> lock(m_mutex);
     int64_t id = 0;
     {
@@ -609,7 +619,7 @@ int64_t CLessonStore::EnsureAccount(ERole eRole, const std::string& login, const
         .Bind(2, nickName)
         .Bind(3, id)
         .Run();
-    SetPassword(id, password);
+    SetPassword(id, hash);
     return id;
 }
 

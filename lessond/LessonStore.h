@@ -118,7 +118,14 @@ public:
 private:
     void CreateSchema();
     int CheckCode(const std::string& phone, const std::string& purpose, const std::string& code);
-    void SetPassword(int64_t nAccountId, const std::string& password);
+    struct SPasswordHash
+    {
+        std::string sSalt;
+        std::string sHash;
+    };
+    static SPasswordHash MakePasswordHash(const std::string& password);
+    // Caller holds the lock.
+    void SetPassword(int64_t nAccountId, const SPasswordHash& password);
     bool IsMember(const SIdentity& who, const std::string& classroomId);
     bool LoadState(const std::string& classroomId, Json::Value* pState, std::string* pStatus);
     void SaveState(const std::string& classroomId, const Json::Value& state);
