@@ -1,0 +1,41 @@
+# Sourced by the run command and the end-to-end test: the demo lesson service on a free
+# loopback port.
+
+# lessond_start BIN DATA_DIR: starts BIN/lessond --seed demo with its data in DATA_DIR and
+# waits until it answers. Sets LESSOND_PID, LESSOND_OUT, LESSOND_ADDRESS, DEMO_PHONE and
+# DEMO_PASSWORD.
+lessond_start() {
+  local bin=$1 data=$2
+  mkdir -p "$data"
+  LESSOND_OUT="$data/lessond.out"
+  "$bin/lessond" --seed demo --port 0 --data "$data" >"$LESSOND_OUT" 2>&1 &
+  LESSOND_PID=$!
+  local _
+  for _ in $(seq 1 200); do
+    grep -q '^lessond ready' "$LESSOND_OUT" 2>/dev/null && break
+    kill -0 "$LESSOND_PID" 2>/dev/null || break
+    sleep 0.1
+  done
+  LESSOND_ADDRESS=$(sed -n 's/^lessond listening on \(.*\)$/\1/p' "$LESSOND_OUT" | head -n1)
+  DEMO_PHONE=$(sed -n 's/^lessond demo account phone=\([^ ]*\) .*/\1/p' "$LESSOND_OUT")
+  DEMO_PASSWORD=$(sed -n 's/^lessond demo account .*password=\(.*\)$/\1/p' "$LESSOND_OUT")
+  if [ -z "$LESSOND_ADDRESS" ] || ! grep -q '^lessond ready' "$LESSOND_OUT"; then
+    echo "lessond did not start:" >&2
+    cat "$LESSOND_OUT" >&2
+    return 1
+  fi
+}
+
+lessond_stop() {
+  if [ -n "${LESSOND_PID:-}" ]; then
+    kill "$LESSOND_PID" 2>/dev/null || true
+    wait "$LESSOND_PID" 2>/dev/null || true
+    LESSOND_PID=""
+  fi
+}
+
+# point_program_at BIN ADDRESS: config/interface.ini beside the program, develop mode off.
+point_program_at() {
+  mkdir -p "$1/config"
+  printf '[region]\ndomain=%s\n' "$2" >"$1/config/interface.ini"
+}
