@@ -469,8 +469,13 @@ TEST_F(LessondTest, TeacherCommandsReachTheCoursewareQueue)
     EXPECT_EQ(lesson["topic"], taught[0]["topic"]);
     ASSERT_EQ(0, t->GetUserClassRoomInfo(teacherInfo, start, info));
     EXPECT_EQ(teacher["userId"].asInt64(), Parse(info)["id"].asInt64());
+    EXPECT_EQ(roomId, Parse(info)["classroomId"].asString());
+    ASSERT_EQ(0, t->GetUserClassRoomHistoryInfo(teacherInfo, roomId, start, info));
+    EXPECT_EQ(teacher["userId"].asInt64(), Parse(info)["teacher"]["teacherId"].asInt64());
     ASSERT_EQ(0, t->GetUserCoursePackageInfo(teacherInfo, 1, 2, 4, info));
     EXPECT_EQ(0, t->GetClientVersionInfo(info));
+    EXPECT_EQ(0, t->GetUserCourseConfig(teacherInfo, info));
+    EXPECT_EQ(0, t->FacilityAdd(teacherInfo, "Debian 12", "wired", 1, 1, 1));
 
     // The console needs its secret.
     auto denied = Raw().Post("/teacher/api/command", R"({"classroomId":"x","command":{"method":"AddAllTrophy"}})",
