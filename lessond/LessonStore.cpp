@@ -1176,11 +1176,11 @@ int CLessonStore::ApplyCommand(const std::string& classroomId, const Json::Value
     }
     else if (method == "Close")
     {
-        const int model = command.isMember("model") ? command["model"].asInt() : 2;
         if (command.isMember("model") && !command["model"].isInt())
         {
             return fail("\"model\" must be an integer");
         }
+        const int model = command.isMember("model") ? command["model"].asInt() : 2;
         args.append(model);
         m_db.Prepare("UPDATE classrooms SET status = 'ended' WHERE id = ?").Bind(1, classroomId).Run();
     }

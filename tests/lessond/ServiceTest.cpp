@@ -500,6 +500,7 @@ TEST_F(LessondTest, TeacherCommandsReachTheCoursewareQueue)
     EXPECT_EQ(400010001, command(Parse(R"({"method":"SetAllAudioEnable","value":"yes"})")));
     EXPECT_EQ(400010001, command(Parse(R"({"method":"ReceiveSingleMsg","msg":{"type":"AddTrophy","target":424242}})")));
     EXPECT_EQ(400010001, command(Parse(R"({"method":"Explode"})")));
+    EXPECT_EQ(400010001, command(Parse(R"({"method":"Close","model":"soon"})")));
 
     ASSERT_EQ(0, s->GetUserClassRoomHistoryInfo(userInfo, roomId, start, info));
     Json::Value state = Parse(info);
