@@ -271,9 +271,18 @@ void CLessonService::RunScript(std::string classroomId, Json::Value steps)
                 return;
             }
         }
+        const Json::Value& method = step["command"]["method"];
         std::string error;
-        const int rc = m_store.ApplyCommand(classroomId, step["command"], &error);
-        LogLine("teacher script " + classroomId + " " + step["command"].get("method", "").asString() +
+        int rc = kServerError;
+        try
+        {
+            rc = m_store.ApplyCommand(classroomId, step["command"], &error);
+        }
+        catch (const std::exception& e)
+        {
+            error = e.what();
+        }
+        LogLine("teacher script " + classroomId + " " + (method.isString() ? method.asString() : "?") +
                 (rc == kOk ? " done" : " failed: " + error));
     }
 }

@@ -18,6 +18,7 @@
 #include <fstream>
 #include <memory>
 #include <set>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -541,6 +542,15 @@ TEST_F(LessondTest, TeacherCommandsReachTheCoursewareQueue)
                              .asInt());
     EXPECT_EQ(400020003, stranger->GetUserClassRoomHistoryInfo(Json::writeString(Json::StreamWriterBuilder(), other),
                                                                 roomId, start, info));
+
+    // A scripted step the store refuses is logged; the service keeps running.
+    Json::Value script;
+    script["classroomId"] = roomId;
+    script["steps"] = Parse(R"([{"command":{"method":{"not":"text"}}},{"command":{"method":"AddAllTrophy"}}])");
+    EXPECT_EQ(0, Teacher("/teacher/api/script", script)["code"].asInt());
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_EQ(0, s->GetUserClassRoomHistoryInfo(userInfo, roomId, start, info));
+    EXPECT_EQ(3, Parse(info)["students"][0]["trophy"]["value"].asInt());
 
     EXPECT_EQ(0, command(Parse(R"({"method":"Close","model":2})")));
     EXPECT_EQ(400020004, command(Parse(R"({"method":"AddAllTrophy"})")));
