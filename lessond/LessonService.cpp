@@ -4,6 +4,7 @@
 #include "Json.h"
 #include "ServiceErrors.h"
 #include "ServiceLog.h"
+#include "SitePages.h"
 
 #include <httplib.h>
 
@@ -354,6 +355,31 @@ void CLessonService::Routes()
     RoutesCourse();
     RoutesClassrooms();
     RoutesTeacher();
+    RoutesSite();
+}
+
+// One fixed route per compiled-in page: no file is ever looked up from the request path.
+void CLessonService::RoutesSite()
+{
+    for (size_t i = 0; i < kSitePageCount; ++i)
+    {
+        const SSitePage& page = kSitePages[i];
+        std::string pattern;
+        for (const char* p = page.pPath; *p != '\0'; ++p)
+        {
+            if (*p == '.')
+            {
+                pattern += '\\';
+            }
+            pattern += *p;
+        }
+        const std::string type = std::string(page.pType) == "text/html" ? "text/html; charset=utf-8" : page.pType;
+        m_pServer->Get(pattern, [&page, type](const Request&, Response& res) {
+            res.set_header("Cache-Control", "public, max-age=3600");
+            res.set_header("X-Content-Type-Options", "nosniff");
+            res.set_content(reinterpret_cast<const char*>(page.pData), page.nSize, type);
+        });
+    }
 }
 
 void CLessonService::RoutesAccounts()

@@ -60,6 +60,7 @@ private:
     void RoutesCourse();
     void RoutesClassrooms();
     void RoutesTeacher();
+    void RoutesSite();
     SIdentity Caller(const httplib::Request& req);
     void RunScript(std::string classroomId, Json::Value steps);
 

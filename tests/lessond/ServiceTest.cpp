@@ -440,6 +440,46 @@ TEST_F(LessondTest, HostsVersionAndPackageFile)
     }
 }
 
+// What the account and course screens load from the service host: the agreement page
+// (opened at its "protocol" part) and the purchase and booking QR pictures.
+TEST_F(LessondTest, WebSiteAndStaticPictures)
+{
+    SStudent s;
+    ASSERT_EQ(s_pService->Base(), s->GetHost());
+    const struct
+    {
+        const char* pPath;
+        const char* pType;
+        std::string sStart;
+    } cases[] = {
+        {"/static/about_us/about_us.html", "text/html; charset=utf-8", "<!DOCTYPE html>"},
+        {"/mp/images/qr_buy_course.jpg", "image/jpeg", "\xff\xd8\xff"},
+        {"/static/booking/qrcode.png", "image/png", "\x89PNG\r\n\x1a\n"},
+    };
+    for (const auto& c : cases)
+    {
+        auto r = Raw().Get(c.pPath);
+        ASSERT_TRUE(r) << c.pPath;
+        EXPECT_EQ(200, r->status) << c.pPath;
+        EXPECT_EQ(c.pType, r->get_header_value("Content-Type")) << c.pPath;
+        EXPECT_EQ(0u, r->body.rfind(c.sStart, 0)) << c.pPath;
+        EXPECT_GT(r->body.size(), 400u) << c.pPath;
+    }
+    const std::string page = Raw().Get("/static/about_us/about_us.html")->body;
+    EXPECT_NE(std::string::npos, page.find("id=\"protocol\""));
+    EXPECT_NE(std::string::npos, page.find("用户协议"));
+    EXPECT_NE(std::string::npos, page.find("User agreement"));
+
+    // Only those exact files: no look-alike or neighbour of them.
+    for (const char* path : {"/static/about_us/about_usXhtml", "/static/about_us/", "/mp/images/qr_buy_course.jpg/x",
+                             "/static/about_us/../../lessond.db"})
+    {
+        auto r = Raw().Get(path);
+        ASSERT_TRUE(r) << path;
+        EXPECT_EQ(404, r->status) << path;
+    }
+}
+
 TEST_F(LessondTest, TeacherCommandsReachTheCoursewareQueue)
 {
     SStudent s;
