@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -49,6 +50,19 @@ Json::Value Parse(const QString& text)
     std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
     reader->parse(bytes.data(), bytes.data() + bytes.size(), &value, &errors);
     return value;
+}
+
+// True once the spy holds count signals. The manager's signals come straight from pool threads,
+// and QSignalSpy::wait only counts what arrives after it started, so a quick task's signal can
+// come before the wait and be missed: short waits with the count checked in between.
+bool WaitForCount(QSignalSpy& spy, int count, int timeoutMs)
+{
+    const QDeadlineTimer deadline(timeoutMs);
+    while (spy.count() < count && !deadline.hasExpired())
+    {
+        spy.wait(20);
+    }
+    return spy.count() >= count;
 }
 
 std::string Envelope(const Json::Value& result, int code = 0)
@@ -301,7 +315,7 @@ protected:
     {
         QSignalSpy spy(&manager, &CClassManager::responseInitClassInfo);
         manager.InitClassInfo();
-        EXPECT_TRUE(spy.wait(10000));
+        EXPECT_TRUE(WaitForCount(spy, 1, 10000));
         return !spy.isEmpty() && spy.first().first().toBool();
     }
 
@@ -310,9 +324,7 @@ protected:
     {
         QSignalSpy spy(&manager, &CClassManager::signalDownloadFinish);
         manager.downloadPackage();
-        while (spy.count() < expected && spy.wait(10000))
-        {
-        }
+        WaitForCount(spy, expected, 10000);
         QThreadPool::globalInstance()->waitForDone();
         QCoreApplication::processEvents();
         std::vector<Finish> finishes;
@@ -414,13 +426,39 @@ TEST_F(ClassManagerTest, GettersBeforeInitAndAfterUninit)
     ASSERT_TRUE(Init(manager));
     QSignalSpy spy(&manager, &CClassManager::responseUnInitClassInfo);
     manager.UnInitClassInfo();
-    ASSERT_TRUE(spy.wait(5000));
+    ASSERT_TRUE(WaitForCount(spy, 1, 5000));
     EXPECT_TRUE(spy.first().first().toBool());
     EXPECT_EQ("{}\n", manager.GetClassPhases().toStdString());
     EXPECT_EQ("{}\n", manager.GetClassConfig().toStdString());
     EXPECT_EQ("{}\n", manager.GetClassPackage().toStdString());
     EXPECT_EQ(4u, Parse(manager.GetClassStyle()).size());
     EXPECT_EQ(0, manager.GetDifftime());
+}
+
+TEST_F(ClassManagerTest, DevelopModeReadFromTheSettingsFile)
+{
+    // The file always names the host here: without it the service objects would look for theirs.
+    struct
+    {
+        const char* line;
+        bool develop;
+    } cases[] = {{"", false}, {"develop=0\n", false}, {"develop=1\n", true}, {"develop=7\n", true}};
+    // QSettings keeps a parsed file until its size or time changes, and "develop=0" and "develop=1"
+    // are the same size written within a millisecond: every case gets a time of its own.
+    const QDateTime stamp = QDateTime::currentDateTimeUtc().addSecs(-60);
+    int index = 0;
+    for (const auto& c : cases)
+    {
+        WriteSettings(m_server.Address(), false);
+        QFile file(QCoreApplication::applicationDirPath() + "/config/interface.ini");
+        ASSERT_TRUE(file.open(QIODevice::Append));
+        file.write(c.line);
+        file.flush();
+        ASSERT_TRUE(file.setFileTime(stamp.addSecs(index++), QFileDevice::FileModificationTime));
+        file.close();
+        CClassManager manager(std::make_unique<CTestHost>(kUserInfo));
+        EXPECT_EQ(c.develop, manager.IsDevelopMode()) << c.line;
+    }
 }
 
 TEST_F(ClassManagerTest, DevelopModeDownloadsNothingAndReportsEveryLessonReady)
@@ -516,7 +554,7 @@ protected:
         m_pFinish = std::make_unique<QSignalSpy>(&manager, &CClassManager::signalDownloadFinish);
         pFinish = m_pFinish.get();
         manager.downloadPackage();
-        EXPECT_TRUE(m_pProgress->wait(10000));
+        EXPECT_TRUE(WaitForCount(*m_pProgress, 1, 10000));
         return manager;
     }
 
@@ -551,7 +589,7 @@ TEST_F(ClassManagerSlowTest, SignOutDuringDownloadsClearsTheTableAtOnce)
     CClassManager& manager = StartSlowRun(pFinish);
     QSignalSpy uninit(&manager, &CClassManager::responseUnInitClassInfo);
     manager.UnInitClassInfo();
-    ASSERT_TRUE(uninit.wait(2500));
+    ASSERT_TRUE(WaitForCount(uninit, 1, 2500));
     EXPECT_TRUE(pFinish->isEmpty()); // the answer did not wait for the download's three seconds
     EXPECT_EQ("{}\n", manager.GetClassPackage().toStdString());
     QThreadPool::globalInstance()->waitForDone();
@@ -602,15 +640,13 @@ TEST(ClassManagerLessonService, DemoAccountPackagesDownloadAndAreReused)
         CClassManager manager(std::make_unique<CTestHost>(userInfo));
         QSignalSpy init(&manager, &CClassManager::responseInitClassInfo);
         manager.InitClassInfo();
-        ASSERT_TRUE(init.wait(20000));
+        ASSERT_TRUE(WaitForCount(init, 1, 20000));
         ASSERT_TRUE(init.first().first().toBool());
         const Json::Value table = Parse(manager.GetClassPackage());
         ASSERT_GT(table.size(), 0u);
         QSignalSpy finish(&manager, &CClassManager::signalDownloadFinish);
         manager.downloadPackage();
-        while (finish.count() < static_cast<int>(table.size()) && finish.wait(30000))
-        {
-        }
+        WaitForCount(finish, static_cast<int>(table.size()), 60000);
         QThreadPool::globalInstance()->waitForDone();
         ASSERT_EQ(static_cast<int>(table.size()), finish.count());
         for (const QList<QVariant>& args : finish)

@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -280,7 +281,14 @@ TEST(EquipManagerTest, SystemInfoArrivesFromAPoolThreadWithSevenMembers)
     timer.start();
     fixture.manager->GetSystemInfo();
     EXPECT_LT(timer.elapsed(), 500) << "returns at once";
-    ASSERT_TRUE(spy.wait(30000));
+    // The signal comes straight from the pool thread; one sent before a wait starts is not seen
+    // by it, so wait in short steps and look at the count in between.
+    const QDeadlineTimer deadline(30000);
+    while (spy.isEmpty() && !deadline.hasExpired())
+    {
+        spy.wait(20);
+    }
+    ASSERT_FALSE(spy.isEmpty());
 
     EXPECT_NE(pSignalThread, QCoreApplication::instance()->thread());
     const QString text = spy.at(0).at(0).toString();
