@@ -36,7 +36,13 @@ function onRecord() {
     root.echoStart = start;
     buttonTimer.restart();
     echoTimer.restart();
-    recordButton.enabled = false;
+    // Disabled once the press is over: a button disabled inside its own press keeps that press
+    // and fires again as soon as it is enabled under a pointer that has not moved.
+    Qt.callLater(function () {
+        if (root.buttonStart === start) {
+            recordButton.enabled = false;
+        }
+    });
     recordButton.text = "正在录音";
     EquipMgr.RunEchoTest(false);
     EquipMgr.RunEchoTest(true);

@@ -308,7 +308,7 @@ Item {
             EquipMgr.calls = [];
             mouseClick(record);
             compare(EquipMgr.calls, ["RunEchoTest(false)", "RunEchoTest(true)"]);
-            verify(!record.enabled);
+            tryVerify(function () { return !record.enabled; });
             compare(record.text, "正在录音");
             verify(findChildIn(page, "buttonTimer").running);
             verify(findChildIn(page, "echoTimer").running);
