@@ -34,8 +34,9 @@ lessond_stop() {
   fi
 }
 
-# point_program_at BIN ADDRESS: config/interface.ini beside the program, develop mode off.
+# point_program_at BIN ADDRESS: config/interface.ini beside the program, develop mode off; the
+# equipment check measures the network against this machine, as nothing else is reachable.
 point_program_at() {
   mkdir -p "$1/config"
-  printf '[region]\ndomain=%s\n' "$2" >"$1/config/interface.ini"
+  printf '[region]\ndomain=%s\ndevelop=0\n\n[equip]\npinghost=127.0.0.1\n' "$2" >"$1/config/interface.ini"
 }
