@@ -1,0 +1,404 @@
+#include "JanusServer.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sched.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <thread>
+
+extern char** environ;
+
+namespace quillon
+{
+namespace
+{
+
+const char* const JANUS_PROGRAM = "janus";
+const char* const JANUS_LIB_FOLDER = "/usr/lib/x86_64-linux-gnu/janus";
+const char* const MEDIA_VETH = "qmedia0";
+const char* const MEDIA_VETH_PEER = "qmedia1";
+
+// Starts a program with an argument list (no shell), its output appended to `output`; -1 when it
+// could not be started.
+pid_t Spawn(const std::vector<std::string>& args, const char* output, int outputFlags = O_APPEND)
+{
+    std::vector<char*> argv;
+    for (const std::string& arg : args)
+    {
+        argv.push_back(const_cast<char*>(arg.c_str()));
+    }
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output, O_WRONLY | O_CREAT | outputFlags, 0600);
+    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+    pid_t pid = -1;
+    int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    return spawned == 0 ? pid : -1;
+}
+
+// Runs a program and waits for it; its exit status.
+int RunProgram(const std::vector<std::string>& args)
+{
+    pid_t pid = Spawn(args, "/dev/null");
+    if (pid < 0)
+    {
+        return -1;
+    }
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR)
+    {
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+bool WriteFile(const std::filesystem::path& path, const std::string& text)
+{
+    std::ofstream out(path, std::ios::trunc);
+    out << text;
+    return static_cast<bool>(out.flush());
+}
+
+bool WriteProcFlag(const std::string& path, const char* value)
+{
+    std::ofstream out(path);
+    out << value;
+    return static_cast<bool>(out.flush());
+}
+
+// A text value of the configuration format: quotes and backslashes escaped, no line breaks.
+std::string Quoted(const std::string& value)
+{
+    std::string quoted = "\"";
+    for (char c : value)
+    {
+        if (c == '"' || c == '\\')
+        {
+            quoted += '\\';
+        }
+        quoted += (c == '\n' || c == '\r') ? ' ' : c;
+    }
+    return quoted + "\"";
+}
+
+std::string RandomHex(std::size_t bytes)
+{
+    std::random_device device;
+    std::ostringstream out;
+    for (std::size_t i = 0; i < bytes; ++i)
+    {
+        out << "0123456789abcdef"[device() & 0xF] << "0123456789abcdef"[device() & 0xF];
+    }
+    return out.str();
+}
+
+sockaddr_in SocketAddress(const std::string& address, int port)
+{
+    sockaddr_in socketAddress{};
+    socketAddress.sin_family = AF_INET;
+    socketAddress.sin_port = htons(static_cast<std::uint16_t>(port));
+    inet_pton(AF_INET, address.c_str(), &socketAddress.sin_addr);
+    return socketAddress;
+}
+
+int FreePort(const std::string& address)
+{
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0)
+    {
+        return 0;
+    }
+    sockaddr_in socketAddress = SocketAddress(address, 0);
+    int port = 0;
+    socklen_t length = sizeof(socketAddress);
+    if (bind(fd, reinterpret_cast<sockaddr*>(&socketAddress), sizeof(socketAddress)) == 0 &&
+        getsockname(fd, reinterpret_cast<sockaddr*>(&socketAddress), &length) == 0)
+    {
+        port = ntohs(socketAddress.sin_port);
+    }
+    close(fd);
+    return port;
+}
+
+// One plain HTTP GET of the server's info page; true when it answers as the media server.
+bool InfoAnswers(const std::string& address, int port)
+{
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0)
+    {
+        return false;
+    }
+    timeval timeout{1, 0};
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof(timeout));
+    setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof(timeout));
+    sockaddr_in socketAddress = SocketAddress(address, port);
+    std::string reply;
+    if (connect(fd, reinterpret_cast<sockaddr*>(&socketAddress), sizeof(socketAddress)) == 0)
+    {
+        std::string request = "GET /janus/info HTTP/1.0\r\nHost: " + address + "\r\n\r\n";
+        if (send(fd, request.data(), request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(request.size()))
+        {
+            char buffer[4096];
+            ssize_t got = 0;
+            while ((got = recv(fd, buffer, sizeof(buffer), 0)) > 0)
+            {
+                reply.append(buffer, static_cast<std::size_t>(got));
+            }
+        }
+    }
+    close(fd);
+    return reply.rfind("HTTP/1.", 0) == 0 && reply.find(" 200 ") != std::string::npos &&
+           reply.find("\"server_info\"") != std::string::npos;
+}
+
+} // namespace
+
+bool EnterPrivateMediaNetwork(std::string& error)
+{
+    if (unshare(CLONE_NEWNET) != 0)
+    {
+        error = std::string("no private network namespace: ") + std::strerror(errno);
+        return false;
+    }
+    // Before the veth exists: no interface of this namespace may ever use IPv6 (no router
+    // solicitations, no duplicate-address probes).
+    WriteProcFlag("/proc/sys/net/ipv6/conf/default/disable_ipv6", "1");
+    WriteProcFlag("/proc/sys/net/ipv6/conf/all/disable_ipv6", "1");
+    const std::vector<std::vector<std::string>> steps = {
+        {"ip", "link", "set", "lo", "up"},
+        {"ip", "link", "add", MEDIA_VETH, "type", "veth", "peer", "name", MEDIA_VETH_PEER},
+        {"ip", "link", "set", MEDIA_VETH, "multicast", "off"},
+        {"ip", "link", "set", MEDIA_VETH_PEER, "multicast", "off"},
+        {"ip", "addr", "add", std::string(MEDIA_NETWORK_ADDRESS) + "/32", "dev", MEDIA_VETH},
+        {"ip", "link", "set", MEDIA_VETH, "up"},
+        {"ip", "link", "set", MEDIA_VETH_PEER, "up"},
+    };
+    for (const auto& step : steps)
+    {
+        if (RunProgram(step) != 0)
+        {
+            error = "network set-up failed:";
+            for (const std::string& arg : step)
+            {
+                error += " " + arg;
+            }
+            return false;
+        }
+    }
+    return true;
+}
+
+CJanusServer::~CJanusServer()
+{
+    Stop();
+}
+
+std::string CJanusServer::Url() const
+{
+    return "http://" + m_config.address + ":" + std::to_string(m_config.httpPort) + "/janus";
+}
+
+std::string CJanusServer::LogPath() const
+{
+    return (std::filesystem::path(m_config.folder) / "janus.log").string();
+}
+
+bool CJanusServer::WriteConfig(std::string& error)
+{
+    namespace fs = std::filesystem;
+    std::error_code failed;
+    fs::path folder(m_config.folder);
+    fs::path configs = folder / "conf";
+    fs::create_directories(configs, failed);
+    // Folders holding only what the server may load: the VideoRoom plugin and the HTTP transport.
+    for (const char* sub : {"plugins", "transports", "events", "loggers"})
+    {
+        fs::remove_all(folder / sub, failed);
+        fs::create_directories(folder / sub, failed);
+    }
+    fs::path lib(JANUS_LIB_FOLDER);
+    fs::create_symlink(lib / "plugins" / "libjanus_videoroom.so", folder / "plugins" / "libjanus_videoroom.so", failed);
+    if (failed)
+    {
+        error = "plugin link failed: " + failed.message();
+        return false;
+    }
+    fs::create_symlink(lib / "transports" / "libjanus_http.so", folder / "transports" / "libjanus_http.so", failed);
+    if (failed)
+    {
+        error = "transport link failed: " + failed.message();
+        return false;
+    }
+
+    std::ostringstream janus;
+    janus << "general: {\n"
+          << "  configs_folder = " << Quoted(configs.string()) << "\n"
+          << "  plugins_folder = " << Quoted((folder / "plugins").string()) << "\n"
+          << "  transports_folder = " << Quoted((folder / "transports").string()) << "\n"
+          << "  events_folder = " << Quoted((folder / "events").string()) << "\n"
+          << "  loggers_folder = " << Quoted((folder / "loggers").string()) << "\n"
+          << "  debug_level = 4\n"
+          << "  interface = " << Quoted(m_config.address) << "\n"
+          << "  session_timeout = " << m_config.sessionTimeoutSeconds << "\n"
+          << "  server_name = \"QuillonLessonMedia\"\n"
+          << "}\n"
+          << "media: {\n"
+          << "  ipv6 = false\n"
+          << "  rtp_port_range = \"" << m_config.rtpPortMin << "-" << m_config.rtpPortMax << "\"\n"
+          << "}\n"
+          << "nat: {\n"
+          << "  ice_enforce_list = " << Quoted(m_config.address) << "\n"
+          << "  ice_tcp = false\n"
+          << "  ignore_mdns = true\n"
+          << "  full_trickle = false\n"
+          << "}\n"
+          << "plugins: {\n}\n"
+          << "transports: {\n}\n"
+          << "events: {\n  broadcast = false\n}\n"
+          << "loggers: {\n}\n";
+
+    std::ostringstream http;
+    http << "general: {\n"
+         << "  json = \"plain\"\n"
+         << "  base_path = \"/janus\"\n"
+         << "  http = true\n"
+         << "  port = " << m_config.httpPort << "\n"
+         << "  ip = " << Quoted(m_config.address) << "\n"
+         << "  https = false\n"
+         << "}\n"
+         << "admin: {\n  admin_http = false\n  admin_https = false\n}\n"
+         << "cors: {\n}\n";
+
+    std::ostringstream room;
+    room << "general: {\n"
+         << "  admin_key = " << Quoted(m_config.adminKey) << "\n"
+         << "  lock_rtp_forward = true\n"
+         << "  events = false\n"
+         << "}\n";
+    for (const JanusRoomConfig& each : m_config.rooms)
+    {
+        room << "room-" << each.id << ": {\n"
+             << "  description = " << Quoted(each.description.empty() ? "lesson" : each.description) << "\n"
+             << "  secret = " << Quoted(each.secret) << "\n";
+        if (!each.pin.empty())
+        {
+            room << "  pin = " << Quoted(each.pin) << "\n";
+        }
+        room << "  publishers = " << each.publishers << "\n"
+             << "  bitrate = 512000\n"
+             << "  fir_freq = 2\n"
+             << "  audiocodec = \"opus\"\n"
+             << "  videocodec = \"vp8\"\n"
+             << "  notify_joining = true\n"
+             << "}\n";
+    }
+
+    if (!WriteFile(configs / "janus.jcfg", janus.str()) || !WriteFile(configs / "janus.transport.http.jcfg", http.str()) ||
+        !WriteFile(configs / "janus.plugin.videoroom.jcfg", room.str()))
+    {
+        error = "configuration could not be written to " + configs.string();
+        return false;
+    }
+    fs::permissions(configs / "janus.plugin.videoroom.jcfg", fs::perms::owner_read | fs::perms::owner_write,
+                    fs::perm_options::replace, failed);
+    return true;
+}
+
+bool CJanusServer::Start(const JanusServerConfig& config, std::string& error)
+{
+    Stop();
+    m_config = config;
+    if (m_config.adminKey.empty())
+    {
+        m_config.adminKey = RandomHex(16);
+    }
+    if (m_config.httpPort == 0)
+    {
+        m_config.httpPort = FreePort(m_config.address);
+    }
+    if (m_config.httpPort == 0)
+    {
+        error = "no free port on " + m_config.address;
+        return false;
+    }
+    if (!WriteConfig(error))
+    {
+        return false;
+    }
+    std::string configs = (std::filesystem::path(m_config.folder) / "conf").string();
+    std::string configFile = configs + "/janus.jcfg";
+    std::string log = LogPath();
+    m_pid = Spawn({JANUS_PROGRAM, "-F", configs, "-C", configFile, "-o"}, log.c_str(), O_TRUNC);
+    if (m_pid < 0)
+    {
+        error = "media server could not be started: " + std::string(JANUS_PROGRAM) + " " + std::strerror(errno);
+        return false;
+    }
+    if (!WaitUntilAnswering(10000))
+    {
+        Stop();
+        error = "media server did not answer on " + Url() + " (log: " + log + ")";
+        return false;
+    }
+    return true;
+}
+
+bool CJanusServer::WaitUntilAnswering(int timeoutMs)
+{
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (std::chrono::steady_clock::now() < deadline)
+    {
+        int status = 0;
+        if (waitpid(m_pid, &status, WNOHANG) == m_pid)
+        {
+            m_pid = -1;
+            return false;
+        }
+        if (InfoAnswers(m_config.address, m_config.httpPort))
+        {
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+}
+
+void CJanusServer::Stop()
+{
+    if (m_pid <= 0)
+    {
+        return;
+    }
+    kill(m_pid, SIGTERM);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    int status = 0;
+    while (waitpid(m_pid, &status, WNOHANG) == 0)
+    {
+        if (std::chrono::steady_clock::now() > deadline)
+        {
+            kill(m_pid, SIGKILL);
+            waitpid(m_pid, &status, 0);
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    m_pid = -1;
+}
+
+} // namespace quillon

@@ -1,0 +1,76 @@
+#pragma once
+
+// Runs the media server for lessons: its configuration is generated into a folder of ours (HTTP
+// transport on one local address, only the VideoRoom plugin and the HTTP transport, no STUN,
+// no mDNS, no UPnP, a small fixed RTP port range), the server is started from that folder and
+// stopped with its process.
+//
+// The server never gathers loopback addresses, so it and its clients run inside a private
+// network namespace whose veth interface carries MEDIA_NETWORK_ADDRESS (EnterPrivateMediaNetwork).
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace quillon
+{
+
+constexpr const char* MEDIA_NETWORK_ADDRESS = "127.0.0.2";
+
+// Moves the calling process into a network namespace of its own with `lo` up and a veth pair
+// carrying MEDIA_NETWORK_ADDRESS/32 (IPv6 off, so nothing is announced). Needs root; call it before
+// any thread starts. Children started later share the namespace. False with the reason in error.
+bool EnterPrivateMediaNetwork(std::string& error);
+
+struct JanusRoomConfig
+{
+    std::uint64_t id = 0;
+    std::string description;
+    std::string secret; // needed to change or destroy the room
+    std::string pin;    // needed to join; empty = none
+    int publishers = 6;
+};
+
+struct JanusServerConfig
+{
+    std::string folder;                      // configuration and log go here (created)
+    std::string address = MEDIA_NETWORK_ADDRESS;
+    int httpPort = 0;                        // 0 = a free port on the address
+    int rtpPortMin = 20000;
+    int rtpPortMax = 20199;
+    std::string adminKey;                    // needed to create rooms over the API; empty = generated
+    std::vector<JanusRoomConfig> rooms;
+    int sessionTimeoutSeconds = 60;
+};
+
+class CJanusServer
+{
+public:
+    CJanusServer() = default;
+    ~CJanusServer();
+    CJanusServer(const CJanusServer&) = delete;
+    CJanusServer& operator=(const CJanusServer&) = delete;
+
+    // Writes the configuration and starts the server; true once it answers on its HTTP API.
+    bool Start(const JanusServerConfig& config, std::string& error);
+    // Stops the server (terminate, then kill after a grace time). Harmless when not running.
+    void Stop();
+    bool IsRunning() const { return m_pid > 0; }
+
+    // http://address:port/janus
+    std::string Url() const;
+    int HttpPort() const { return m_config.httpPort; }
+    const std::string& AdminKey() const { return m_config.adminKey; }
+    std::string LogPath() const;
+
+private:
+    bool WriteConfig(std::string& error);
+    bool WaitUntilAnswering(int timeoutMs);
+
+    JanusServerConfig m_config;
+    pid_t m_pid = -1;
+};
+
+} // namespace quillon
