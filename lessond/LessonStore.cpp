@@ -261,6 +261,7 @@ int CLessonStore::RequestCode(const std::string& phone, const std::string& purpo
         return kPhoneNotRegistered;
     }
     const std::string code = RandomDigits6();
+    m_codeMisses.erase(phone + ":" + purpose);
     m_db.Prepare("INSERT OR REPLACE INTO codes(phone, purpose, code_hash, sent, expires) VALUES(?,?,?,?,?)")
         .Bind(1, phone)
         .Bind(2, purpose)
@@ -272,20 +273,29 @@ int CLessonStore::RequestCode(const std::string& phone, const std::string& purpo
     return kOk;
 }
 
-// Caller holds the lock. A code is used once: it is removed when it matches.
+// Caller holds the lock. A code is used once: it is removed when it matches, and after a
+// few wrong tries, so six digits cannot be guessed one after another.
 int CLessonStore::CheckCode(const std::string& phone, const std::string& purpose, const std::string& code)
 {
+    constexpr int kCodeTries = 5;
     CStatement row = m_db.Prepare("SELECT code_hash, expires FROM codes WHERE phone = ? AND purpose = ?");
     row.Bind(1, phone).Bind(2, purpose);
-    if (!row.Step() || row.Int(1) < NowMs() || !ConstantTimeEquals(row.Text(0), Sha256Hex(phone + ":" + code)))
+    if (!row.Step() || row.Int(1) < NowMs())
     {
         return kBadCode;
     }
+    const std::string key = phone + ":" + purpose;
+    const bool bMatch = ConstantTimeEquals(row.Text(0), Sha256Hex(phone + ":" + code));
+    if (!bMatch && ++m_codeMisses[key] < kCodeTries)
+    {
+        return kBadCode;
+    }
+    m_codeMisses.erase(key);
     m_db.Prepare("UPDATE codes SET code_hash = '', expires = 0 WHERE phone = ? AND purpose = ?")
         .Bind(1, phone)
         .Bind(2, purpose)
         .Run();
-    return kOk;
+    return bMatch ? kOk : kBadCode;
 }
 
 CLessonStore::SPasswordHash CLessonStore::MakePasswordHash(const std::string& password)

@@ -149,6 +149,8 @@ private:
 
     std::mutex m_mutex;
     CDatabase m_db;
+    // Wrong tries at the current code of "phone:purpose"; under m_mutex.
+    std::unordered_map<std::string, int> m_codeMisses;
     std::shared_mutex m_tokenMutex;
     std::unordered_map<std::string, STokenEntry> m_tokens;
     int64_t m_nCodeLifetimeMs;

@@ -310,6 +310,66 @@ TEST_F(LessondTest, VerificationCodes)
     EXPECT_EQ("Ben", Parse(info)["nickName"].asString());
 }
 
+// A code is good for its lifetime and for four wrong tries; the fifth wrong one ends it.
+TEST_F(LessondTest, CodesExpireAndEndAfterWrongTries)
+{
+    CLessondProcess fast((s_dataDir / "codes").string(), {"--code-interval-ms", "0", "--code-lifetime-ms", "1500"});
+    ASSERT_FALSE(fast.Base().empty());
+    SIniFor ini(fast.Base());
+    SStudent f;
+    auto wrong = [](const std::string& code) { return code == "000000" ? std::string("111111") : "000000"; };
+
+    const std::string late = "13900000004";
+    ASSERT_EQ(0, f->GetRegisterCode(late, ""));
+    const std::string lateCode = fast.WaitCode("register", late);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1700));
+    EXPECT_EQ(400010006, f->RegisterByPhone(late, "late-pass", lateCode, ""));
+
+    const struct
+    {
+        int nWrong;
+        int nExpected;
+    } cases[] = {{4, 0}, {5, 400010006}};
+    for (const auto& c : cases)
+    {
+        const std::string phone = "1390000001" + std::to_string(c.nWrong);
+        ASSERT_EQ(0, f->GetRegisterCode(phone, ""));
+        const std::string code = fast.WaitCode("register", phone);
+        for (int i = 0; i < c.nWrong; ++i)
+        {
+            ASSERT_EQ(400010006, f->RegisterByPhone(phone, "guess-pass", wrong(code), "")) << i;
+        }
+        EXPECT_EQ(c.nExpected, f->RegisterByPhone(phone, "guess-pass", code, "")) << c.nWrong;
+    }
+    // A new code starts the count again.
+    const std::string phone = "13900000020";
+    ASSERT_EQ(0, f->GetRegisterCode(phone, ""));
+    for (int i = 0; i < 4; ++i)
+    {
+        ASSERT_EQ(400010006, f->RegisterByPhone(phone, "guess-pass", wrong(fast.WaitCode("register", phone)), ""));
+    }
+    ASSERT_EQ(0, f->GetRegisterCode(phone, ""));
+    // The second code line may still be on its way from the service's output.
+    const std::string prefix = "lessond code register " + phone + " ";
+    std::vector<std::string> codes;
+    for (int i = 0; i < 100 && codes.size() < 2; ++i)
+    {
+        codes.clear();
+        for (const auto& line : fast.Lines())
+        {
+            if (line.rfind(prefix, 0) == 0)
+            {
+                codes.push_back(line.substr(prefix.size()));
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ASSERT_EQ(2u, codes.size());
+    const std::string fresh = codes[1];
+    ASSERT_EQ(400010006, f->RegisterByPhone(phone, "guess-pass", wrong(fresh), ""));
+    EXPECT_EQ(0, f->RegisterByPhone(phone, "guess-pass", fresh, ""));
+}
+
 TEST_F(LessondTest, PasswordReset)
 {
     // A service of its own without the 30 s interval, so the reset code can follow at once.
