@@ -10,6 +10,10 @@
 
 #include <tinyxml.h>
 
+#include <cmath>
+#include <limits>
+#include <string>
+
 namespace
 {
 QString Attribute(const TiXmlElement* pElement, const char* szName)
@@ -64,7 +68,9 @@ void ApplyAttributes(const TiXmlElement* pItem, FontInfo* pInfo)
         pInfo->setUnderline(true);
     }
     double dNumber = 0.0;
-    if (ParseDouble(Attribute(pItem, "pointSize"), dNumber)) {
+    // Truncated to an integer; a size no integer holds counts as unparsable.
+    if (ParseDouble(Attribute(pItem, "pointSize"), dNumber) && std::isfinite(dNumber)
+        && std::fabs(dNumber) < static_cast<double>(std::numeric_limits<int>::max())) {
         pInfo->setPointSize(static_cast<int>(dNumber));
     }
     int nNumber = 0;
@@ -115,9 +121,12 @@ void CFontConfig::Load(const QString& sTablePath)
 void CFontConfig::LoadFromText(const QByteArray& baXml)
 {
     m_mapFonts.clear();
+    // TinyXML steps over a whole UTF-8 sequence from its lead byte, so a text cut inside one
+    // would make it read past the terminator: pad with enough of them.
+    std::string sText(baXml.constData(), static_cast<size_t>(baXml.size()));
+    sText.append(4, '\0');
     TiXmlDocument doc;
-    // TinyXML needs a terminated buffer; QByteArray::constData() always is.
-    doc.Parse(baXml.constData(), nullptr, TIXML_ENCODING_UTF8);
+    doc.Parse(sText.c_str(), nullptr, TIXML_ENCODING_UTF8);
     if (doc.Error()) {
         return;
     }

@@ -3,7 +3,22 @@
 namespace
 {
 const int kBoldWeight = 75;
+
+bool IsArgbText(const QString& sColor)
+{
+    if (sColor.size() != 9) {
+        return false;
+    }
+    for (int n = 1; n < 9; ++n) {
+        const char16_t c = sColor.at(n).unicode();
+        const bool bHex = (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
+        if (!bHex) {
+            return false;
+        }
+    }
+    return true;
 }
+} // namespace
 
 template <typename T, typename V> void FontInfo::Assign(T& member, const V& value, void (FontInfo::*changed)())
 {
@@ -28,11 +43,10 @@ void FontInfo::setColor(const QString& color)
     if (!color.startsWith(QLatin1Char('#'))) {
         return;
     }
-    // "#AARRGGBB": the alpha byte becomes the opacity, the colour keeps only RGB.
-    if (color.size() == 9) {
-        bool bOk = false;
-        const int nAlpha = color.mid(1, 2).toInt(&bOk, 16);
-        m_dAlpha = (bOk ? nAlpha : 0) / 255.0;
+    // "#AARRGGBB": the alpha byte becomes the opacity, the colour keeps only RGB. A text of that
+    // length that is not eight hexadecimal digits is some other colour text, stored as it is.
+    if (IsArgbText(color)) {
+        m_dAlpha = color.mid(1, 2).toInt(nullptr, 16) / 255.0;
         emit alphaChanged();
         m_sColor = QLatin1Char('#') + color.right(6);
     } else {

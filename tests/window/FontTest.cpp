@@ -19,14 +19,16 @@ TEST(FontInfoTest, ColourTextsFollowTheWriteRules)
         {"#80ff0000", "#ff0000", 128 / 255.0, 1},
         {"#ff00ff", "#ff00ff", 1.0, 1},
         {"#abc", "#abc", 1.0, 1},
+        {"#-3ff0000", "#-3ff0000", 1.0, 1}, // nine characters, but not eight hexadecimal digits
+        {"#８０ff0000", "#８０ff0000", 1.0, 1}, // wide digits are no hexadecimal digits either
         {"red", "#aeaeae", 1.0, 0},
         {"", "#aeaeae", 1.0, 0},
     };
     for (const Case& c : cases) {
         FontInfo info;
         QSignalSpy colourSpy(&info, &FontInfo::colorChanged);
-        info.setColor(QString::fromLatin1(c.szWritten));
-        EXPECT_EQ(info.color(), QString::fromLatin1(c.szColour)) << c.szWritten;
+        info.setColor(QString::fromUtf8(c.szWritten));
+        EXPECT_EQ(info.color(), QString::fromUtf8(c.szColour)) << c.szWritten;
         EXPECT_DOUBLE_EQ(info.alpha(), c.dAlpha) << c.szWritten;
         EXPECT_EQ(colourSpy.count(), c.nColourSignals) << c.szWritten;
     }
@@ -84,6 +86,7 @@ TEST(FontConfigTest, AttributeParsing)
           <Item name="bold" bold="true" weight="40"/>
           <Item name="upper" bold="TRUE" italic="True" underline="true"/>
           <Item name="numbers" pointSize="12.7" pixelSize="abc" capitalization="3" letterSpacing="1.5"/>
+          <Item name="huge" pointSize="1e300" pixelSize="99999999999"/>
           <Item name="lines" overline="yes" strikeout="true" wordSpacing="x"/>
           <Item family="nameless"/>
           <Item name="" family="empty"/>
@@ -114,6 +117,12 @@ TEST(FontConfigTest, AttributeParsing)
     EXPECT_EQ(pNumbers->capitalization(), 3);
     EXPECT_DOUBLE_EQ(pNumbers->letterSpacing(), 1.5);
 
+    // Sizes no integer holds are left at the default.
+    FontInfo* pHuge = config.getFontInfo(QStringLiteral("A_huge"));
+    ASSERT_NE(pHuge, nullptr);
+    EXPECT_EQ(pHuge->pointSize(), 9);
+    EXPECT_DOUBLE_EQ(pHuge->pixelSize(), 12.0);
+
     FontInfo* pLines = config.getFontInfo(QStringLiteral("A_lines"));
     ASSERT_NE(pLines, nullptr);
     EXPECT_FALSE(pLines->overline());
@@ -123,10 +132,12 @@ TEST(FontConfigTest, AttributeParsing)
     // Any sibling after the first group is a group too; nameless entries are skipped.
     ASSERT_NE(config.getFontInfo(QStringLiteral("B_x")), nullptr);
     EXPECT_DOUBLE_EQ(config.getFontInfo(QStringLiteral("B_x"))->pixelSize(), 7.0);
-    EXPECT_EQ(config.findChildren<FontInfo*>().size(), 6);
+    EXPECT_EQ(config.findChildren<FontInfo*>().size(), 7);
 
     config.LoadFromText("<Root><Group path=\"A\"><Item name=\"x\"></Group>");
     EXPECT_EQ(config.getFontInfo(QStringLiteral("A_x")), nullptr);
+    // A text cut inside a UTF-8 sequence is never read past its end (the address-sanitizer build sees it).
+    config.LoadFromText(QByteArray("<Root><Group path=\"A\"><Item name=\"x\"/></Group></Root><\xf0", 55));
 }
 
 TEST(FontConfigTest, TableFamilyResolvesToTheInterfaceFont)
