@@ -81,3 +81,6 @@ if(QUILLON_FONT_FILE)
 else()
   message(WARNING "No Noto Sans CJK SC Medium face found (fonts-noto-cjk-extra): the program starts with the default fonts")
 endif()
+
+# The installed program folder.
+include(${CMAKE_CURRENT_LIST_DIR}/Install.cmake)
