@@ -1,0 +1,112 @@
+# Sourced by the walk and the fault runs: drives the program's real window with xdotool on
+# the current X display, in the main window's own coordinates (1440 x 810).
+# Needs QUILLON_BIN and QUILLON_SHOTS; walk_start_program sets walk_program, walk_window and
+# walk_log.
+
+walk_step=0
+
+# shot NAME: a screenshot of the whole display as SHOTS/NN-NAME.png.
+shot() {
+  walk_step=$((walk_step + 1))
+  local file
+  file=$(printf '%s/%02d-%s.png' "$QUILLON_SHOTS" "$walk_step" "$1")
+  import -window root "$file"
+  echo "walk: $file"
+}
+
+click_at() {
+  xdotool mousemove --window "$walk_window" "$1" "$2" click 1
+  sleep 0.4
+}
+
+# wait_for_log TEXT [SECONDS]: waits until the program's output holds TEXT (fixed string).
+wait_for_log() {
+  local text=$1 seconds=${2:-30}
+  for _ in $(seq 1 $((seconds * 10))); do
+    if grep -qF -- "$text" "$walk_log" 2>/dev/null; then return 0; fi
+    sleep 0.1
+  done
+  echo "walk: the program never logged '$text'" >&2
+  return 1
+}
+
+# walk_start_program [OUTPUT_NAME]: starts the program and waits for its main window.
+walk_start_program() {
+  walk_log="$QUILLON_SHOTS/${1:-program}.out"
+  "$QUILLON_BIN/QuillonStudent" >"$walk_log" 2>&1 &
+  walk_program=$!
+  walk_window=""
+  for _ in $(seq 1 100); do
+    walk_window=$(xdotool search --name 'Vantor学生端' 2>/dev/null | tail -n1 || true)
+    [ -n "$walk_window" ] && break
+    sleep 0.1
+  done
+  if [ -z "$walk_window" ]; then
+    echo "walk: the main window never appeared" >&2
+    return 1
+  fi
+  sleep 2
+}
+
+walk_kill_program() {
+  if [ -n "${walk_program:-}" ]; then
+    kill "$walk_program" 2>/dev/null || true
+    wait "$walk_program" 2>/dev/null || true
+    walk_program=""
+  fi
+}
+
+# walk_sign_in PHONE PASSWORD: the sign-in view, filled in and sent.
+walk_sign_in() {
+  shot sign-in
+  click_at 712 401
+  xdotool type --delay 30 "$1"
+  click_at 712 482
+  xdotool type --delay 30 "$2"
+  shot typed
+  click_at 712 556
+  wait_for_log 'CAccountManager::LogIn  end retCode: 0' 30
+}
+
+# walk_equipment_check: the check a computer seen for the first time gets, every page
+# answered in turn (no camera here; the speaker and the microphone work).
+walk_equipment_check() {
+  wait_for_log 'PingService' 30
+  sleep 1
+  shot equipment-system
+  click_at 790 632
+  sleep 1
+  shot equipment-camera
+  click_at 895 632
+  click_at 420 432
+  click_at 600 336
+  sleep 1
+  shot equipment-speaker
+  click_at 685 632
+  click_at 420 538
+  click_at 600 341
+  sleep 2
+  shot equipment-microphone
+  click_at 685 632
+  wait_for_log 'CEquipManager::onUploadEquipInfo FacilityAdd end' 15
+  sleep 1
+}
+
+# walk_quit: the close button, then 退出 in the quit popup; the program must end by itself.
+walk_quit() {
+  click_at 1393 28
+  sleep 1
+  shot quit-popup
+  click_at 624 389
+  for _ in $(seq 1 50); do
+    kill -0 "$walk_program" 2>/dev/null || break
+    sleep 0.1
+  done
+  if kill -0 "$walk_program" 2>/dev/null; then
+    echo "walk: the program did not quit from the quit popup" >&2
+    return 1
+  fi
+  wait "$walk_program" 2>/dev/null || true
+  walk_program=""
+  grep -qF 'CQuillonMainWindow::Exit final step' "$walk_log" || { echo "walk: no final log line" >&2; return 1; }
+}
