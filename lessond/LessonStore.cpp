@@ -882,14 +882,8 @@ int CLessonStore::ClassroomInfo(const SIdentity& who, int64_t nStartTime, Json::
     LoadState(classroomId, &state, &status);
     if (who.eRole == ERole::kStudent)
     {
-        for (auto& student : state["students"])
-        {
-            if (student["studentId"].asInt64() == who.nAccountId)
-            {
-                student["online"] = true;
-            }
-        }
-        SaveState(classroomId, state);
+        Heard(classroomId, who.nAccountId);
+        SetStudentOnline(classroomId, who.nAccountId, true, state);
     }
     int64_t lastCommand = 0;
     {
@@ -903,7 +897,7 @@ int CLessonStore::ClassroomInfo(const SIdentity& who, int64_t nStartTime, Json::
     Json::Value& out = *pOut;
     out["id"] = Json::Int64(who.nAccountId);
     out["classroomId"] = classroomId;
-    out["disconnectTime"] = Json::Int64(60000);
+    out["disconnectTime"] = Json::Int64(m_nDisconnectMs);
     out["role"] = RoleName(who.eRole);
     out["level"] = static_cast<int>(lesson.Int(3));
     out["unit"] = static_cast<int>(lesson.Int(4));
@@ -926,11 +920,54 @@ bool CLessonStore::LoadState(const std::string& classroomId, Json::Value* pState
     {
         return false;
     }
+    const std::string status = row.Text(1);
     if (pStatus)
     {
-        *pStatus = row.Text(1);
+        *pStatus = status;
     }
-    return ParseJson(row.Text(0), *pState);
+    if (!ParseJson(row.Text(0), *pState))
+    {
+        return false;
+    }
+    ExpirePresence(classroomId, status, *pState);
+    return true;
+}
+
+bool CLessonStore::Heard(const std::string& classroomId, int64_t nStudentId)
+{
+    SPresence& presence = m_presence[classroomId];
+    const bool bBack = presence.bTimedOut;
+    presence.nStudentId = nStudentId;
+    presence.nHeardMs = NowMs();
+    presence.bTimedOut = false;
+    return bBack;
+}
+
+void CLessonStore::ExpirePresence(const std::string& classroomId, const std::string& status, Json::Value& state)
+{
+    const auto it = m_presence.find(classroomId);
+    if (it == m_presence.end() || it->second.bTimedOut || status != "running" ||
+        NowMs() - it->second.nHeardMs <= m_nDisconnectMs)
+    {
+        return;
+    }
+    it->second.bTimedOut = true;
+    SetStudentOnline(classroomId, it->second.nStudentId, false, state);
+}
+
+// Saves the change and asks the page to fetch the state again; nothing when it holds already.
+void CLessonStore::SetStudentOnline(const std::string& classroomId, int64_t nStudentId, bool bOnline,
+                                    Json::Value& state)
+{
+    for (auto& student : state["students"])
+    {
+        if (student["studentId"].asInt64() == nStudentId && student["online"].asBool() != bOnline)
+        {
+            student["online"] = bOnline;
+            SaveState(classroomId, state);
+            Queue(classroomId, "UpdateClassState", Json::Value(Json::arrayValue));
+        }
+    }
 }
 
 void CLessonStore::SaveState(const std::string& classroomId, const Json::Value& state)
@@ -968,11 +1005,16 @@ int CLessonStore::ClassroomState(const SIdentity& who, const std::string& classr
     {
         return kNotInClassroom;
     }
+    const bool bBack = who.eRole == ERole::kStudent && Heard(classroomId, who.nAccountId);
     Json::Value state;
     std::string status;
     if (!LoadState(classroomId, &state, &status))
     {
         return kServerError;
+    }
+    if (bBack)
+    {
+        SetStudentOnline(classroomId, who.nAccountId, true, state);
     }
     state["classroomId"] = classroomId;
     state["status"] = status;
@@ -993,6 +1035,14 @@ int CLessonStore::ClassroomCommands(const SIdentity& who, const std::string& cla
     if (!IsMember(who, classroomId))
     {
         return kNotInClassroom;
+    }
+    if (who.eRole == ERole::kStudent && Heard(classroomId, who.nAccountId))
+    {
+        Json::Value state;
+        if (LoadState(classroomId, &state, nullptr))
+        {
+            SetStudentOnline(classroomId, who.nAccountId, true, state);
+        }
     }
     Json::Value commands(Json::arrayValue);
     int64_t last = nAfter;

@@ -64,6 +64,10 @@ public:
     CLessonStore(const std::string& dbPath, int64_t nCodeLifetimeMs = 5 * 60 * 1000,
                  int64_t nCodeIntervalMs = 30 * 1000);
 
+    // How long the lesson's student may go unheard (no classroom, state or queue request)
+    // before the class state shows her offline; handed to clients as "disconnectTime".
+    void SetDisconnectMs(int64_t nMs) { m_nDisconnectMs = nMs; }
+
     static int64_t NowMs();
     // The lessons of the course, in phase order (four phases).
     static const std::vector<std::vector<SLessonTopic>>& Course();
@@ -130,6 +134,11 @@ private:
     bool LoadState(const std::string& classroomId, Json::Value* pState, std::string* pStatus);
     void SaveState(const std::string& classroomId, const Json::Value& state);
     void Queue(const std::string& classroomId, const std::string& method, const Json::Value& args);
+    // Caller holds the lock. The lesson's student was heard from; true when she had timed out.
+    bool Heard(const std::string& classroomId, int64_t nStudentId);
+    // Caller holds the lock. Shows her offline once she has not been heard from in time.
+    void ExpirePresence(const std::string& classroomId, const std::string& status, Json::Value& state);
+    void SetStudentOnline(const std::string& classroomId, int64_t nStudentId, bool bOnline, Json::Value& state);
 
     enum class ETokenKind
     {
@@ -149,6 +158,15 @@ private:
 
     std::mutex m_mutex;
     CDatabase m_db;
+    struct SPresence
+    {
+        int64_t nStudentId = 0;
+        int64_t nHeardMs = 0;
+        bool bTimedOut = false;
+    };
+    // Per classroom: when its own student last asked for it; under m_mutex.
+    std::unordered_map<std::string, SPresence> m_presence;
+    int64_t m_nDisconnectMs = 60 * 1000;
     // Wrong tries at the current code of "phone:purpose"; under m_mutex.
     std::unordered_map<std::string, int> m_codeMisses;
     std::shared_mutex m_tokenMutex;

@@ -36,6 +36,7 @@ struct SOptions
     std::string sTeacherPassword = "teach1234";
     int64_t nCodeIntervalMs = 30 * 1000;
     int64_t nCodeLifetimeMs = 5 * 60 * 1000;
+    int64_t nDisconnectMs = 60 * 1000;
 };
 
 void Usage()
@@ -55,6 +56,7 @@ void Usage()
               "  --client-version V      version the update check reports (default 2.1.3.2)\n"
               "  --code-interval-ms N    minimum time between codes for one phone (default 30000)\n"
               "  --code-lifetime-ms N    how long a code stays valid (default 300000)\n"
+              "  --disconnect-ms N       a student unheard this long shows offline (default 60000)\n"
               "  --threads N             request threads (default 32)");
 }
 
@@ -114,6 +116,8 @@ bool ParseArgs(int argc, char** argv, SOptions* pOptions)
             pOptions->nCodeIntervalMs = n;
         else if (arg == "--code-lifetime-ms" && number(&n))
             pOptions->nCodeLifetimeMs = n;
+        else if (arg == "--disconnect-ms" && number(&n) && n > 0)
+            pOptions->nDisconnectMs = n;
         else if (arg == "--threads" && number(&n) && n >= 2 && n <= 512)
             pOptions->service.nThreads = static_cast<int>(n);
         else
@@ -220,6 +224,7 @@ int main(int argc, char** argv)
     try
     {
         CLessonStore store(options.sDb, options.nCodeLifetimeMs, options.nCodeIntervalMs);
+        store.SetDisconnectMs(options.nDisconnectMs);
         CLessonService service(store, options.service);
         std::string error;
         const int port = service.Bind(&error);

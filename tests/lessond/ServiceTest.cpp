@@ -500,6 +500,67 @@ TEST_F(LessondTest, HostsVersionAndPackageFile)
     }
 }
 
+// The student who stops asking (she closed the lesson window) shows offline after the
+// disconnect time, and a question from her brings her back.
+TEST_F(LessondTest, StudentUnheardShowsOffline)
+{
+    CLessondProcess svc((s_dataDir / "presence").string(), {"--disconnect-ms", "1500"});
+    ASSERT_FALSE(svc.Base().empty());
+    SIniFor ini(svc.Base());
+    SStudent s;
+    std::string userInfo;
+    ASSERT_EQ(0, s->LoginByPassword(kDemoPhone, kDemoPassword, userInfo));
+    std::string info;
+    ASSERT_EQ(0, s->GetUserCourseInfoList(userInfo, info));
+    const int64_t start = RunningLesson(Parse(info))["class_start_time"].asInt64();
+    ASSERT_EQ(0, s->GetUserClassRoomInfo(userInfo, start, info));
+    const Json::Value room = Parse(info);
+    EXPECT_EQ(1500, room["disconnectTime"].asInt64());
+    const std::string roomId = room["classroomId"].asString();
+
+    STeacher t;
+    std::string teacherInfo;
+    ASSERT_EQ(0, t->LoginByPassword("teacher", "teach1234", teacherInfo));
+    auto seenByTeacher = [&] {
+        std::string state;
+        EXPECT_EQ(0, t->GetUserClassRoomHistoryInfo(teacherInfo, roomId, start, state));
+        return Parse(state)["students"][0]["online"].asBool();
+    };
+    auto pageQueue = [&] {
+        httplib::Client c("127.0.0.1", svc.Port());
+        auto r = c.Get(("/client/classroom/commands?classroomId=" + roomId).c_str(),
+                       {{"Authorization", "Bearer " + Parse(userInfo)["passToken"].asString()}});
+        return r ? Parse(r->body)["result"]["commands"] : Json::Value();
+    };
+
+    EXPECT_TRUE(seenByTeacher());
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    ASSERT_EQ(0, s->GetUserClassRoomHistoryInfo(userInfo, roomId, start, info));
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    EXPECT_TRUE(seenByTeacher()) << "her state request 0.7 s ago keeps her in";
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    EXPECT_FALSE(seenByTeacher());
+
+    // The page's queue fetch counts as hearing from her; the page is told to refresh.
+    const Json::Value commands = pageQueue();
+    ASSERT_GE(commands.size(), 1u);
+    EXPECT_EQ("UpdateClassState", commands[commands.size() - 1]["method"].asString());
+    EXPECT_TRUE(seenByTeacher());
+
+    // Taken out by the teacher, she stays out while she keeps asking.
+    Json::Value off;
+    off["classroomId"] = roomId;
+    off["command"] = Parse(R"({"method":"SetOnline","online":false})");
+    off["command"]["target"] = Parse(userInfo)["userId"];
+    httplib::Client console("127.0.0.1", svc.Port());
+    auto r = console.Post("/teacher/api/command", {{"X-Teacher-Secret", CLessondProcess::kSecret}},
+                          Json::writeString(Json::StreamWriterBuilder(), off), "application/json");
+    ASSERT_TRUE(r);
+    EXPECT_EQ(0, Parse(r->body)["code"].asInt());
+    ASSERT_EQ(0, s->GetUserClassRoomHistoryInfo(userInfo, roomId, start, info));
+    EXPECT_FALSE(Parse(info)["students"][0]["online"].asBool());
+}
+
 // What the account and course screens load from the service host: the agreement page
 // (opened at its "protocol" part) and the purchase and booking QR pictures.
 TEST_F(LessondTest, WebSiteAndStaticPictures)
