@@ -433,7 +433,7 @@ void CLessonService::RoutesAccounts()
             if (rc == kOk)
             {
                 // Stands in for the text message to the phone.
-                LogLine(std::string("code ") + purpose + " " + phone + " " + code);
+                PhoneMessage(std::string("code ") + purpose + " " + phone + " " + code);
             }
             Reply(res, rc, Json::Value(Json::objectValue));
         };

@@ -47,4 +47,11 @@ void CServiceLog::Line(const std::string& text)
         std::fflush(m_pFile);
     }
 }
+
+void CServiceLog::Message(const std::string& text)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    std::fprintf(stdout, "lessond %s\n", text.c_str());
+    std::fflush(stdout);
+}
 } // namespace lessond

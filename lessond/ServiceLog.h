@@ -1,8 +1,9 @@
 #pragma once
 
 // The service's own log: every line goes to standard output and to the log file.
-// Never given passwords or tokens; verification codes appear only in their own
-// "lessond code ..." lines, which stand in for the text message a phone would get.
+// Never given passwords or tokens. Verification codes appear only on standard output, in
+// their own "lessond code ..." lines, which stand in for the text message a phone would get;
+// the log file never holds them.
 
 #include <cstdio>
 #include <mutex>
@@ -21,6 +22,8 @@ public:
     // Writes "lessond <text>" plus a line break, with no time stamp on standard output
     // (machine-readable lines) and a time stamp in the file.
     void Line(const std::string& text);
+    // Standard output only: what the phone of a real student would be sent.
+    void Message(const std::string& text);
 
 private:
     std::mutex m_mutex;
@@ -30,5 +33,10 @@ private:
 inline void LogLine(const std::string& text)
 {
     CServiceLog::Instance().Line(text);
+}
+
+inline void PhoneMessage(const std::string& text)
+{
+    CServiceLog::Instance().Message(text);
 }
 } // namespace lessond

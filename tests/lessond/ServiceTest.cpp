@@ -303,6 +303,13 @@ TEST_F(LessondTest, VerificationCodes)
     EXPECT_EQ(400010001, s->GetRegisterCode("12345", ""));
 
     const std::string code = s_pService->WaitCode("register", phone);
+    // The code goes to the console only, as a text message would; the log file never has it.
+    {
+        std::ifstream logFile(s_dataDir / "lessond.log");
+        const std::string logText((std::istreambuf_iterator<char>(logFile)), std::istreambuf_iterator<char>());
+        EXPECT_NE(std::string::npos, logText.find("request POST /id/register/code"));
+        EXPECT_EQ(std::string::npos, logText.find("code register " + phone)) << logText;
+    }
     ASSERT_EQ(0, s->RegisterByPhone(phone, "first-pass", code, "Ben"));
 
     std::string info;
