@@ -33,7 +33,8 @@ wait_for_log() {
 # walk_start_program [OUTPUT_NAME]: starts the program and waits for its main window.
 walk_start_program() {
   walk_log="$QUILLON_SHOTS/${1:-program}.out"
-  "$QUILLON_BIN/QuillonStudent" >"$walk_log" 2>&1 &
+  # From its own folder, as the desktop entry starts it (crash reports land there).
+  (cd "$QUILLON_BIN" && exec ./QuillonStudent) >"$walk_log" 2>&1 &
   walk_program=$!
   walk_window=""
   for _ in $(seq 1 100); do
