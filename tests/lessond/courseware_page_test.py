@@ -34,8 +34,12 @@ STANDIN = r"""
     const text = id => (document.getElementById(id) || {}).innerText || "";
     post("/report", { feed: text("feed"), roster: text("roster"), trophies: text("myTrophies"),
                       online: document.querySelectorAll("#roster li.on").length,
-                      ended: !document.getElementById("ended").classList.contains("hidden") })
-      .then(a => { if (a.sendSingle) { emit("SendSingleMsg", true, a.sendSingle); } });
+                      ended: !document.getElementById("ended").classList.contains("hidden"),
+                      help: !document.getElementById("helpCard").classList.contains("hidden") })
+      .then(a => {
+        if (a.sendSingle) { emit("SendSingleMsg", true, a.sendSingle); }
+        if (a.click) { document.getElementById(a.click).click(); }
+      });
   }, 300);
 })();
 """
@@ -52,6 +56,7 @@ class Native:
         self.report = {}
         self.class_info = None
         self.send_single = None
+        self.click = None
         self.lock = threading.Lock()
 
     def cookies(self):
@@ -94,8 +99,9 @@ def make_handler(native):
                 out = native.answer(body["name"], body["args"])
             else:
                 native.report = body
-                out = {"sendSingle": native.send_single}
+                out = {"sendSingle": native.send_single, "click": native.click}
                 native.send_single = None
+                native.click = None
             data = json.dumps(out).encode()
             self.send_response(200)
             self.send_header("Access-Control-Allow-Origin", "*")
@@ -157,6 +163,10 @@ def main():
         names = native.names()
         assert names[:4] == ["GetClientInfo", "GetClassInfo", "GetClassState", "InitClass"], names
 
+        # The help button shows how the lesson works and tells the client.
+        native.click = "help"
+        wait_for("help card", lambda: "Help" in native.names() and native.report.get("help") is True)
+
         room = native.class_info["classroomId"]
         me = user["userId"]
         pos = {"x": 500, "y": 300, "width": 260, "height": 146}
@@ -189,7 +199,7 @@ def main():
         with native.lock:
             calls = [(n, a) for n, a, _ in native.calls]
         relayed = [(n, a) for n, a in calls if n not in ("GetClientInfo", "GetClassInfo", "GetClassState",
-                                                          "UpdateClassState", "InitClass")]
+                                                          "UpdateClassState", "InitClass", "Help")]
         expected = [
             ("ReceiveSingleMsg", [dict(type="SetVideoPos", target=me, **pos)]),
             ("ReceiveSingleMsg", [{"type": "AddTrophy", "target": me}]),

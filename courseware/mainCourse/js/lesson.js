@@ -312,10 +312,18 @@
 
   // ------------------------------------------------------------------ page controls
   $("titlebar").addEventListener("mousedown", e => {
-    if (e.target.id !== "leave") {
+    if (!e.target.closest("button")) {
       LessonBridge.invoke("Drag");
     }
   });
+  $("help").onclick = () => {
+    const card = $("helpCard");
+    card.classList.toggle("hidden");
+    if (!card.classList.contains("hidden")) {
+      LessonBridge.invoke("Help");
+    }
+  };
+  $("helpCard").onclick = () => $("helpCard").classList.add("hidden");
   $("leave").onclick = () => {
     lesson.closed = true;
     lesson.timers.forEach(t => clearInterval(t));
