@@ -96,7 +96,12 @@ void CQuillonMainWindow::init()
     pContext->setContextProperty(QStringLiteral("EquipMgr"), pEquipMgr);
     pContext->setContextProperty(QStringLiteral("ClassMgr"), pClassMgr);
 
+    // Loading the scene can create the native window early (a tooltip or the camera window
+    // asks for it), and a created window keeps the platform's default size. Sizing the view
+    // from the scene while it loads gives the window the scene's size either way.
+    setResizeMode(QQuickView::SizeViewToRootObject);
     setSource(SceneUrl(QStringLiteral("MainWindow.qml")));
+    setResizeMode(QQuickView::SizeRootObjectToView);
     show();
     emit initQml();
 }

@@ -34,6 +34,7 @@ private slots:
     void updateVerdict();
 
     void popupArgumentOrders();
+    void popupsHoldTheirButtons();
     void switchingHidesAllForUnknownNames();
     void delayShowLoadingRestarts();
     void autoClosePopupClosesItself();
@@ -253,6 +254,36 @@ void CMainWindowTest::popupArgumentOrders()
         QCOMPARE(pBooking->property("visible").toBool(), false);
     } else {
         m_pMainWindow->ShowBookingView(true);
+    }
+}
+
+void CMainWindowTest::popupsHoldTheirButtons()
+{
+    // Every button and text of an open popup lies inside its panel.
+    const char* const popups[] = {"phoneUnregPopup", "phoneRegedPopup", "equipCheckNoticePopupOld",
+                                  "equipCheckNoticePopupNew", "logoutPopup", "quitAppPopup"};
+    for (const char* szName : popups) {
+        auto* pPopup = qobject_cast<QQuickItem*>(SceneObject(szName));
+        QVERIFY2(pPopup, szName);
+        QVERIFY(QMetaObject::invokeMethod(pPopup, "show"));
+        QTRY_COMPARE(pPopup->scale(), 1.0);
+        const QRectF panel(0, 0, pPopup->width(), pPopup->height());
+        int nButtons = 0;
+        for (QQuickItem* pItem : pPopup->findChildren<QQuickItem*>()) {
+            const QString sType = QString::fromLatin1(pItem->metaObject()->className());
+            if (!sType.startsWith(QLatin1String("QmButton")) && !sType.startsWith(QLatin1String("QmText"))) {
+                continue;
+            }
+            const QRectF rect = pItem->mapRectToItem(pPopup, QRectF(0, 0, pItem->width(), pItem->height()));
+            QVERIFY2(panel.contains(rect), qPrintable(QStringLiteral("%1: %2 at %3,%4 %5x%6")
+                                                          .arg(QLatin1String(szName), sType)
+                                                          .arg(rect.x()).arg(rect.y()).arg(rect.width())
+                                                          .arg(rect.height())));
+            nButtons += sType.startsWith(QLatin1String("QmButton")) ? 1 : 0;
+        }
+        QVERIFY2(nButtons > 0, szName);
+        QVERIFY(QMetaObject::invokeMethod(pPopup, "hide"));
+        QTRY_VERIFY(!pPopup->isVisible());
     }
 }
 

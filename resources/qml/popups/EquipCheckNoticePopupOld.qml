@@ -18,8 +18,8 @@ CustomPopupBase {
 
     Column {
         anchors.horizontalCenter: parent.horizontalCenter
+        // The 100 px text under 80 px of padding leaves room for the buttons only without a gap.
         topPadding: 80
-        spacing: 40
 
         QmText {
             width: 385
