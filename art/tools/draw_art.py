@@ -81,7 +81,9 @@ for _name, _words in WIDE_BUTTONS:
 
 @four_state("Res/register_view_get_code.png", 140, 60)
 def get_code(svg):
-    sprite(svg, 140, 60, 4, lambda s, k: pill(s, 140, 60, k, "orange", margin=4, top=6, lip=4, bottom=4,
+    # The countdown words "获取验证码(30)" are about 135 px wide at their 20 px: the face spans the
+    # whole button, with corners small enough to keep its sides straight beside the words.
+    sprite(svg, 140, 60, 4, lambda s, k: pill(s, 140, 60, k, "orange", margin=1, top=6, lip=4, bottom=4, r=14,
                                               greyed=GREYED_DEEP))
 
 

@@ -29,6 +29,7 @@ Button {
     property bool triggerPressedByTimer: false
 
     readonly property alias tooltipItem: tooltipItem
+    readonly property alias labelItem: label
     readonly property bool showPressed: pressed || (checkable && checked)
     readonly property int stateIndex: Api.stateIndex(showPressed, hovered, enabled)
     readonly property string backgroundSource: buttonImage === "" ? ""
@@ -91,6 +92,7 @@ Button {
 
         QmText {
             id: label
+            readonly property int kLabelInset: 4
             anchors.left: root.iconVisible ? icon.right : parent.left
             anchors.leftMargin: (root.iconVisible ? root.spacing : 0) + root.textoffset
             anchors.right: parent.right
@@ -99,6 +101,12 @@ Button {
             height: parent.height
             horizontalAlignment: Text.AlignHCenter
             verticalAlignment: Text.AlignVCenter
+            // Words wider than the button (a countdown appended to them) shrink to keep off its edges.
+            leftPadding: kLabelInset
+            rightPadding: kLabelInset
+            fontSizeMode: Text.HorizontalFit
+            minimumPixelSize: 10
+            minimumPointSize: 8
             text: root.text
             fontIndex: root.fontIndexs[root.stateIndex] || ""
             fontInfo: root.fontInfos[root.stateIndex] || null

@@ -52,6 +52,17 @@ Item {
         height: 30
     }
 
+    QmButton {
+        id: counting
+        x: 200
+        y: 100
+        width: 140
+        height: 60
+        text: "获取验证码(30)"
+        fontIndexs: ["Account_BtnRegGetCode", "Account_BtnRegGetCode", "Account_BtnRegGetCode",
+                     "Account_BtnRegGetCode"]
+    }
+
     SignalSpy {
         id: pressSpy
         target: sized
@@ -126,6 +137,18 @@ Item {
             for (var i = 0; i < expected.length; ++i) {
                 verify(Math.abs(times[i] - expected[i]) < 60, "tick " + i + " at " + times[i]);
             }
+        }
+
+        function test_wideWordsShrinkToTheButton() {
+            var label = counting.labelItem;
+            compare(label.font.pixelSize, 20);
+            // At 20 px the countdown words are about 135 px: they shrink to keep off the edges.
+            verify(label.contentWidth <= 140 - label.leftPadding - label.rightPadding, "width " + label.contentWidth);
+            verify(label.contentWidth > 110, "width " + label.contentWidth);
+            // Words that fit keep their size: two ideographs of 20 px.
+            counting.text = "确定";
+            tryVerify(function() { return Math.abs(label.contentWidth - 40) < 1; }, 1000, "width " + label.contentWidth);
+            counting.text = "获取验证码(30)";
         }
 
         function test_tooltipHiddenWhilePressed() {
