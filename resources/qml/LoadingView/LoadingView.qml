@@ -85,6 +85,9 @@ Rectangle {
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
             fontIndex: "Account_ffffff20"
+            // White words on the light background picture need an edge to be read.
+            style: Text.Outline
+            styleColor: "#7e4825"
         }
     }
 }
