@@ -258,6 +258,21 @@ Item {
             verify(tips.popupText.indexOf("还有3分开课啦") >= 0);
         }
 
+        function test_timer_reminds_each_lesson_once_until_uninit() {
+            var now = Date.now();
+            root.load([{ active: true, locked: false, course_list: [root.lesson(1, 1, 1, now + 100000, now + 1800000)] }]);
+            tips.init();
+            tryCompare(tips, "popupShown", true);
+            tips.showPopupView("", false);
+            tryCompare(tips, "popupShown", false);
+            wait(2200); // two more rounds of the reminder timer
+            compare(tips.popupShown, false, "the mark stays on the lesson");
+            // A new init copies the lessons afresh, so the reminder comes again.
+            tips.unInit();
+            tips.init();
+            tryCompare(tips, "popupShown", true);
+        }
+
         function test_popup_join_only_in_enter_state() {
             root.load([{ active: true, locked: false, course_list: [] }]);
             tips.init();

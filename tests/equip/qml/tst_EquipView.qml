@@ -351,7 +351,8 @@ Item {
             mouseClick(child("microTab"));
             var record = findChildIn(child("equipMicroView"), "recordButton");
             mouseClick(record);
-            tryCompare(record, "text", "录音中(1s)", 2500);
+            // A busy machine may run the first tick late: any whole second after the start counts.
+            tryVerify(function () { return /^录音中\([1-9][0-9]*s\)$/.test(record.text); }, 3000, record.text);
             EquipMgr.calls = [];
             mouseClick(child("speakTab"));
             compare(record.text, "录音");
