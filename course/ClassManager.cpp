@@ -129,6 +129,8 @@ CClassManager::CClassManager(std::unique_ptr<IClassManagerHost> pHost) : QObject
 
 CClassManager::~CClassManager()
 {
+    delete m_pClassWindow;
+    m_pClassWindow = nullptr;
     QMutexLocker lock(&m_downloadHttpMutex);
     if (m_pDownloadHttp != nullptr)
     {
@@ -572,5 +574,9 @@ void CClassManager::JoinClass(int nLevel, int nUnit, int nLesson, qlonglong nSta
 {
     QLOG(2) << "CClassManager::JoinClass " << "\nnLevel " << nLevel << "\nnUnit " << nUnit << "\nnLesson " << nLesson
             << "\nnStartTime " << static_cast<long long>(nStartTime);
-    // The lesson window takes the call from here once it exists.
+    if (m_pClassWindow != nullptr)
+    {
+        QMetaObject::invokeMethod(m_pClassWindow, "JoinClass", Qt::DirectConnection, Q_ARG(int, nLevel),
+                                  Q_ARG(int, nUnit), Q_ARG(int, nLesson), Q_ARG(qlonglong, nStartTime));
+    }
 }

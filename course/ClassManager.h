@@ -102,4 +102,6 @@ private:
     std::atomic<bool> m_bTransferEntered{false};
     vtHttp::IVTStudentHttpInterface* m_pReleaseAfterCall = nullptr;
     QString m_sCurrentKey;
+    // The lesson window, made once with the manager where the program has one; owned.
+    QObject* m_pClassWindow = nullptr;
 };

@@ -8,6 +8,12 @@
 #include "ConfigManager.h"
 #include "QuillonMainWindow.h"
 
+#ifdef QUILLON_HAVE_CLASSROOM
+#include "QuillonClassWindow.h"
+
+#include <QApplication>
+#endif
+
 namespace
 {
 class CMainWindowClassHost : public IClassManagerHost
@@ -35,4 +41,13 @@ CClassManager::CClassManager(CQuillonMainWindow* pMainWindow)
     : CClassManager(std::make_unique<CMainWindowClassHost>(pMainWindow))
 {
     connect(pMainWindow, &CQuillonMainWindow::signalAppQuit, this, &CClassManager::onSlotAppquit);
+#ifdef QUILLON_HAVE_CLASSROOM
+    // The lesson window is a widget; a program without a widget application has none.
+    if (qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr)
+    {
+        auto* pClassWindow = new CQuillonClassWindow(this);
+        connect(pClassWindow, &CQuillonClassWindow::signalClassVisible, this, &CClassManager::onClassVisible);
+        m_pClassWindow = pClassWindow;
+    }
+#endif
 }

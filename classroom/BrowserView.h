@@ -1,0 +1,72 @@
+#pragma once
+
+// The lesson window's browser: a Chromium page (QtWebEngine) that reaches the client through a
+// web channel. The client injects the page-side object window.QuillonClient itself:
+//
+//     QuillonClient.invokeMethod(name, ...args)      a client method with its arguments
+//     QuillonClient.addEventListener(name, handler)  handler({success, value}) per event
+//
+// Calls are accepted only from the trusted page (a local file under the trusted folder, or the one
+// trusted page); calls from anywhere else are dropped and logged, and events reach no other page.
+// The channel lives in an isolated script world, so page scripts cannot speak to it directly or
+// pass for another document.
+
+#include <QString>
+#include <QUrl>
+#include <QVariantList>
+#include <QVariantMap>
+#include <QWidget>
+
+class QWebEngineView;
+class QWebChannel;
+class CBrowserBridge;
+
+class CBrowserView : public QWidget
+{
+    Q_OBJECT
+
+public:
+    // An empty address loads nothing.
+    CBrowserView(const QString& address, QWidget* parent);
+    ~CBrowserView() override;
+
+    // A native file path (loaded as a local page) or a URL with its scheme.
+    void navigateToUrl(const QString& address);
+    void browserReload();
+    // Sends the event to the page; safe from any thread, delivered in call order on the GUI thread.
+    void broadcastEvent(const QString& name, const QVariantMap& event);
+
+    // Pages allowed to call the client: local files below folder, and the one page file.
+    void SetTrustedFolder(const QString& folder);
+    void SetTrustedPage(const QString& pageFile);
+    bool IsTrustedUrl(const QUrl& url) const;
+
+    QWebEngineView* WebView() const { return m_pView; }
+
+    // Chromium's sandbox cannot start for root (the CI user); switch it off only then. Call before
+    // the first browser exists.
+    static void PrepareEnvironment();
+    // The address a navigateToUrl text stands for.
+    static QUrl AddressToUrl(const QString& address);
+    // A page call's arguments as the client reads them: whole numbers are integers.
+    static QVariantList ArgumentsFromJson(const QVariant& arguments);
+
+signals:
+    void signalinvokeMethodNotify(int browserId, int frameId, const QString& method, const QVariantList& arguments);
+    void signalConsoleMessage(const QString& message, const QString& source, int line);
+    // A call from a page that may not use the client (the call goes no further).
+    void signalCallIgnored(const QUrl& pageUrl, const QString& method);
+    // Emitted on the GUI thread for every event handed to the trusted page.
+    void signalEventDelivered(const QString& name, const QVariantMap& event);
+
+private:
+    friend class CBrowserBridge;
+    void OnPageCall(const QUrl& pageUrl, const QString& method, const QVariant& arguments);
+    void DeliverEvent(const QString& name, const QVariantMap& event);
+
+    QWebEngineView* m_pView = nullptr;
+    QWebChannel* m_pChannel = nullptr;
+    CBrowserBridge* m_pBridge = nullptr;
+    QString m_sTrustedFolder;
+    QString m_sTrustedPage;
+};

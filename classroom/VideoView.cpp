@@ -1,0 +1,536 @@
+#include "VideoView.h"
+
+#include "QuillonClassWindow.h"
+
+#include "LogQt.h"
+#include "VideoAudio.h"
+
+#include <QFont>
+#include <QFontMetrics>
+#include <QIcon>
+#include <QMouseEvent>
+#include <QPalette>
+#include <QPixmap>
+#include <QRegion>
+#include <QResizeEvent>
+
+#include <json/reader.h>
+#include <json/value.h>
+#include <json/writer.h>
+
+#include <algorithm>
+#include <memory>
+
+namespace
+{
+
+const QString kResourceRoot = QStringLiteral(":/Res/ClassViedoView/");
+constexpr int kWindowWidth = 1440;
+constexpr int kWindowHeight = 810;
+
+QString Picture(const QString& sName)
+{
+    return kResourceRoot + sName;
+}
+
+bool ParseJson(const QString& text, Json::Value& out)
+{
+    const std::string bytes = text.toStdString();
+    Json::CharReaderBuilder builder;
+    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+    std::string errors;
+    return reader->parse(bytes.data(), bytes.data() + bytes.size(), &out, &errors);
+}
+
+int IntOf(const Json::Value& object, const char* key)
+{
+    const Json::Value& v = object.isObject() ? object[key] : Json::Value::nullSingleton();
+    return v.isNumeric() ? v.asInt() : 0;
+}
+
+bool BoolOf(const Json::Value& object, const char* key)
+{
+    const Json::Value& v = object.isObject() ? object[key] : Json::Value::nullSingleton();
+    return v.isBool() ? v.asBool() : (v.isNumeric() ? v.asInt() != 0 : false);
+}
+
+QString Styled(const Json::Value& value)
+{
+    Json::StyledWriter writer;
+    return QString::fromStdString(writer.write(value));
+}
+
+void PaintBackground(QWidget* pWidget, const QString& sPicture)
+{
+    QPalette palette = pWidget->palette();
+    const QPixmap pixmap(sPicture);
+    if (!pixmap.isNull() && pWidget->width() > 0 && pWidget->height() > 0)
+    {
+        palette.setBrush(QPalette::Window,
+                         QBrush(pixmap.scaled(pWidget->size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)));
+        pWidget->setPalette(palette);
+    }
+}
+
+} // namespace
+
+CVideoView::CVideoView(CQuillonClassWindow* pClassWindow, int nClientType, int nRoleType, int nViewType, int nId,
+                       const QString& sName, bool bSelf, const QString& sClassroom, int nIndex, bool bOnline,
+                       bool bAudioEnable, bool bVideoEnable, bool bPenEnable, int nTrophy)
+    : QWidget(pClassWindow)
+    , m_pClassWindow(pClassWindow)
+    , m_pCommunicate(pClassWindow->GetVideoObject())
+    , m_nClientType(nClientType)
+    , m_nRoleType(nRoleType)
+    , m_nViewType(nViewType)
+    , m_sName(sName)
+    , m_nId(nId)
+    , m_bSelf(bSelf)
+    , m_sClassroom(sClassroom)
+    , m_nIndex(nIndex)
+    , m_bOnline(bOnline)
+    , m_nTrophy(nTrophy)
+    , m_bAudioEnable(bAudioEnable)
+    , m_bVideoEnable(bVideoEnable)
+    , m_bPenEnable(bPenEnable)
+{
+    setAutoFillBackground(true);
+    QLOG(2) << "CVideoView:: CVideoView:" << "\nClientType:" << nClientType << "\nRoleType:" << nRoleType
+            << "\nViewType:" << nViewType << "\nid:" << nId << "\nname:" << sName << "\nbSelf:" << bSelf
+            << "\nclassroom:" << sClassroom << "\nindex:" << nIndex << "\nonline:" << bOnline
+            << "\nAudioEnable:" << bAudioEnable << "\nVideoEnable:" << bVideoEnable << "\nPenEnable:" << bPenEnable
+            << "\nTrophy:" << nTrophy;
+
+    // The engine draws into the surface's own window; the overlay needs one as well to stay above
+    // it, and its mask keeps all but the tag and the buttons see-through.
+    m_pVideoWidget = new QWidget(this);
+    m_pVideoWidget->setAttribute(Qt::WA_DontCreateNativeAncestors);
+    m_pVideoWidget->setAttribute(Qt::WA_NativeWindow);
+    m_pVideoWidget->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_pOverlay = new QWidget(this);
+    m_pOverlay->setAutoFillBackground(true);
+    m_pOverlay->setAttribute(Qt::WA_DontCreateNativeAncestors);
+    m_pOverlay->setAttribute(Qt::WA_NativeWindow);
+
+    m_pNameBg = new QLabel(m_pOverlay);
+    m_pNameBg->setPixmap(QPixmap(Picture(QStringLiteral("nameBg.png"))));
+    m_pNameBg->setScaledContents(true);
+    m_pNameBg->setGeometry(6, 6, 72, 26);
+    m_pNameBg->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_pNameLabel = new QLabel(m_pOverlay);
+    m_pNameLabel->setGeometry(6, 6, 72, 26);
+    m_pNameLabel->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
+    QFont nameFont = m_pNameLabel->font();
+    nameFont.setPointSize(16);
+    m_pNameLabel->setFont(nameFont);
+    m_pNameLabel->setStyleSheet(QStringLiteral("color: #ffffff; background: transparent;"));
+    m_pNameLabel->setText(QFontMetrics(nameFont).elidedText(sName, Qt::ElideRight, 72));
+    m_pNameLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
+
+    auto makeButton = [this]() {
+        auto* pButton = new QPushButton(m_pOverlay);
+        pButton->setFlat(true);
+        pButton->setIconSize(QSize(42, 42));
+        pButton->setFocusPolicy(Qt::NoFocus);
+        pButton->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; }"));
+        return pButton;
+    };
+    m_pBtnTrophy = makeButton();
+    SetButtonIcon(m_pBtnTrophy, QStringLiteral("trophy.png"));
+    m_pTrophyLabel = new QLabel(m_pOverlay);
+    QFont countFont = m_pTrophyLabel->font();
+    countFont.setPointSize(12);
+    m_pTrophyLabel->setFont(countFont);
+    m_pTrophyLabel->setStyleSheet(QStringLiteral("color: #fdc324; background: transparent;"));
+    m_pTrophyLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_pBtnAudio = makeButton();
+    m_pBtnPen = makeButton();
+    m_pBtnVideo = makeButton();
+    connect(m_pBtnTrophy, &QPushButton::clicked, this, &CVideoView::onBtnAddTrophy);
+    connect(m_pBtnAudio, &QPushButton::clicked, this, &CVideoView::onBtnSetAudioEnable);
+    connect(m_pBtnPen, &QPushButton::clicked, this, &CVideoView::onBtnSetPenEnable);
+    connect(m_pBtnVideo, &QPushButton::clicked, this, &CVideoView::onBtnSetVideoEnable);
+
+    const bool bStudent = nRoleType == 1;
+    m_pBtnTrophy->setVisible(bStudent);
+    m_pTrophyLabel->setVisible(bStudent);
+    m_pBtnAudio->setVisible(true);
+    m_pBtnPen->setVisible(bStudent && nClientType == 0);
+    m_pBtnVideo->setVisible(bStudent && nClientType == 0);
+
+    if (nViewType == 0 && m_pCommunicate != nullptr)
+    {
+        const auto surface = static_cast<vtVideoAudio::WindowHandle>(m_pVideoWidget->winId());
+        if (bSelf)
+        {
+            vtVideoAudio::ChannelJoinInfo info;
+            info.videoWindow = surface;
+            info.channelName = sClassroom.toStdWString();
+            info.uid = static_cast<std::uint32_t>(nId);
+            m_pCommunicate->JoinChannel(info);
+        }
+        else
+        {
+            m_pCommunicate->SetupRemoteVideo(surface, static_cast<unsigned int>(nId));
+        }
+    }
+    Refresh();
+}
+
+CVideoView::~CVideoView() = default;
+
+void CVideoView::SetButtonIcon(QPushButton* pButton, const QString& sName)
+{
+    pButton->setIcon(QIcon(Picture(sName)));
+    pButton->setProperty("iconName", sName);
+}
+
+void CVideoView::SetAudioIcon(const QString& sName)
+{
+    m_sAudioIcon = sName;
+    SetButtonIcon(m_pBtnAudio, sName);
+}
+
+void CVideoView::Refresh()
+{
+    m_pTrophyLabel->setText(QString::number(m_nTrophy));
+    const bool bDisabledLook = m_nClientType == 0 && m_nRoleType == 1 && !m_bAudioEnable;
+    SetAudioIcon(bDisabledLook ? QStringLiteral("audioDisable.png") : QStringLiteral("audio0.png"));
+    if (m_nViewType == 0 && m_pCommunicate != nullptr)
+    {
+        if (m_bSelf)
+        {
+            m_pCommunicate->MuteLocalAudio(!m_bAudioEnable);
+        }
+        else
+        {
+            m_pCommunicate->MuteRemoteAudio(static_cast<unsigned int>(m_nId), !m_bAudioEnable);
+        }
+    }
+    m_sPenIcon = m_bPenEnable ? QStringLiteral("pen.png") : QStringLiteral("penDisable.png");
+    m_sVideoIcon = m_bVideoEnable ? QStringLiteral("video.png") : QStringLiteral("videoDisable.png");
+    SetButtonIcon(m_pBtnPen, m_sPenIcon);
+    SetButtonIcon(m_pBtnVideo, m_sVideoIcon);
+
+    bool bSurface = m_bOnline && m_bSelf;
+    if (m_bVideoEnable && !m_bOnline)
+    {
+        bSurface = false;
+    }
+    else if (m_bVideoEnable && m_nViewType == 0)
+    {
+        bSurface = true;
+    }
+    m_pVideoWidget->setVisible(bSurface);
+
+    if (m_nIndex == -1 || (m_nViewType == 0 && !m_bOnline))
+    {
+        hide();
+    }
+    else
+    {
+        hide();
+        show();
+    }
+}
+
+void CVideoView::resizeEvent(QResizeEvent* e)
+{
+    QWidget::resizeEvent(e);
+    const int w = width();
+    const int h = height();
+    PaintBackground(this, Picture(QStringLiteral("icon.png")));
+    m_pVideoWidget->setGeometry(0, 0, w, h);
+    m_pOverlay->setGeometry(0, 0, w, h);
+    PaintBackground(m_pOverlay, Picture(QStringLiteral("bg.png")));
+
+    QRegion mask(QRect(6, 6, 26, 26), QRegion::Ellipse);
+    mask += QRegion(QRect(52, 6, 26, 26), QRegion::Ellipse);
+    mask += QRegion(QRect(19, 6, 46, 26));
+    mask += QRegion(QRect(w - 32, 6, 26, 26), QRegion::Ellipse);
+    if (m_nRoleType == 1)
+    {
+        mask += QRegion(QRect(w - 48, h - 48, 42, 42), QRegion::Ellipse);
+        if (m_nClientType == 0)
+        {
+            mask += QRegion(QRect(w - 32, 36, 26, 26), QRegion::Ellipse);
+            mask += QRegion(QRect(w - 32, 66, 26, 26), QRegion::Ellipse);
+        }
+    }
+    m_pOverlay->setMask(mask);
+
+    m_pBtnTrophy->setGeometry(w - 48, h - 48, 42, 42);
+    m_pTrophyLabel->setGeometry(w - 24, h - 28, 24, 12);
+    m_pBtnAudio->setGeometry(w - 32, 6, 26, 26);
+    m_pBtnPen->setGeometry(w - 32, 36, 26, 26);
+    m_pBtnVideo->setGeometry(w - 32, 66, 26, 26);
+}
+
+QRect CVideoView::DefaultRect(int nRoleType, int nIndex)
+{
+    if (nRoleType == 0)
+    {
+        return QRect(1140, 70, 280, 230);
+    }
+    return QRect(nIndex * 280 - 260, 644, 260, 146);
+}
+
+void CVideoView::ResetVideoPos()
+{
+    const QRect rect = DefaultRect(m_nRoleType, m_nIndex);
+    if (m_nRoleType == 0)
+    {
+        QLOG(2) << "CVideoView:: ResetVideoPosImpl teacher: ";
+    }
+    else
+    {
+        QLOG(2) << "CVideoView:: ResetVideoPosImpl student: ";
+    }
+    setGeometry(rect);
+    Refresh();
+}
+
+void CVideoView::SetVideoHotArea(std::vector<QRect> hotArea, bool b1v1)
+{
+    QString areas;
+    for (const QRect& r : hotArea)
+    {
+        areas += QStringLiteral("\nx:%1\ny:%2\nw:%3\nh:%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+    }
+    QLOG(2) << "CVideoView:: SetVideoHotArea:" << areas << "\n1v1:" << b1v1;
+    m_hotAreas = std::move(hotArea);
+    m_b1v1 = b1v1;
+}
+
+void CVideoView::SetVideoPos(int x, int y, int width, int height)
+{
+    QLOG(2) << "CVideoView:: SetVideoPos:" << "\nx:" << x << "\ny:" << y << "\nw:" << width << "\nh:" << height;
+    setGeometry(x, y, width, height);
+    Refresh();
+}
+
+void CVideoView::AddTrophy()
+{
+    QLOG(2) << "CVideoView:: AddTrophy:";
+    ++m_nTrophy;
+    Refresh();
+}
+
+void CVideoView::SetAudioEnable(bool bEnable)
+{
+    QLOG(2) << "CVideoView:: SetAudioEnable:" << "\nEnable:" << bEnable;
+    m_bAudioEnable = bEnable;
+    Refresh();
+}
+
+void CVideoView::SetPenEnable(bool bEnable)
+{
+    QLOG(2) << "CVideoView:: SetPenEnable:" << "\nEnable:" << bEnable;
+    m_bPenEnable = bEnable;
+    Refresh();
+}
+
+void CVideoView::SetVideoEnable(bool bEnable)
+{
+    QLOG(2) << "CVideoView:: SetVideoEnable:" << "\nEnable:" << bEnable;
+    m_bVideoEnable = bEnable;
+    Refresh();
+}
+
+void CVideoView::UpdateVideoInfo(int nIndex, bool bOnline, bool bAudioEnable, bool bVideoEnable, bool bPenEnable,
+                                 int nTrophy)
+{
+    QLOG(2) << "CVideoView:: UpdateVideoInfo:" << "\nindex:" << nIndex << "\nonline:" << bOnline
+            << "\nAudioEnable:" << bAudioEnable << "\nVideoEnable:" << bVideoEnable << "\nPenEnable:" << bPenEnable
+            << "\nTrophy:" << nTrophy;
+    m_nIndex = nIndex;
+    m_bOnline = bOnline;
+    m_bAudioEnable = bAudioEnable;
+    m_bVideoEnable = bVideoEnable;
+    m_bPenEnable = bPenEnable;
+    m_nTrophy = nTrophy;
+    Refresh();
+}
+
+void CVideoView::SetAudioLevel(int nVolume)
+{
+    if (m_sAudioIcon == QLatin1String("audioDisable.png"))
+    {
+        return;
+    }
+    if (nVolume >= 170)
+    {
+        SetAudioIcon(QStringLiteral("audio2.png"));
+    }
+    else if (nVolume >= 85)
+    {
+        SetAudioIcon(QStringLiteral("audio1.png"));
+    }
+    else
+    {
+        SetAudioIcon(QStringLiteral("audio0.png"));
+    }
+}
+
+void CVideoView::ReceiveSingleMsg(QString json)
+{
+    QLOG(2) << "CVideoView:: ReceiveSingleMsg:" << "\nData:" << json;
+    Json::Value message;
+    if (!ParseJson(json, message) || !message.isObject())
+    {
+        return;
+    }
+    if (IntOf(message, "target") != m_nId || !message["target"].isNumeric())
+    {
+        return;
+    }
+    const std::string type = message["type"].isString() ? message["type"].asString() : std::string();
+    if (type == "SetVideoPos")
+    {
+        if (m_nViewType != 1)
+        {
+            SetVideoPos(IntOf(message, "x"), IntOf(message, "y"), IntOf(message, "width"), IntOf(message, "height"));
+        }
+    }
+    else if (type == "AddTrophy")
+    {
+        AddTrophy();
+    }
+    else if (type == "SetAudioEnable")
+    {
+        SetAudioEnable(BoolOf(message, "enable"));
+    }
+    else if (type == "SetPenEnable")
+    {
+        SetPenEnable(BoolOf(message, "enable"));
+    }
+    else if (type == "SetVideoEnable")
+    {
+        SetVideoEnable(BoolOf(message, "enable"));
+    }
+}
+
+void CVideoView::mousePressEvent(QMouseEvent* e)
+{
+    if (m_nClientType == 0 && m_nViewType == 0 && e->button() == Qt::LeftButton)
+    {
+        m_nPressX = e->pos().x();
+        m_nPressY = e->pos().y();
+        m_bDragging = true;
+        raise();
+        e->accept();
+        return;
+    }
+    QWidget::mousePressEvent(e);
+}
+
+void CVideoView::mouseMoveEvent(QMouseEvent* e)
+{
+    if (!m_bDragging)
+    {
+        QWidget::mouseMoveEvent(e);
+        return;
+    }
+    const QPoint cursor = m_pClassWindow->mapFromGlobal(e->globalPos());
+    const int maxX = std::max(0, m_pClassWindow->width() - width());
+    const int maxY = std::max(0, m_pClassWindow->height() - height());
+    move(std::clamp(cursor.x() - m_nPressX, 0, maxX), std::clamp(cursor.y() - m_nPressY, 0, maxY));
+}
+
+void CVideoView::mouseReleaseEvent(QMouseEvent* e)
+{
+    if (!m_bDragging)
+    {
+        QWidget::mouseReleaseEvent(e);
+        return;
+    }
+    m_bDragging = false;
+    const QRect r = geometry();
+    const auto hot = std::find_if(m_hotAreas.begin(), m_hotAreas.end(), [&r](const QRect& a) { return a.intersects(r); });
+    QRect target;
+    if (hot != m_hotAreas.end())
+    {
+        target = *hot;
+    }
+    else if (m_b1v1)
+    {
+        target = DefaultRect(m_nRoleType, m_nIndex);
+    }
+    else
+    {
+        target = QRect(r.topLeft(), DefaultRect(m_nRoleType, m_nIndex).size());
+    }
+    if (r.intersects(QRect(0, 630, kWindowWidth, 180)) || r.intersects(QRect(1160, 0, 280, kWindowHeight)))
+    {
+        target = DefaultRect(m_nRoleType, m_nIndex);
+    }
+    setGeometry(target);
+    onSetVideoPos(target.x(), target.y(), target.width(), target.height());
+}
+
+void CVideoView::onSetVideoPos(int x, int y, int width, int height)
+{
+    QLOG(2) << "CVideoView:: onSetVideoPos: " << "\nClientType:" << m_nClientType << "\nOnline:" << m_bOnline
+            << "\nx:" << x << "\ny:" << y << "\nw:" << width << "\nh:" << height;
+    if (!m_bOnline)
+    {
+        return;
+    }
+    Json::Value message(Json::objectValue);
+    message["type"] = "SetVideoPos";
+    message["target"] = m_nId;
+    message["x"] = x;
+    message["y"] = y;
+    message["width"] = width;
+    message["height"] = height;
+    SendSingleMsg(Styled(message));
+}
+
+void CVideoView::SendEnableMessage(const char* type, bool bEnable)
+{
+    if (m_nClientType != 0 || m_nRoleType != 1 || !m_bOnline)
+    {
+        return;
+    }
+    Json::Value message(Json::objectValue);
+    message["type"] = type;
+    message["target"] = m_nId;
+    message["enable"] = bEnable;
+    SendSingleMsg(Styled(message));
+}
+
+void CVideoView::onBtnAddTrophy()
+{
+    QLOG(2) << "CVideoView:: onBtnAddTrophy: ";
+    if (m_nClientType != 0 || m_nRoleType != 1 || !m_bOnline)
+    {
+        return;
+    }
+    Json::Value message(Json::objectValue);
+    message["type"] = "AddTrophy";
+    message["target"] = m_nId;
+    SendSingleMsg(Styled(message));
+}
+
+void CVideoView::onBtnSetAudioEnable()
+{
+    QLOG(2) << "CVideoView:: onBtnSetAudioEnable: ";
+    SendEnableMessage("SetAudioEnable", !m_bAudioEnable);
+}
+
+void CVideoView::onBtnSetVideoEnable()
+{
+    QLOG(2) << "CVideoView:: onBtnSetVideoEnable: ";
+    SendEnableMessage("SetVideoEnable", !m_bVideoEnable);
+}
+
+void CVideoView::onBtnSetPenEnable()
+{
+    QLOG(2) << "CVideoView:: onBtnSetPenEnable: ";
+    SendEnableMessage("SetPenEnable", !m_bPenEnable);
+}
+
+void CVideoView::SendSingleMsg(QString json)
+{
+    m_pClassWindow->SendSingleMsg(json);
+}

@@ -1,0 +1,52 @@
+import QtQuick 2.12
+import "../base"
+import "../popups"
+
+// The lesson notice dialog: one text and an OK button.
+CustomPopupBase {
+    id: root
+
+    property alias message: label.text
+
+    signal signalPreviewClass(var data)
+
+    width: 450
+    height: 300
+    radius: 20
+    color: "transparent"
+    clickMasktoHide: true
+
+    Image {
+        anchors.fill: parent
+        source: ResourceUrl + "preview_popup_bg.png"
+    }
+
+    Column {
+        anchors.horizontalCenter: parent.horizontalCenter
+        topPadding: 10
+        spacing: 30
+
+        QmText {
+            id: label
+            objectName: "dialogText"
+            width: 285
+            height: 51
+            anchors.horizontalCenter: parent.horizontalCenter
+            horizontalAlignment: Text.AlignHCenter
+            verticalAlignment: Text.AlignVCenter
+            fontIndex: "Account_7e482520"
+        }
+
+        QmButton {
+            objectName: "dialogOk"
+            width: 284
+            height: 84
+            anchors.horizontalCenter: parent.horizontalCenter
+            buttonImage: ResourceUrl + "button_ok_284_84.png"
+            onMousePressed: {
+                root.finishHide();
+                root.signalPreviewClass({});
+            }
+        }
+    }
+}

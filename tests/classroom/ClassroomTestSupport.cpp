@@ -1,0 +1,121 @@
+#include "ClassroomTestSupport.h"
+
+#include "ClassManager.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <fstream>
+
+std::vector<std::string> CRecordingCommunicate::Matching(const std::string& prefix) const
+{
+    std::vector<std::string> out;
+    for (const std::string& call : calls)
+    {
+        if (call.compare(0, prefix.size(), prefix) == 0)
+        {
+            out.push_back(call);
+        }
+    }
+    return out;
+}
+
+void CRecordingCommunicate::SetEventWindow(vtVideoAudio::WindowHandle window)
+{
+    calls.push_back(window == 0 ? "SetEventWindow 0" : "SetEventWindow window");
+}
+
+void CRecordingCommunicate::JoinChannel(vtVideoAudio::ChannelJoinInfo info)
+{
+    calls.push_back("JoinChannel " + QString::fromStdWString(info.channelName).toStdString() + " "
+                    + std::to_string(info.uid) + (info.videoWindow != 0 ? " window" : " nowindow"));
+}
+
+int CRecordingCommunicate::LeaveChannel()
+{
+    calls.push_back("LeaveChannel");
+    return 0;
+}
+
+int CRecordingCommunicate::MuteLocalAudio(bool mute)
+{
+    calls.push_back(std::string("MuteLocalAudio ") + (mute ? "1" : "0"));
+    return 0;
+}
+
+int CRecordingCommunicate::MuteAllRemoteAudio(bool mute)
+{
+    calls.push_back(std::string("MuteAllRemoteAudio ") + (mute ? "1" : "0"));
+    return 0;
+}
+
+int CRecordingCommunicate::MuteRemoteAudio(unsigned int uid, bool mute)
+{
+    calls.push_back("MuteRemoteAudio " + std::to_string(uid) + (mute ? " 1" : " 0"));
+    return 0;
+}
+
+void CRecordingCommunicate::EnableVolumeIndication()
+{
+    calls.push_back("EnableVolumeIndication");
+}
+
+int CRecordingCommunicate::SetupRemoteVideo(vtVideoAudio::WindowHandle window, unsigned int uid)
+{
+    calls.push_back("SetupRemoteVideo " + std::to_string(uid) + (window != 0 ? " window" : " nowindow"));
+    return 0;
+}
+
+bool WaitFor(const std::function<bool()>& done, int timeoutMs)
+{
+    return QTest::qWaitFor(done, timeoutMs);
+}
+
+bool MakePackage(const QString& key, const QString& pageHtml)
+{
+    QTemporaryDir source;
+    if (!QDir(source.path()).mkpath(QStringLiteral("mainCourse")))
+    {
+        return false;
+    }
+    QFile page(source.path() + QStringLiteral("/mainCourse/demo.html"));
+    if (!page.open(QIODevice::WriteOnly))
+    {
+        return false;
+    }
+    page.write(pageHtml.toUtf8());
+    page.close();
+    const QString courses = CClassManager::CoursesFolder();
+    QDir().mkpath(courses);
+    const QString archive = courses + key + QStringLiteral(".zip");
+    QFile::remove(archive);
+    QProcess tar;
+    tar.start(QStringLiteral("bsdtar"), {QStringLiteral("-a"), QStringLiteral("-cf"), archive, QStringLiteral("-C"),
+                                          source.path(), QStringLiteral("mainCourse")});
+    return tar.waitForFinished(20000) && tar.exitCode() == 0;
+}
+
+QString QuietPage()
+{
+    return QStringLiteral("<!DOCTYPE html><html><body>lesson</body></html>");
+}
+
+void WriteSettings(const std::string& domain, bool bDevelop)
+{
+    const std::string dir = QCoreApplication::applicationDirPath().toStdString() + "/config";
+    QDir().mkpath(QString::fromStdString(dir));
+    std::ofstream ini(dir + "/interface.ini", std::ios::trunc);
+    ini << "[region]\n";
+    if (!domain.empty())
+    {
+        ini << "domain=" << domain << "\n";
+    }
+    if (bDevelop)
+    {
+        ini << "develop=1\n";
+    }
+}

@@ -1,0 +1,49 @@
+#pragma once
+
+// Doubles and helpers of the classroom tests: a recording channel object, a host with a settable
+// account, minimal lesson packages, and waiting on the event loop.
+
+#include "ClassWindowHost.h"
+#include "VideoAudio.h"
+
+#include <QString>
+#include <QVariantMap>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+class CRecordingCommunicate : public vtVideoAudio::IvtCommunicateObject
+{
+public:
+    std::vector<std::string> calls;
+    // Calls whose text starts with prefix.
+    std::vector<std::string> Matching(const std::string& prefix) const;
+
+    void SetEventWindow(vtVideoAudio::WindowHandle window) override;
+    void JoinChannel(vtVideoAudio::ChannelJoinInfo info) override;
+    int LeaveChannel() override;
+    int MuteLocalAudio(bool mute) override;
+    int MuteAllRemoteAudio(bool mute) override;
+    int MuteRemoteAudio(unsigned int uid, bool mute) override;
+    void EnableVolumeIndication() override;
+    int SetupRemoteVideo(vtVideoAudio::WindowHandle window, unsigned int uid) override;
+};
+
+class CTestClassHost : public IClassWindowHost
+{
+public:
+    qlonglong difftime = 1234;
+    QString account;
+    qlonglong GetDifftime() override { return difftime; }
+    QString GetAccountInfo() override { return account; }
+};
+
+// Waits on the event loop until done() holds or the time is up.
+bool WaitFor(const std::function<bool()>& done, int timeoutMs);
+// Writes <courses>/<key>.zip holding mainCourse/demo.html with the given page text.
+bool MakePackage(const QString& key, const QString& pageHtml);
+// A page that does nothing by itself.
+QString QuietPage();
+// Sets the settings file beside the test program: the service address and develop mode.
+void WriteSettings(const std::string& domain, bool bDevelop = false);
