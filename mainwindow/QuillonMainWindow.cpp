@@ -73,6 +73,10 @@ void CQuillonMainWindow::init()
 #endif
     m_cameraWindow = new QWindow(this);
     m_cameraWindow->setGeometry(628, 245, 340, 150);
+    m_cameraShowTimer = new QTimer(this);
+    m_cameraShowTimer->setSingleShot(true);
+    m_cameraShowTimer->setInterval(kCameraShowDelayMs);
+    connect(m_cameraShowTimer, &QTimer::timeout, this, &CQuillonMainWindow::slotShowCamera);
 #ifdef QUILLON_HAVE_CLASS_MANAGER
     m_classMgr = new CClassManager(this);
 #endif
@@ -202,9 +206,15 @@ void CQuillonMainWindow::DelayShowLoading(QString sText, int nDelay)
 
 void CQuillonMainWindow::ShowCamera(bool bShow)
 {
+    if (!m_cameraShowTimer) {
+        return;
+    }
+    // A hide also stops a show still waiting for its delay: the preview stopped, so its window
+    // must not come up over the scene afterwards.
     if (bShow) {
-        QTimer::singleShot(kCameraShowDelayMs, this, &CQuillonMainWindow::slotShowCamera);
-    } else if (m_cameraWindow) {
+        m_cameraShowTimer->start();
+    } else {
+        m_cameraShowTimer->stop();
         m_cameraWindow->hide();
     }
 }

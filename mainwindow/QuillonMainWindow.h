@@ -6,6 +6,8 @@
 #include <QString>
 #include <QWindow>
 
+class QTimer;
+
 class CAccountManager;
 class CClassManager;
 class CEquipManager;
@@ -77,5 +79,7 @@ private:
     CAccountManager* m_accountMgr = nullptr;
     CEquipManager* m_equipMgr = nullptr;
     QWindow* m_cameraWindow = nullptr;
+    // The delayed show of the camera window; a hide stops it.
+    QTimer* m_cameraShowTimer = nullptr;
     CClassManager* m_classMgr = nullptr;
 };

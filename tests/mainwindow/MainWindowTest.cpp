@@ -377,10 +377,15 @@ void CMainWindowTest::cameraShowsAfterTheDelay()
     QVERIFY(!pCamera->isVisible());
     QCOMPARE(m_pMainWindow->GetCameraWindowId(), pCamera->winId());
 
-    // The hide comes first, the delayed show afterwards.
+    // A hide within the delay cancels the show: the window never comes up.
     m_pMainWindow->ShowCamera(true);
     QTest::qWait(100);
     m_pMainWindow->ShowCamera(false);
+    QVERIFY(!pCamera->isVisible());
+    QTest::qWait(300);
+    QVERIFY(!pCamera->isVisible());
+
+    m_pMainWindow->ShowCamera(true);
     QVERIFY(!pCamera->isVisible());
     QTRY_VERIFY_WITH_TIMEOUT(pCamera->isVisible(), 1000);
     m_pMainWindow->ShowCamera(false);
