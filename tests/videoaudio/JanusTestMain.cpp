@@ -54,6 +54,8 @@ int main(int argc, char** argv)
     gst_init(&argc, &argv);
     ::testing::InitGoogleTest(&argc, argv);
     janustest::g_scratch = std::make_unique<QTemporaryDir>(QDir::temp().filePath("quillon-janus-XXXXXX"));
+    // For a look at the server's log after a failure.
+    janustest::g_scratch->setAutoRemove(qEnvironmentVariableIsEmpty("QUILLON_KEEP_JANUS"));
     if (!janustest::g_server.Start(janustest::Config("server"), error))
     {
         std::fprintf(stderr, "%s\n", error.c_str());

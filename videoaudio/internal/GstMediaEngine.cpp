@@ -1,6 +1,7 @@
 #include "GstMediaEngine.h"
 
 #include "EngineText.h"
+#include "JanusChannel.h"
 #include "MediaEngineState.h"
 #include "PulseDevices.h"
 
@@ -846,6 +847,29 @@ int CGstMediaEngine::JoinChannel(const char* token, const char* channelName, con
     m_channel.joinedAt = start;
     m_pChannelAudio = MakeCapture(LevelUse::Channel, m_volumeIndication.intervalMs.load());
     UpdateLocalVideo();
+    MediaServerSettings server = m_bMediaServerGiven ? m_mediaServer : CurrentMediaServerSettings();
+    if (server.IsSet())
+    {
+        // Joined is reported when the room has taken us in.
+        JanusChannelSetup setup;
+        setup.server = server;
+        setup.channel = channelName;
+        setup.uid = uid;
+        setup.media = {SelectedOrDefault(MediaDeviceKind::Recording), SelectedOrDefault(MediaDeviceKind::Video),
+                       m_options.videoTestPattern, false, m_videoProfile.width, m_videoProfile.height,
+                       m_videoProfile.frameRate};
+        setup.speaker = SelectedOrDefault(MediaDeviceKind::Playback);
+        setup.volumes = &m_volumeIndication;
+        setup.post = [this](std::function<void(IMediaEngineEventHandler&)> callback) { Emit(std::move(callback)); };
+        setup.log = [this](const std::string& line) { Log(line); };
+        setup.remoteWindows = m_channel.remoteWindows;
+        setup.remoteAudioMuted = m_channel.remoteAudioMuted;
+        setup.allRemoteAudioMuted = m_channel.allRemoteAudioMuted;
+        setup.localAudioMuted = m_bLocalAudioMuted.load();
+        m_pTransport = std::make_shared<CJanusChannel>(std::move(setup));
+        Log("joining channel as " + std::to_string(uid) + " through " + server.url);
+        return 0;
+    }
     Log("joined channel as " + std::to_string(uid));
     std::string name = channelName;
     int elapsed = static_cast<int>(
@@ -863,6 +887,7 @@ int CGstMediaEngine::LeaveChannel()
         return 0;
     }
     m_pChannelAudio.reset();
+    m_pTransport.reset();
     EngineCallStats stats{};
     stats.duration = static_cast<std::uint32_t>(
         std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - m_channel.joinedAt).count());
@@ -872,6 +897,12 @@ int CGstMediaEngine::LeaveChannel()
     Log("left channel");
     Emit([stats](IMediaEngineEventHandler& handler) { handler.OnLeaveChannel(stats); });
     return 0;
+}
+
+void CGstMediaEngine::SetMediaServer(const MediaServerSettings& settings)
+{
+    m_bMediaServerGiven = true;
+    m_mediaServer = settings;
 }
 
 int CGstMediaEngine::EnableVideo()
@@ -913,6 +944,10 @@ int CGstMediaEngine::SetupRemoteVideo(const VideoCanvas& canvas)
     else
     {
         m_channel.remoteWindows[canvas.uid] = canvas.window;
+    }
+    if (m_pTransport != nullptr)
+    {
+        m_pTransport->SetRemoteWindow(canvas.uid, canvas.window);
     }
     return 0;
 }
@@ -1137,6 +1172,10 @@ int CGstMediaEngine::ApplyParameter(const std::string& key, const std::string& j
             return ENGINE_ERR_INVALID_ARGUMENT;
         }
         m_bLocalAudioMuted.store(value.toBool());
+        if (m_pTransport != nullptr)
+        {
+            m_pTransport->SetLocalAudioMuted(value.toBool());
+        }
         return 0;
     }
     if (key == "rtc.audio.mute_peers")
@@ -1146,6 +1185,10 @@ int CGstMediaEngine::ApplyParameter(const std::string& key, const std::string& j
             return ENGINE_ERR_INVALID_ARGUMENT;
         }
         m_channel.allRemoteAudioMuted = value.toBool();
+        if (m_pTransport != nullptr)
+        {
+            m_pTransport->SetAllRemoteAudioMuted(value.toBool());
+        }
         return 0;
     }
     if (key == "rtc.audio.mute_peer")
@@ -1155,7 +1198,12 @@ int CGstMediaEngine::ApplyParameter(const std::string& key, const std::string& j
         {
             return ENGINE_ERR_INVALID_ARGUMENT;
         }
-        m_channel.remoteAudioMuted[static_cast<std::uint32_t>(peer.value("uid").toDouble())] = peer.value("mute").toBool();
+        auto uid = static_cast<std::uint32_t>(peer.value("uid").toDouble());
+        m_channel.remoteAudioMuted[uid] = peer.value("mute").toBool();
+        if (m_pTransport != nullptr)
+        {
+            m_pTransport->SetRemoteAudioMuted(uid, peer.value("mute").toBool());
+        }
         return 0;
     }
     if (key == "che.audio.volume_indication")

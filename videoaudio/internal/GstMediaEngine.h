@@ -10,6 +10,7 @@
 // joins the room, publishes the local capture and draws into those canvases.
 
 #include "GstPipeline.h"
+#include "JanusSettings.h"
 #include "MediaEngine.h"
 
 #include <atomic>
@@ -27,6 +28,7 @@
 namespace vtVideoAudio
 {
 
+class CJanusChannel;
 struct GstMediaEngineOptions
 {
     // Draws a test pattern where a camera picture would go when no camera is present.
@@ -124,6 +126,9 @@ public:
     // Engine log lines (the file named by rtc.log_file).
     void Log(const std::string& line);
 
+    // The media server of the channels joined from now on, in place of CurrentMediaServerSettings().
+    void SetMediaServer(const MediaServerSettings& settings);
+
 private:
     struct Channel
     {
@@ -196,6 +201,11 @@ private:
 
     std::mutex m_logMutex;
     FILE* m_pLogFile = nullptr;
+
+    // The channel's transport while inside with a media server; gone before everything it uses.
+    bool m_bMediaServerGiven = false;
+    MediaServerSettings m_mediaServer;
+    std::shared_ptr<CJanusChannel> m_pTransport;
 };
 
 } // namespace vtVideoAudio

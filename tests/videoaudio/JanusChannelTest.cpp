@@ -1,0 +1,332 @@
+// Two engines in one program in a lesson through the media server: each publishes its test
+// picture and the sound the test plays, and receives the other's. What the lesson window of each
+// sees arrives as engine events on the GUI thread.
+
+#include "EngineEventHandler.h"
+#include "EngineEventReceiver.h"
+#include "GstMediaEngine.h"
+#include "JanusChannel.h"
+#include "JanusTestServer.h"
+
+#include <gst/gst.h>
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QScreen>
+#include <QThread>
+#include <QWidget>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace vtVideoAudio;
+
+namespace
+{
+
+const char* const CHANNEL = "lesson-4101";
+
+struct LessonEvent
+{
+    int code = 0;
+    bool onGuiThread = false;
+    std::uint32_t uid = 0;
+    int value = 0; // error code, offline reason
+    int width = 0;
+    int height = 0;
+    std::vector<EngineSpeakerVolume> speakers;
+};
+
+// The lesson window of one participant: keeps every engine event it gets.
+class CLessonWindow : public QWidget
+{
+public:
+    CLessonWindow()
+    {
+        setAttribute(Qt::WA_NativeWindow);
+        resize(200, 100);
+    }
+
+    std::vector<LessonEvent> events;
+
+    int Count(int code, std::uint32_t uid = 0) const
+    {
+        int count = 0;
+        for (const LessonEvent& event : events)
+        {
+            count += event.code == code && (uid == 0 || event.uid == uid) ? 1 : 0;
+        }
+        return count;
+    }
+
+    // Position of the first event of the code (and uid), or -1.
+    int Index(int code, std::uint32_t uid = 0) const
+    {
+        for (std::size_t i = 0; i < events.size(); ++i)
+        {
+            if (events[i].code == code && (uid == 0 || events[i].uid == uid))
+            {
+                return static_cast<int>(i);
+            }
+        }
+        return -1;
+    }
+
+    // Volume of uid in the last volume report that had speakers from others; -1 when none yet.
+    int LastRemoteVolume(std::uint32_t uid, std::size_t from = 0) const
+    {
+        for (std::size_t i = events.size(); i-- > from;)
+        {
+            const LessonEvent& event = events[i];
+            if (event.code != WM_AUDIO_VOLUME || (!event.speakers.empty() && event.speakers.front().uid == 0))
+            {
+                continue; // the own level's report
+            }
+            for (const EngineSpeakerVolume& speaker : event.speakers)
+            {
+                if (speaker.uid == uid)
+                {
+                    return static_cast<int>(speaker.volume);
+                }
+            }
+            return 0;
+        }
+        return -1;
+    }
+
+protected:
+    bool event(QEvent* e) override
+    {
+        CEngineEvent* engineEvent = AsEngineEvent(e);
+        if (engineEvent == nullptr)
+        {
+            return QWidget::event(e);
+        }
+        LessonEvent received;
+        received.code = engineEvent->Code();
+        received.onGuiThread = QThread::currentThread() == QCoreApplication::instance()->thread();
+        switch (received.code)
+        {
+        case ENGINE_EVENT_JOIN_CHANNEL:
+        case ENGINE_EVENT_REJOIN_CHANNEL:
+            received.uid = engineEvent->PayloadAs<EngineJoinChannelPayload>()->uid;
+            break;
+        case ENGINE_EVENT_ERROR:
+            received.value = engineEvent->PayloadAs<EngineErrorPayload>()->error;
+            break;
+        case ENGINE_EVENT_FIRST_REMOTE_VIDEO_DECODED:
+        case ENGINE_EVENT_FIRST_REMOTE_VIDEO_FRAME:
+        {
+            const auto* frame = engineEvent->PayloadAs<EngineRemoteFramePayload>();
+            received.uid = frame->uid;
+            received.width = frame->width;
+            received.height = frame->height;
+            break;
+        }
+        case ENGINE_EVENT_USER_JOINED:
+            received.uid = engineEvent->PayloadAs<EngineUserJoinedPayload>()->uid;
+            break;
+        case ENGINE_EVENT_USER_OFFLINE:
+            received.uid = engineEvent->PayloadAs<EngineUserOfflinePayload>()->uid;
+            received.value = engineEvent->PayloadAs<EngineUserOfflinePayload>()->reason;
+            break;
+        case WM_AUDIO_VOLUME:
+        {
+            const auto* volume = engineEvent->PayloadAs<EngineVolumePayload>();
+            for (std::uint32_t i = 0; i < volume->speakerCount; ++i)
+            {
+                received.speakers.push_back(volume->speakers[i]);
+            }
+            break;
+        }
+        default:
+            break;
+        }
+        events.push_back(received);
+        engineEvent->FreePayload();
+        return true;
+    }
+};
+
+void Pump(int ms)
+{
+    WaitFor([] { return false; }, ms);
+}
+
+MediaServerSettings ServerSettings(const quillon::CJanusServer& server, const char* pin = janustest::ROOM_PIN)
+{
+    MediaServerSettings settings;
+    settings.url = server.Url();
+    settings.room = janustest::ROOM;
+    settings.pin = pin;
+    settings.iceAddress = quillon::MEDIA_NETWORK_ADDRESS;
+    settings.keepAliveMs = janustest::KEEPALIVE_MS;
+    return settings;
+}
+
+// One participant: an engine of its own, its lesson window and a tile for the other's video.
+struct Participant
+{
+    explicit Participant(std::uint32_t id, const quillon::CJanusServer& server = janustest::Server(),
+                         const char* pin = janustest::ROOM_PIN)
+        : uid(id)
+    {
+        GstMediaEngineOptions options;
+        options.videoTestPattern = true;
+        engine = std::make_unique<CGstMediaEngine>(options);
+        window.show();
+        handler.SetEventWindow(window.winId());
+        MediaEngineContext context;
+        context.eventHandler = &handler;
+        context.appId = "0123456789abcdef0123456789abcdef";
+        engine->Initialize(context);
+        engine->SetMediaServer(ServerSettings(server, pin));
+        if (const char* folder = std::getenv("QUILLON_ENGINE_LOG_DIR"))
+        {
+            engine->ApplyParameter("rtc.log_file", "\"" + std::string(folder) + "/engine-" + std::to_string(uid) + ".log\"");
+        }
+        engine->ApplyParameter("che.audio.volume_indication", "{\"interval\":200,\"smooth\":3}");
+        engine->SetVideoProfile(30, false);
+        engine->EnableVideo();
+    }
+
+    ~Participant()
+    {
+        engine->LeaveChannel();
+        handler.SetEventWindow(0);
+    }
+
+    void Join() { ASSERT_EQ(engine->JoinChannel(nullptr, CHANNEL, nullptr, uid), 0); }
+
+    WindowHandle ShowTile(std::uint32_t other, QWidget& tile)
+    {
+        tile.setAttribute(Qt::WA_NativeWindow);
+        tile.resize(320, 180);
+        tile.show();
+        VideoCanvas canvas;
+        canvas.window = tile.winId();
+        canvas.uid = other;
+        engine->SetupRemoteVideo(canvas);
+        return canvas.window;
+    }
+
+    void MuteLocal(bool mute)
+    {
+        engine->ApplyParameter("rtc.audio.mute_me", mute ? "true" : "false");
+    }
+
+    std::uint32_t uid;
+    CEngineEventHandler handler;
+    CLessonWindow window;
+    std::unique_ptr<CGstMediaEngine> engine;
+};
+
+// A tone on the test sink, whose monitor is every engine's microphone.
+class CTone
+{
+public:
+    CTone()
+    {
+        m_pPipeline = gst_pipeline_new("tone");
+        GstElement* source = gst_element_factory_make("audiotestsrc", nullptr);
+        GstElement* sink = gst_element_factory_make("pulsesink", nullptr);
+        g_object_set(source, "is-live", TRUE, "freq", 660.0, "volume", 0.5, nullptr);
+        gst_bin_add_many(GST_BIN(m_pPipeline), source, sink, nullptr);
+        gst_element_link(source, sink);
+        gst_element_set_state(m_pPipeline, GST_STATE_PLAYING);
+    }
+    ~CTone()
+    {
+        gst_element_set_state(m_pPipeline, GST_STATE_NULL);
+        gst_object_unref(m_pPipeline);
+    }
+
+private:
+    GstElement* m_pPipeline;
+};
+
+// The SMPTE bars of the sender's test picture, left to right along the top: grey, yellow, cyan.
+void ExpectTestPicture(QWidget& tile)
+{
+    QImage image = tile.screen()->grabWindow(tile.winId()).toImage();
+    ASSERT_FALSE(image.isNull());
+    int y = image.height() / 4;
+    QColor grey = image.pixelColor(image.width() * 1 / 14, y);
+    QColor yellow = image.pixelColor(image.width() * 3 / 14, y);
+    QColor cyan = image.pixelColor(image.width() * 5 / 14, y);
+    EXPECT_TRUE(grey.red() > 150 && grey.green() > 150 && grey.blue() > 150) << grey.name().toStdString();
+    EXPECT_TRUE(yellow.red() > 150 && yellow.green() > 150 && yellow.blue() < 90) << yellow.name().toStdString();
+    EXPECT_TRUE(cyan.red() < 90 && cyan.green() > 150 && cyan.blue() > 150) << cyan.name().toStdString();
+}
+
+TEST(JanusChannelTest, TwoParticipantsSeeHearAndLoseEachOther)
+{
+    CTone tone;
+    Participant teacher(101);
+    Participant student(202);
+    QWidget teacherTile; // in the student's window: the teacher's video
+    student.ShowTile(101, teacherTile);
+
+    teacher.Join();
+    ASSERT_TRUE(WaitFor([&] { return teacher.window.Count(ENGINE_EVENT_JOIN_CHANNEL) == 1; }, 5000));
+    student.Join();
+    ASSERT_TRUE(WaitFor([&] { return student.window.Count(ENGINE_EVENT_JOIN_CHANNEL) == 1; }, 5000));
+    EXPECT_EQ(student.window.events[student.window.Index(ENGINE_EVENT_JOIN_CHANNEL)].uid, 202u);
+
+    // Each learns of the other; the student is told after its own join.
+    ASSERT_TRUE(WaitFor([&] { return student.window.Count(ENGINE_EVENT_USER_JOINED, 101) == 1; }, 5000));
+    ASSERT_TRUE(WaitFor([&] { return teacher.window.Count(ENGINE_EVENT_USER_JOINED, 202) == 1; }, 5000));
+    EXPECT_LT(student.window.Index(ENGINE_EVENT_JOIN_CHANNEL), student.window.Index(ENGINE_EVENT_USER_JOINED, 101));
+
+    // The window given before the stream came shows it.
+    ASSERT_TRUE(WaitFor([&] { return student.window.Count(ENGINE_EVENT_FIRST_REMOTE_VIDEO_FRAME, 101) == 1; }, 8000));
+    const LessonEvent& decoded =
+        student.window.events[student.window.Index(ENGINE_EVENT_FIRST_REMOTE_VIDEO_DECODED, 101)];
+    EXPECT_EQ(decoded.width, 640);
+    EXPECT_EQ(decoded.height, 360);
+    EXPECT_LT(student.window.Index(ENGINE_EVENT_FIRST_REMOTE_VIDEO_DECODED, 101),
+              student.window.Index(ENGINE_EVENT_FIRST_REMOTE_VIDEO_FRAME, 101));
+    Pump(500);
+    ExpectTestPicture(teacherTile);
+
+    // The teacher's tile for the student comes after the stream: decoded at once, shown once it exists.
+    ASSERT_TRUE(WaitFor([&] { return teacher.window.Count(ENGINE_EVENT_FIRST_REMOTE_VIDEO_DECODED, 202) == 1; }, 8000));
+    EXPECT_EQ(teacher.window.Count(ENGINE_EVENT_FIRST_REMOTE_VIDEO_FRAME, 202), 0);
+    QWidget studentTile;
+    teacher.ShowTile(202, studentTile);
+    ASSERT_TRUE(WaitFor([&] { return teacher.window.Count(ENGINE_EVENT_FIRST_REMOTE_VIDEO_FRAME, 202) == 1; }, 5000));
+    Pump(500);
+    ExpectTestPicture(studentTile);
+
+    // The teacher is heard by the student, and no longer once the teacher mutes.
+    ASSERT_TRUE(WaitFor([&] { return student.window.LastRemoteVolume(101) > 100; }, 5000))
+        << student.window.LastRemoteVolume(101);
+    teacher.MuteLocal(true);
+    std::size_t mutedFrom = student.window.events.size();
+    Pump(300);
+    EXPECT_TRUE(WaitFor([&] { return student.window.LastRemoteVolume(101, mutedFrom) == 0; }, 5000))
+        << student.window.LastRemoteVolume(101, mutedFrom);
+    teacher.MuteLocal(false);
+    EXPECT_TRUE(WaitFor([&] { return student.window.LastRemoteVolume(101) > 100; }, 5000));
+
+    // Leaving: the other is told the student went offline, having quit.
+    ASSERT_EQ(student.engine->LeaveChannel(), 0);
+    ASSERT_TRUE(WaitFor([&] { return teacher.window.Count(ENGINE_EVENT_USER_OFFLINE, 202) == 1; }, 5000));
+    EXPECT_EQ(teacher.window.events[teacher.window.Index(ENGINE_EVENT_USER_OFFLINE, 202)].value, OFFLINE_QUIT);
+    ASSERT_TRUE(WaitFor([&] { return student.window.Count(ENGINE_EVENT_LEAVE_CHANNEL) == 1; }, 2000));
+
+    for (const CLessonWindow* window : {&teacher.window, &student.window})
+    {
+        for (const LessonEvent& event : window->events)
+        {
+            EXPECT_TRUE(event.onGuiThread) << std::hex << event.code;
+        }
+    }
+}
+
+} // namespace

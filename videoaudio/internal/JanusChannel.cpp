@@ -1,0 +1,604 @@
+#include "JanusChannel.h"
+
+#include "JanusSession.h"
+
+#include "MediaEngineState.h"
+
+#include <QJsonArray>
+#include <QSettings>
+
+#include <algorithm>
+#include <vector>
+
+namespace vtVideoAudio
+{
+namespace
+{
+
+const char* const VIDEOROOM = "janus.plugin.videoroom";
+
+std::mutex g_settingsMutex;
+bool g_bSettingsGiven = false;
+MediaServerSettings g_settings;
+
+std::uint32_t ParticipantId(const QJsonValue& value)
+{
+    return static_cast<std::uint32_t>(value.toDouble());
+}
+
+} // namespace
+
+void SetMediaServerSettings(const MediaServerSettings& settings)
+{
+    std::lock_guard<std::mutex> lock(g_settingsMutex);
+    g_settings = settings;
+    g_bSettingsGiven = true;
+}
+
+MediaServerSettings CurrentMediaServerSettings()
+{
+    MediaServerSettings settings;
+    {
+        std::lock_guard<std::mutex> lock(g_settingsMutex);
+        if (g_bSettingsGiven)
+        {
+            settings = g_settings;
+        }
+    }
+    // The setting beside the program overrides what the class information said.
+    QSettings ini(QString::fromStdString(ProgramFolder() + "config/interface.ini"), QSettings::IniFormat);
+    ini.beginGroup("media");
+    auto text = [&ini](const char* key, std::string& value) {
+        if (ini.contains(key))
+        {
+            value = ini.value(key).toString().toStdString();
+        }
+    };
+    text("url", settings.url);
+    text("pin", settings.pin);
+    text("token", settings.token);
+    text("ice_address", settings.iceAddress);
+    if (ini.contains("room"))
+    {
+        settings.room = ini.value("room").toULongLong();
+    }
+    return settings;
+}
+
+CJanusChannel::CJanusChannel(JanusChannelSetup setup)
+    : m_setup(std::move(setup))
+    , m_joinedAt(std::chrono::steady_clock::now())
+{
+    m_pWorker = std::make_unique<CEngineThread>();
+    m_pWorker->Post([this] { Connect(false); });
+    m_reporter = std::thread([this] { Report(); });
+}
+
+CJanusChannel::~CJanusChannel()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_leaveMutex);
+        m_bLeaving = true;
+        m_leaveCondition.notify_all();
+    }
+    m_reporter.join();
+    m_pWorker->Post([this] { Disconnect(true); });
+    m_pWorker.reset();
+}
+
+void CJanusChannel::Log(const std::string& line) const
+{
+    if (m_setup.log)
+    {
+        m_setup.log("media server: " + line);
+    }
+}
+
+int CJanusChannel::Elapsed(std::chrono::steady_clock::time_point since) const
+{
+    return static_cast<int>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - since).count());
+}
+
+bool CJanusChannel::WaitLeaving(int ms)
+{
+    std::unique_lock<std::mutex> lock(m_leaveMutex);
+    return m_leaveCondition.wait_for(lock, std::chrono::milliseconds(ms), [this] { return m_bLeaving.load(); });
+}
+
+QJsonObject CJanusChannel::Credentials(QJsonObject request) const
+{
+    request.insert("room", static_cast<double>(m_setup.server.room));
+    if (!m_setup.server.pin.empty())
+    {
+        request.insert("pin", QString::fromStdString(m_setup.server.pin));
+    }
+    if (!m_setup.server.token.empty())
+    {
+        request.insert("token", QString::fromStdString(m_setup.server.token));
+    }
+    return request;
+}
+
+bool CJanusChannel::JoinRoom(std::string& error, int& errorCode, QJsonObject& joined)
+{
+    errorCode = ERROR_JOIN_REFUSED;
+    unsigned generation = ++m_nGeneration;
+    m_pSession = std::make_unique<CJanusSession>(m_setup.server.url);
+    m_pSession->SetKeepAliveInterval(m_setup.server.keepAliveMs);
+    m_pSession->SetEventCallback([this, generation](std::uint64_t sender, const QJsonObject& message) {
+        m_pWorker->Post([this, generation, sender, message] { OnEvent(generation, sender, message); });
+    });
+    m_pSession->SetLostCallback([this, generation](const std::string& reason) {
+        m_pWorker->Post([this, generation, reason] { OnLost(generation, reason); });
+    });
+    if (!m_pSession->Create(error))
+    {
+        return false;
+    }
+    m_nPublisherHandle = m_pSession->Attach(VIDEOROOM, error);
+    if (m_nPublisherHandle == 0)
+    {
+        return false;
+    }
+    QJsonObject join = Credentials(QJsonObject{{"request", "join"},
+                                               {"ptype", "publisher"},
+                                               {"id", static_cast<double>(m_setup.uid)},
+                                               {"display", QString::number(m_setup.uid)}});
+    if (!m_pSession->Message(m_nPublisherHandle, join, nullptr, joined, nullptr, error))
+    {
+        // 433: not allowed in (pin or token).
+        if (error.find(" 433 ") != std::string::npos)
+        {
+            errorCode = ERROR_INVALID_CREDENTIAL;
+        }
+        return false;
+    }
+    m_nPrivateId = static_cast<std::uint64_t>(joined.value("private_id").toDouble());
+    return true;
+}
+
+void CJanusChannel::Connect(bool rejoin)
+{
+    auto start = std::chrono::steady_clock::now();
+    std::string error;
+    int errorCode = 0;
+    QJsonObject joined;
+    if (!JoinRoom(error, errorCode, joined))
+    {
+        Log("join failed: " + error);
+        bool unreachable = error.rfind("media server not reachable", 0) == 0;
+        Disconnect(false);
+        if (rejoin || unreachable)
+        {
+            // The server may come (back): keep trying until the channel is left.
+            if (!rejoin)
+            {
+                m_setup.post([](IMediaEngineEventHandler& handler) { handler.OnConnectionLost(); });
+            }
+            Reconnect();
+            return;
+        }
+        m_setup.post([errorCode, error](IMediaEngineEventHandler& handler) { handler.OnError(errorCode, error.c_str()); });
+        return;
+    }
+    m_bJoined = true;
+    std::string channel = m_setup.channel;
+    std::uint32_t uid = m_setup.uid;
+    int elapsed = Elapsed(rejoin ? start : m_joinedAt);
+    Log(std::string(rejoin ? "rejoined" : "joined") + " room " + std::to_string(m_setup.server.room) + " as " +
+        std::to_string(uid));
+    m_setup.post([rejoin, channel, uid, elapsed](IMediaEngineEventHandler& handler) {
+        if (rejoin)
+        {
+            handler.OnRejoinChannelSuccess(channel.c_str(), uid, elapsed);
+        }
+        else
+        {
+            handler.OnJoinChannelSuccess(channel.c_str(), uid, elapsed);
+        }
+    });
+
+    // Who is there now; after a reconnection whoever went meanwhile is gone.
+    std::set<std::uint32_t> present;
+    std::vector<std::uint32_t> publishers;
+    for (const QJsonValue& each : joined.value("publishers").toArray())
+    {
+        std::uint32_t id = ParticipantId(each.toObject().value("id"));
+        present.insert(id);
+        publishers.push_back(id);
+    }
+    for (const QJsonValue& each : joined.value("attendees").toArray())
+    {
+        present.insert(ParticipantId(each.toObject().value("id")));
+    }
+    std::set<std::uint32_t> known = m_participants;
+    for (std::uint32_t id : known)
+    {
+        if (present.count(id) == 0)
+        {
+            LoseParticipant(id, OFFLINE_DROPPED);
+        }
+    }
+    for (std::uint32_t id : present)
+    {
+        SeeParticipant(id);
+    }
+    Publish();
+    for (std::uint32_t id : publishers)
+    {
+        m_publishing.insert(id);
+        Subscribe(id);
+    }
+}
+
+void CJanusChannel::Publish()
+{
+    std::string error;
+    std::unique_ptr<CWebrtcPeer> peer =
+        CWebrtcPeer::MakePublisher(m_setup.media, WebrtcIceSettings{m_setup.server.iceAddress}, error);
+    std::string offer;
+    QJsonObject reply;
+    QJsonObject answer;
+    if (peer != nullptr)
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            peer->SetSendingAudioMuted(m_setup.localAudioMuted);
+        }
+        QJsonObject jsep{{"type", "offer"}};
+        if (peer->CreateOffer(offer, error))
+        {
+            jsep.insert("sdp", QString::fromStdString(offer));
+            QJsonObject publish{{"request", "publish"}, {"display", QString::number(m_setup.uid)}};
+            if (m_pSession->Message(m_nPublisherHandle, publish, &jsep, reply, &answer, error) &&
+                peer->SetRemoteAnswer(answer.value("sdp").toString().toStdString(), error))
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                m_pPublisher = std::move(peer);
+                Log("publishing");
+                return;
+            }
+        }
+    }
+    Log("publishing failed: " + error);
+    m_setup.post([error](IMediaEngineEventHandler& handler) { handler.OnError(ERROR_PUBLISH_FAILED, error.c_str()); });
+}
+
+void CJanusChannel::Subscribe(std::uint32_t uid)
+{
+    if (uid == m_setup.uid)
+    {
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_remotes.count(uid) != 0)
+        {
+            return;
+        }
+    }
+    std::string error;
+    std::uint64_t handle = m_pSession->Attach(VIDEOROOM, error);
+    QJsonObject join = Credentials(QJsonObject{{"request", "join"},
+                                               {"ptype", "subscriber"},
+                                               {"streams", QJsonArray{QJsonObject{{"feed", static_cast<double>(uid)}}}}});
+    if (m_nPrivateId != 0)
+    {
+        join.insert("private_id", static_cast<double>(m_nPrivateId));
+    }
+    QJsonObject reply;
+    QJsonObject offer;
+    if (handle == 0 || !m_pSession->Message(handle, join, nullptr, reply, &offer, error))
+    {
+        Log("subscribing to " + std::to_string(uid) + " failed: " + error);
+        m_pSession->Detach(handle);
+        return;
+    }
+
+    Remote remote;
+    remote.handle = handle;
+    std::shared_ptr<std::atomic<int>> volume = remote.volume;
+    auto meter = std::make_shared<CVolumeMeter>();
+    const VolumeIndication* volumes = m_setup.volumes;
+    auto post = m_setup.post;
+    auto joinedAt = m_joinedAt;
+    auto since = [joinedAt] {
+        return static_cast<int>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - joinedAt).count());
+    };
+    WebrtcRemoteCallbacks callbacks;
+    callbacks.firstFrameDecoded = [post, uid, since](int width, int height) {
+        int elapsed = since();
+        post([uid, width, height, elapsed](IMediaEngineEventHandler& handler) {
+            handler.OnFirstRemoteVideoDecoded(uid, width, height, elapsed);
+        });
+    };
+    callbacks.firstFrameShown = [post, uid, since](int width, int height) {
+        int elapsed = since();
+        post([uid, width, height, elapsed](IMediaEngineEventHandler& handler) {
+            handler.OnFirstRemoteVideoFrame(uid, width, height, elapsed);
+        });
+    };
+    callbacks.level = [volume, meter, volumes](double rmsDb) {
+        volume->store(meter->Feed(rmsDb, volumes != nullptr ? volumes->smooth.load() : 3));
+    };
+    WindowHandle window = 0;
+    bool muted = false;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        auto known = m_setup.remoteWindows.find(uid);
+        window = known != m_setup.remoteWindows.end() ? known->second : 0;
+        muted = RemoteMuted(uid);
+    }
+    int interval = volumes != nullptr && volumes->intervalMs.load() > 0 ? volumes->intervalMs.load() : 200;
+    remote.peer = CWebrtcPeer::MakeSubscriber(m_setup.speaker, window, interval,
+                                              WebrtcIceSettings{m_setup.server.iceAddress}, callbacks, error);
+    std::string answer;
+    if (remote.peer == nullptr ||
+        !remote.peer->AnswerOffer(offer.value("sdp").toString().toStdString(), answer, error))
+    {
+        Log("subscribing to " + std::to_string(uid) + " failed: " + error);
+        m_pSession->Detach(handle);
+        return;
+    }
+    remote.peer->SetPlaybackMuted(muted);
+    QJsonObject jsep{{"type", "answer"}, {"sdp", QString::fromStdString(answer)}};
+    if (!m_pSession->Message(handle, QJsonObject{{"request", "start"}}, &jsep, reply, nullptr, error))
+    {
+        Log("starting " + std::to_string(uid) + " failed: " + error);
+        m_pSession->Detach(handle);
+        return;
+    }
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_remotes[uid] = std::move(remote);
+    Log("receiving " + std::to_string(uid));
+}
+
+void CJanusChannel::Unsubscribe(std::uint32_t uid)
+{
+    Remote remote;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        auto found = m_remotes.find(uid);
+        if (found == m_remotes.end())
+        {
+            return;
+        }
+        remote = std::move(found->second);
+        m_remotes.erase(found);
+    }
+    remote.peer.reset();
+    if (m_pSession != nullptr)
+    {
+        m_pSession->Detach(remote.handle);
+    }
+}
+
+void CJanusChannel::SeeParticipant(std::uint32_t uid)
+{
+    if (uid == m_setup.uid || !m_participants.insert(uid).second)
+    {
+        return;
+    }
+    int elapsed = Elapsed(m_joinedAt);
+    m_setup.post([uid, elapsed](IMediaEngineEventHandler& handler) { handler.OnUserJoined(uid, elapsed); });
+}
+
+void CJanusChannel::LoseParticipant(std::uint32_t uid, int reason)
+{
+    Unsubscribe(uid);
+    m_publishing.erase(uid);
+    if (m_participants.erase(uid) == 0)
+    {
+        return;
+    }
+    m_setup.post([uid, reason](IMediaEngineEventHandler& handler) { handler.OnUserOffline(uid, reason); });
+}
+
+void CJanusChannel::OnEvent(unsigned generation, std::uint64_t sender, const QJsonObject& message)
+{
+    if (generation != m_nGeneration || m_bLeaving.load() || m_pSession == nullptr)
+    {
+        return;
+    }
+    QString kind = message.value("janus").toString();
+    if (sender != m_nPublisherHandle)
+    {
+        // A subscription the server ended: the participant stopped sending.
+        if (kind == "hangup" || kind == "detached")
+        {
+            std::uint32_t gone = 0;
+            bool found = false;
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                for (const auto& remote : m_remotes)
+                {
+                    if (remote.second.handle == sender)
+                    {
+                        gone = remote.first;
+                        found = true;
+                    }
+                }
+            }
+            if (found)
+            {
+                Unsubscribe(gone);
+            }
+        }
+        return;
+    }
+    QJsonObject data = message.value("plugindata").toObject().value("data").toObject();
+    if (data.contains("joining"))
+    {
+        SeeParticipant(ParticipantId(data.value("joining").toObject().value("id")));
+    }
+    for (const QJsonValue& each : data.value("publishers").toArray())
+    {
+        std::uint32_t uid = ParticipantId(each.toObject().value("id"));
+        SeeParticipant(uid);
+        m_publishing.insert(uid);
+        Subscribe(uid);
+    }
+    if (data.value("unpublished").isDouble())
+    {
+        std::uint32_t uid = ParticipantId(data.value("unpublished"));
+        Unsubscribe(uid);
+        m_publishing.erase(uid);
+    }
+    if (data.value("leaving").isDouble())
+    {
+        LoseParticipant(ParticipantId(data.value("leaving")), OFFLINE_QUIT);
+    }
+    if (data.value("kicked").isDouble())
+    {
+        LoseParticipant(ParticipantId(data.value("kicked")), OFFLINE_DROPPED);
+    }
+}
+
+void CJanusChannel::OnLost(unsigned generation, const std::string& reason)
+{
+    if (generation != m_nGeneration || m_bLeaving.load())
+    {
+        return;
+    }
+    Log("connection lost: " + reason);
+    Disconnect(false);
+    m_setup.post([](IMediaEngineEventHandler& handler) { handler.OnConnectionLost(); });
+    Reconnect();
+}
+
+void CJanusChannel::Reconnect()
+{
+    int delay = m_setup.retryFirstMs;
+    while (!m_bJoined)
+    {
+        if (WaitLeaving(delay))
+        {
+            return;
+        }
+        Connect(true);
+        if (m_bJoined || m_bLeaving.load())
+        {
+            return;
+        }
+        delay = std::min(delay * 2, m_setup.retryMaxMs);
+    }
+}
+
+void CJanusChannel::Disconnect(bool sayGoodbye)
+{
+    ++m_nGeneration;
+    std::unique_ptr<CWebrtcPeer> publisher;
+    std::map<std::uint32_t, Remote> remotes;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        publisher = std::move(m_pPublisher);
+        remotes = std::move(m_remotes);
+        m_remotes.clear();
+    }
+    publisher.reset();
+    remotes.clear();
+    if (m_pSession != nullptr && sayGoodbye && m_bJoined)
+    {
+        QJsonObject reply;
+        std::string error;
+        m_pSession->Message(m_nPublisherHandle, QJsonObject{{"request", "leave"}}, nullptr, reply, nullptr, error, 2000);
+    }
+    m_pSession.reset();
+    m_nPublisherHandle = 0;
+    m_nPrivateId = 0;
+    m_bJoined = false;
+    m_publishing.clear();
+}
+
+void CJanusChannel::Report()
+{
+    // Others' levels, loudest first, at the volume reports' interval (the local level is the
+    // engine's own report, uid 0).
+    for (;;)
+    {
+        int interval = m_setup.volumes != nullptr ? m_setup.volumes->intervalMs.load() : 0;
+        if (WaitLeaving(interval > 0 ? interval : 200))
+        {
+            return;
+        }
+        if (interval <= 0)
+        {
+            continue;
+        }
+        std::vector<EngineSpeakerVolume> speakers;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            if (m_remotes.empty())
+            {
+                continue;
+            }
+            for (const auto& remote : m_remotes)
+            {
+                int volume = remote.second.volume->load();
+                if (volume > 0 && !RemoteMuted(remote.first))
+                {
+                    speakers.push_back({remote.first, static_cast<std::uint32_t>(volume)});
+                }
+            }
+        }
+        std::stable_sort(speakers.begin(), speakers.end(),
+                         [](const EngineSpeakerVolume& a, const EngineSpeakerVolume& b) { return a.volume > b.volume; });
+        int total = speakers.empty() ? 0 : static_cast<int>(speakers.front().volume);
+        m_setup.post([speakers, total](IMediaEngineEventHandler& handler) {
+            handler.OnAudioVolumeIndication(speakers.empty() ? nullptr : speakers.data(),
+                                            static_cast<unsigned int>(speakers.size()), total);
+        });
+    }
+}
+
+bool CJanusChannel::RemoteMuted(std::uint32_t uid) const
+{
+    auto muted = m_setup.remoteAudioMuted.find(uid);
+    return m_setup.allRemoteAudioMuted || (muted != m_setup.remoteAudioMuted.end() && muted->second);
+}
+
+void CJanusChannel::SetRemoteWindow(std::uint32_t uid, WindowHandle window)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_setup.remoteWindows[uid] = window;
+    auto remote = m_remotes.find(uid);
+    if (remote != m_remotes.end())
+    {
+        remote->second.peer->SetWindow(window);
+    }
+}
+
+void CJanusChannel::SetLocalAudioMuted(bool muted)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_setup.localAudioMuted = muted;
+    if (m_pPublisher != nullptr)
+    {
+        m_pPublisher->SetSendingAudioMuted(muted);
+    }
+}
+
+void CJanusChannel::SetRemoteAudioMuted(std::uint32_t uid, bool muted)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_setup.remoteAudioMuted[uid] = muted;
+    auto remote = m_remotes.find(uid);
+    if (remote != m_remotes.end())
+    {
+        remote->second.peer->SetPlaybackMuted(RemoteMuted(uid));
+    }
+}
+
+void CJanusChannel::SetAllRemoteAudioMuted(bool muted)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_setup.allRemoteAudioMuted = muted;
+    for (auto& remote : m_remotes)
+    {
+        remote.second.peer->SetPlaybackMuted(RemoteMuted(remote.first));
+    }
+}
+
+} // namespace vtVideoAudio

@@ -1,0 +1,119 @@
+#pragma once
+
+// One WebRTC peer connection over webrtcbin, in one of two shapes: a publisher sending the local
+// microphone and camera (Opus and VP8), or a subscriber receiving one participant's audio and
+// video, playing the audio and drawing the video into a native window. Candidates are gathered
+// before a description leaves (they are written into it), only on the configured local address,
+// with no STUN, TURN, TCP or UPnP.
+//
+// Offer and answer calls block until webrtcbin is done: call them from a worker, never from the
+// GUI thread. The callbacks run on GStreamer's streaming threads.
+
+#include "EngineEvent.h"
+#include "GstPipeline.h"
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace vtVideoAudio
+{
+
+struct WebrtcIceSettings
+{
+    // The only local address candidates are gathered on; empty = every address of the machine.
+    std::string localAddress;
+    int portMin = 0;
+    int portMax = 0;
+};
+
+struct WebrtcLocalMedia
+{
+    std::string microphone;   // sound server source; empty = its default
+    std::string camera;       // camera device; empty = none
+    bool testPattern = false; // a moving test picture where there is no camera
+    bool testTone = false;    // a tone instead of the microphone (simulated participants)
+    int width = 640;
+    int height = 360;
+    int frameRate = 15;
+};
+
+struct WebrtcRemoteCallbacks
+{
+    std::function<void(int width, int height)> firstFrameDecoded;
+    std::function<void(int width, int height)> firstFrameShown;
+    // RMS level of the received audio in dB (0 = full scale), each report interval.
+    std::function<void(double rmsDb)> level;
+};
+
+class CWebrtcPeer
+{
+public:
+    ~CWebrtcPeer();
+    CWebrtcPeer(const CWebrtcPeer&) = delete;
+    CWebrtcPeer& operator=(const CWebrtcPeer&) = delete;
+
+    // null with the reason in error when the pipeline cannot be built or started.
+    static std::unique_ptr<CWebrtcPeer> MakePublisher(const WebrtcLocalMedia& media, const WebrtcIceSettings& ice,
+                                                      std::string& error);
+    static std::unique_ptr<CWebrtcPeer> MakeSubscriber(const std::string& speaker, WindowHandle window,
+                                                       int levelIntervalMs, const WebrtcIceSettings& ice,
+                                                       WebrtcRemoteCallbacks callbacks, std::string& error);
+
+    // Publisher: the offer (with its candidates), then the server's answer.
+    bool CreateOffer(std::string& sdp, std::string& error);
+    bool SetRemoteAnswer(const std::string& sdp, std::string& error);
+    // Subscriber: answers the server's offer.
+    bool AnswerOffer(const std::string& offer, std::string& answer, std::string& error);
+
+    // Publisher: silence instead of the microphone.
+    void SetSendingAudioMuted(bool muted);
+    // Subscriber: the received audio is not played (its level still measured).
+    void SetPlaybackMuted(bool muted);
+    // Subscriber: the window the video is drawn into; 0 = not drawn.
+    void SetWindow(WindowHandle window);
+
+private:
+    CWebrtcPeer();
+    bool Setup(const WebrtcIceSettings& ice, std::string& error);
+    bool Start(std::string& error);
+    bool SetDescription(const char* signal, int type, const std::string& sdp, std::string& error);
+    bool CreateDescription(const char* signal, std::string& sdp, std::string& error);
+    bool WaitForCandidates(std::string& sdp);
+    void OnPadAdded(GstPad* pad);
+    bool AddVideoBranch(GstPad* pad);
+    bool AddAudioBranch(GstPad* pad);
+    GstElement* MakeVideoSink(WindowHandle window);
+    void ReplaceVideoSink();
+
+    std::unique_ptr<CGstPipeline> m_pPipeline;
+    GstElement* m_pWebrtc = nullptr;
+    GstElement* m_pSendVolume = nullptr;
+
+    // Subscriber side.
+    std::string m_sSpeaker;
+    int m_nLevelIntervalMs = 200;
+    WebrtcRemoteCallbacks m_callbacks;
+    std::mutex m_branchMutex;
+    WindowHandle m_nWindow = 0;
+    GstElement* m_pVideoQueue = nullptr;
+    GstElement* m_pVideoSink = nullptr;
+    GstElement* m_pPlaybackVolume = nullptr;
+    bool m_bPlaybackMuted = false;
+    std::atomic<bool> m_bFirstDecoded{false};
+    std::atomic<bool> m_bFirstShown{false};
+
+    std::mutex m_iceMutex;
+    std::vector<std::pair<unsigned, std::string>> m_candidates;
+    bool m_bGathered = false;
+};
+
+// Writes the gathered candidates into each media section that has none (bundled sections share
+// the first section's), each followed by end-of-candidates.
+std::string SdpWithCandidates(const std::string& sdp, const std::vector<std::pair<unsigned, std::string>>& candidates);
+
+} // namespace vtVideoAudio
