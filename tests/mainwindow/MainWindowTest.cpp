@@ -246,6 +246,18 @@ void CMainWindowTest::popupArgumentOrders()
     m_pMainWindow->ShowEquipClosePopup(false);
     QTRY_COMPARE(pShown->property("visible").toBool(), false);
 
+    // The courseware popup takes the lesson key first.
+    QObject* pCourseware = SceneObject("coursewareUpdatingPopup");
+    QVERIFY(pCourseware);
+    QVERIFY(QMetaObject::invokeMethod(pCourseware, "showPopupView", Q_ARG(QVariant, QStringLiteral("1_2_3")),
+                                      Q_ARG(QVariant, true)));
+    QCOMPARE(pCourseware->property("visible").toBool(), true);
+    QCOMPARE(pCourseware->property("key").toString(), QStringLiteral("1_2_3"));
+    Shoot("coursewareUpdatingPopup");
+    QVERIFY(QMetaObject::invokeMethod(pCourseware, "showPopupView", Q_ARG(QVariant, QStringLiteral("1_2_3")),
+                                      Q_ARG(QVariant, false)));
+    QTRY_COMPARE(pCourseware->property("visible").toBool(), false);
+
     // The booking view, once its folder is there.
     if (QObject* pBooking = SceneObject("bookClassView")) {
         m_pMainWindow->ShowBookingView(true);
