@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QPixmap>
 #include <QScreen>
@@ -20,6 +21,7 @@
 #include <QWidget>
 
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -54,20 +56,21 @@ public:
 
     std::vector<LessonEvent> events;
 
-    int Count(int code, std::uint32_t uid = 0) const
+    // Events of the code (and uid) from position `from` on.
+    int Count(int code, std::uint32_t uid = 0, std::size_t from = 0) const
     {
         int count = 0;
-        for (const LessonEvent& event : events)
+        for (std::size_t i = from; i < events.size(); ++i)
         {
-            count += event.code == code && (uid == 0 || event.uid == uid) ? 1 : 0;
+            count += events[i].code == code && (uid == 0 || events[i].uid == uid) ? 1 : 0;
         }
         return count;
     }
 
-    // Position of the first event of the code (and uid), or -1.
-    int Index(int code, std::uint32_t uid = 0) const
+    // Position of the first event of the code (and uid) from `from` on, or -1.
+    int Index(int code, std::uint32_t uid = 0, std::size_t from = 0) const
     {
-        for (std::size_t i = 0; i < events.size(); ++i)
+        for (std::size_t i = from; i < events.size(); ++i)
         {
             if (events[i].code == code && (uid == 0 || events[i].uid == uid))
             {
@@ -215,10 +218,13 @@ struct Participant
         return canvas.window;
     }
 
-    void MuteLocal(bool mute)
+    void MuteLocal(bool mute) { engine->ApplyParameter("rtc.audio.mute_me", mute ? "true" : "false"); }
+    void MuteRemote(std::uint32_t other, bool mute)
     {
-        engine->ApplyParameter("rtc.audio.mute_me", mute ? "true" : "false");
+        engine->ApplyParameter("rtc.audio.mute_peer",
+                               "{\"uid\":" + std::to_string(other) + ",\"mute\":" + (mute ? "true" : "false") + "}");
     }
+    void MuteAllRemote(bool mute) { engine->ApplyParameter("rtc.audio.mute_peers", mute ? "true" : "false"); }
 
     std::uint32_t uid;
     CEngineEventHandler handler;
@@ -314,6 +320,20 @@ TEST(JanusChannelTest, TwoParticipantsSeeHearAndLoseEachOther)
     teacher.MuteLocal(false);
     EXPECT_TRUE(WaitFor([&] { return student.window.LastRemoteVolume(101) > 100; }, 5000));
 
+    // Not playing the teacher here: no longer among the audible speakers of the student's reports.
+    const std::pair<const char*, std::function<void(bool)>> remoteMutes[] = {
+        {"one", [&](bool mute) { student.MuteRemote(101, mute); }},
+        {"all", [&](bool mute) { student.MuteAllRemote(mute); }},
+    };
+    for (const auto& mute : remoteMutes)
+    {
+        mute.second(true);
+        mutedFrom = student.window.events.size();
+        EXPECT_TRUE(WaitFor([&] { return student.window.LastRemoteVolume(101, mutedFrom) == 0; }, 2000)) << mute.first;
+        mute.second(false);
+        EXPECT_TRUE(WaitFor([&] { return student.window.LastRemoteVolume(101) > 100; }, 2000)) << mute.first;
+    }
+
     // Leaving: the other is told the student went offline, having quit.
     ASSERT_EQ(student.engine->LeaveChannel(), 0);
     ASSERT_TRUE(WaitFor([&] { return teacher.window.Count(ENGINE_EVENT_USER_OFFLINE, 202) == 1; }, 5000));
@@ -327,6 +347,83 @@ TEST(JanusChannelTest, TwoParticipantsSeeHearAndLoseEachOther)
             EXPECT_TRUE(event.onGuiThread) << std::hex << event.code;
         }
     }
+}
+
+TEST(JanusChannelTest, AWrongRoomCredentialIsRefusedAndReported)
+{
+    Participant teacher(101);
+    teacher.Join();
+    ASSERT_TRUE(WaitFor([&] { return teacher.window.Count(ENGINE_EVENT_JOIN_CHANNEL) == 1; }, 5000));
+    {
+        Participant intruder(303, janustest::Server(), "not-the-pin");
+        intruder.Join();
+        ASSERT_TRUE(WaitFor([&] { return intruder.window.Count(ENGINE_EVENT_ERROR) == 1; }, 5000));
+        EXPECT_EQ(intruder.window.events[intruder.window.Index(ENGINE_EVENT_ERROR)].value, ERROR_INVALID_CREDENTIAL);
+        Pump(1500);
+        EXPECT_EQ(intruder.window.Count(ENGINE_EVENT_JOIN_CHANNEL), 0);
+        EXPECT_EQ(intruder.window.Count(ENGINE_EVENT_VIDEO_CHANGED), 0); // refused, not lost: no retrying
+        EXPECT_EQ(intruder.window.Count(ENGINE_EVENT_USER_JOINED), 0);
+        EXPECT_EQ(intruder.engine->LeaveChannel(), 0);
+    }
+    EXPECT_EQ(teacher.window.Count(ENGINE_EVENT_USER_JOINED, 303), 0);
+}
+
+TEST(JanusChannelTest, AServerGoneMidLessonIsReportedAndRejoinedWhenBack)
+{
+    quillon::JanusServerConfig config = janustest::Config("restarting");
+    config.rtpPortMin = 20200;
+    config.rtpPortMax = 20399;
+    quillon::CJanusServer server;
+    std::string error;
+    ASSERT_TRUE(server.Start(config, error)) << error;
+    config.httpPort = server.HttpPort();
+
+    Participant teacher(101, server);
+    Participant student(202, server);
+    QWidget teacherTile;
+    student.ShowTile(101, teacherTile);
+    teacher.Join();
+    student.Join();
+    ASSERT_TRUE(WaitFor([&] { return student.window.Count(ENGINE_EVENT_FIRST_REMOTE_VIDEO_FRAME, 101) == 1; }, 8000));
+
+    server.Stop();
+    for (Participant* each : {&teacher, &student})
+    {
+        EXPECT_TRUE(WaitFor([&] { return each->window.Count(ENGINE_EVENT_VIDEO_CHANGED) == 1; }, 5000)) << each->uid;
+    }
+    // The lesson window goes on using the engine meanwhile.
+    student.MuteLocal(true);
+    student.MuteLocal(false);
+    QWidget otherTile;
+    student.ShowTile(101, otherTile);
+
+    ASSERT_TRUE(server.Start(config, error)) << error;
+    for (Participant* each : {&teacher, &student})
+    {
+        EXPECT_TRUE(WaitFor([&] { return each->window.Count(ENGINE_EVENT_REJOIN_CHANNEL) == 1; }, 10000)) << each->uid;
+        EXPECT_LT(each->window.Index(ENGINE_EVENT_VIDEO_CHANGED), each->window.Index(ENGINE_EVENT_REJOIN_CHANNEL));
+    }
+    // The teacher's picture is back, in the window given during the outage.
+    EXPECT_TRUE(WaitFor([&] { return student.window.Count(ENGINE_EVENT_FIRST_REMOTE_VIDEO_FRAME, 101) == 2; }, 8000));
+    Pump(500);
+    ExpectTestPicture(otherTile);
+
+    // Leaving while the server is away stops the retries; the teacher finds the student gone.
+    std::size_t secondOutage = teacher.window.events.size();
+    server.Stop();
+    ASSERT_TRUE(WaitFor([&] { return student.window.Count(ENGINE_EVENT_VIDEO_CHANGED) == 2; }, 5000));
+    QElapsedTimer leaving;
+    leaving.start();
+    EXPECT_EQ(student.engine->LeaveChannel(), 0);
+    EXPECT_LT(leaving.elapsed(), 3000);
+    ASSERT_TRUE(server.Start(config, error)) << error;
+    ASSERT_TRUE(WaitFor([&] { return teacher.window.Count(ENGINE_EVENT_REJOIN_CHANNEL) == 2; }, 10000));
+    ASSERT_TRUE(
+        WaitFor([&] { return teacher.window.Count(ENGINE_EVENT_USER_OFFLINE, 202, secondOutage) == 1; }, 3000));
+    EXPECT_EQ(teacher.window.events[teacher.window.Index(ENGINE_EVENT_USER_OFFLINE, 202, secondOutage)].value,
+              OFFLINE_DROPPED);
+    Pump(1500);
+    EXPECT_EQ(student.window.Count(ENGINE_EVENT_REJOIN_CHANNEL), 1);
 }
 
 } // namespace

@@ -70,7 +70,7 @@ CJanusChannel::CJanusChannel(JanusChannelSetup setup)
     , m_joinedAt(std::chrono::steady_clock::now())
 {
     m_pWorker = std::make_unique<CEngineThread>();
-    m_pWorker->Post([this] { Connect(false); });
+    m_pWorker->Post([this] { Start(); });
     m_reporter = std::thread([this] { Report(); });
 }
 
@@ -158,7 +158,17 @@ bool CJanusChannel::JoinRoom(std::string& error, int& errorCode, QJsonObject& jo
     return true;
 }
 
-void CJanusChannel::Connect(bool rejoin)
+void CJanusChannel::Start()
+{
+    if (Connect(false) == ConnectResult::Unreachable)
+    {
+        // The server may come (back): keep trying until the channel is left.
+        m_setup.post([](IMediaEngineEventHandler& handler) { handler.OnConnectionLost(); });
+        Reconnect();
+    }
+}
+
+CJanusChannel::ConnectResult CJanusChannel::Connect(bool rejoin)
 {
     auto start = std::chrono::steady_clock::now();
     std::string error;
@@ -167,20 +177,16 @@ void CJanusChannel::Connect(bool rejoin)
     if (!JoinRoom(error, errorCode, joined))
     {
         Log("join failed: " + error);
-        bool unreachable = error.rfind("media server not reachable", 0) == 0;
         Disconnect(false);
-        if (rejoin || unreachable)
+        // The room refusing us is final; once in, only a refused credential is.
+        bool refused = rejoin ? errorCode == ERROR_INVALID_CREDENTIAL
+                              : error.rfind("media server refused", 0) == 0;
+        if (!refused)
         {
-            // The server may come (back): keep trying until the channel is left.
-            if (!rejoin)
-            {
-                m_setup.post([](IMediaEngineEventHandler& handler) { handler.OnConnectionLost(); });
-            }
-            Reconnect();
-            return;
+            return ConnectResult::Unreachable;
         }
         m_setup.post([errorCode, error](IMediaEngineEventHandler& handler) { handler.OnError(errorCode, error.c_str()); });
-        return;
+        return ConnectResult::Refused;
     }
     m_bJoined = true;
     std::string channel = m_setup.channel;
@@ -230,6 +236,7 @@ void CJanusChannel::Connect(bool rejoin)
         m_publishing.insert(id);
         Subscribe(id);
     }
+    return ConnectResult::Joined;
 }
 
 void CJanusChannel::Publish()
@@ -470,19 +477,12 @@ void CJanusChannel::OnLost(unsigned generation, const std::string& reason)
 
 void CJanusChannel::Reconnect()
 {
-    int delay = m_setup.retryFirstMs;
-    while (!m_bJoined)
+    for (int delay = m_setup.retryFirstMs;; delay = std::min(delay * 2, m_setup.retryMaxMs))
     {
-        if (WaitLeaving(delay))
+        if (WaitLeaving(delay) || Connect(true) != ConnectResult::Unreachable)
         {
             return;
         }
-        Connect(true);
-        if (m_bJoined || m_bLeaving.load())
-        {
-            return;
-        }
-        delay = std::min(delay * 2, m_setup.retryMaxMs);
     }
 }
 

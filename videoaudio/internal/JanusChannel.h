@@ -85,8 +85,16 @@ private:
         std::shared_ptr<std::atomic<int>> volume = std::make_shared<std::atomic<int>>(0);
     };
 
+    enum class ConnectResult
+    {
+        Joined,
+        Refused,     // reported; not tried again
+        Unreachable, // worth another try
+    };
+
     // Worker side.
-    void Connect(bool rejoin);
+    void Start();
+    ConnectResult Connect(bool rejoin);
     bool JoinRoom(std::string& error, int& errorCode, QJsonObject& joined);
     void Publish();
     void Subscribe(std::uint32_t uid);
