@@ -560,14 +560,19 @@ void CClassManager::onSlotAppquit()
 
 QString CClassManager::GetBookingQrUrl()
 {
-    QString url = ReadSetting("booking_qr");
-    if (url.isEmpty())
+    const QString url = ReadSetting("booking_qr");
+    if (!url.isEmpty())
+    {
+        return url;
+    }
+    // The picture lies on the static-content host, which is the service host unless set apart.
+    QString host = ReadSetting("static");
+    if (host.isEmpty())
     {
         QMutexLocker lock(&m_downloadHttpMutex);
-        const QString host = m_pDownloadHttp != nullptr ? QString::fromStdString(m_pDownloadHttp->GetHost()) : QString();
-        url = host + QStringLiteral("/static/booking/qrcode.png");
+        host = m_pDownloadHttp != nullptr ? QString::fromStdString(m_pDownloadHttp->GetHost()) : QString();
     }
-    return url;
+    return host + QStringLiteral("/static/booking/qrcode.png");
 }
 
 void CClassManager::JoinClass(int nLevel, int nUnit, int nLesson, qlonglong nStartTime)

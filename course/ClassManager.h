@@ -65,8 +65,8 @@ public:
     Q_INVOKABLE QString GetClassPackage();
     Q_INVOKABLE void downloadPackage();
     Q_INVOKABLE void JoinClass(int nLevel, int nUnit, int nLesson, qlonglong nStartTime);
-    // Address of the booking QR picture: "region"/"booking_qr" of the settings file, else the
-    // picture on the service's static-content path.
+    // Address of the booking QR picture: "region"/"booking_qr" of the settings file, else
+    // "/static/booking/qrcode.png" on the static-content host ("region"/"static", else the service host).
     Q_INVOKABLE QString GetBookingQrUrl();
 
 private:

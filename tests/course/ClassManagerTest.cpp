@@ -245,17 +245,24 @@ private:
     std::vector<std::string> m_requests;
 };
 
-// config/interface.ini beside the test program: where the service objects go, and develop mode.
-void WriteSettings(const std::string& address, bool develop)
+// config/interface.ini beside the test program: where the service objects go, then further lines
+// of section "region"; given a time, the file carries it as its modification time.
+void WriteSettingsLines(const std::string& address, const QByteArray& lines, const QDateTime& modified = QDateTime())
 {
     QDir().mkpath(QCoreApplication::applicationDirPath() + "/config");
     QFile file(QCoreApplication::applicationDirPath() + "/config/interface.ini");
     ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write("[region]\ndomain=" + QByteArray::fromStdString(address) + "\n");
-    if (develop)
+    file.write("[region]\ndomain=" + QByteArray::fromStdString(address) + "\n" + lines);
+    file.flush();
+    if (modified.isValid())
     {
-        file.write("develop=1\n");
+        ASSERT_TRUE(file.setFileTime(modified, QFileDevice::FileModificationTime));
     }
+}
+
+void WriteSettings(const std::string& address, bool develop)
+{
+    WriteSettingsLines(address, develop ? "develop=1\n" : "");
 }
 
 class CTestHost : public IClassManagerHost
@@ -449,15 +456,29 @@ TEST_F(ClassManagerTest, DevelopModeReadFromTheSettingsFile)
     int index = 0;
     for (const auto& c : cases)
     {
-        WriteSettings(m_server.Address(), false);
-        QFile file(QCoreApplication::applicationDirPath() + "/config/interface.ini");
-        ASSERT_TRUE(file.open(QIODevice::Append));
-        file.write(c.line);
-        file.flush();
-        ASSERT_TRUE(file.setFileTime(stamp.addSecs(index++), QFileDevice::FileModificationTime));
-        file.close();
+        WriteSettingsLines(m_server.Address(), c.line, stamp.addSecs(index++));
         CClassManager manager(std::make_unique<CTestHost>(kUserInfo));
         EXPECT_EQ(c.develop, manager.IsDevelopMode()) << c.line;
+    }
+}
+
+TEST_F(ClassManagerTest, BookingPictureAddressFromItsSettingOrTheStaticHost)
+{
+    const std::string picture = "/static/booking/qrcode.png";
+    struct
+    {
+        const char* lines;
+        std::string address;
+    } cases[] = {
+        {"", m_server.Address() + picture},
+        {"static=https://static.example\n", "https://static.example" + picture},
+        {"static=https://static.example\nbooking_qr=https://cdn.example/book.png\n", "https://cdn.example/book.png"},
+    };
+    for (const auto& c : cases)
+    {
+        WriteSettingsLines(m_server.Address(), c.lines);
+        CClassManager manager(std::make_unique<CTestHost>(kUserInfo));
+        EXPECT_EQ(c.address, manager.GetBookingQrUrl().toStdString()) << c.lines;
     }
 }
 
