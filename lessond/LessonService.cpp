@@ -177,6 +177,48 @@ struct SMappedFile
         }
     }
 };
+
+// Streams a file from a memory map in large slices; false when it cannot be opened.
+bool StreamFile(const std::string& path, const char* type, Response& res)
+{
+    auto file = std::make_shared<SMappedFile>();
+    struct stat info {};
+    file->fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (file->fd < 0 || fstat(file->fd, &info) != 0)
+    {
+        return false;
+    }
+    file->nSize = static_cast<size_t>(info.st_size);
+    if (file->nSize > 0)
+    {
+        file->pData = mmap(nullptr, file->nSize, PROT_READ, MAP_PRIVATE, file->fd, 0);
+        if (file->pData == MAP_FAILED)
+        {
+            return false;
+        }
+        madvise(file->pData, file->nSize, MADV_SEQUENTIAL);
+    }
+    res.set_content_provider(file->nSize, type, [file](size_t offset, size_t length, httplib::DataSink& sink) {
+        const size_t slice = std::min<size_t>(length, 4u << 20);
+        return sink.write(static_cast<const char*>(file->pData) + offset, slice);
+    });
+    return true;
+}
+
+// A route pattern that matches exactly this path.
+std::string LiteralPattern(const std::string& path)
+{
+    std::string pattern;
+    for (const char c : path)
+    {
+        if (std::string("\\.^$|()[]{}*+?").find(c) != std::string::npos)
+        {
+            pattern += '\\';
+        }
+        pattern += c;
+    }
+    return pattern;
+}
 } // namespace
 
 CLessonService::CLessonService(CLessonStore& store, SServiceOptions options)
@@ -364,17 +406,8 @@ void CLessonService::RoutesSite()
     for (size_t i = 0; i < kSitePageCount; ++i)
     {
         const SSitePage& page = kSitePages[i];
-        std::string pattern;
-        for (const char* p = page.pPath; *p != '\0'; ++p)
-        {
-            if (*p == '.')
-            {
-                pattern += '\\';
-            }
-            pattern += *p;
-        }
         const std::string type = std::string(page.pType) == "text/html" ? "text/html; charset=utf-8" : page.pType;
-        m_pServer->Get(pattern, [&page, type](const Request&, Response& res) {
+        m_pServer->Get(LiteralPattern(page.pPath), [&page, type](const Request&, Response& res) {
             res.set_header("Cache-Control", "public, max-age=3600");
             res.set_header("X-Content-Type-Options", "nosniff");
             res.set_content(reinterpret_cast<const char*>(page.pData), page.nSize, type);
@@ -531,9 +564,23 @@ void CLessonService::RoutesCourse()
         }
         Json::Value result(Json::objectValue);
         result["version"] = m_options.sClientVersion;
-        result["downloadUrl"] = m_sBaseUrl + "/quillon/file/" + role + "/Quillon-" + m_options.sClientVersion;
+        result["downloadUrl"] = m_sBaseUrl + InstallerPath(role);
         Ok(res, result);
     });
+    // The installer the update check points at, when one was given; the path is fixed at start.
+    if (!m_options.sInstallerFile.empty())
+    {
+        for (const char* role : {"student", "teacher"})
+        {
+            svr.Get(LiteralPattern(InstallerPath(role)), [this](const Request&, Response& res) {
+                if (!StreamFile(m_options.sInstallerFile, "application/octet-stream", res))
+                {
+                    res.status = 404;
+                    Fail(res, kNotFound);
+                }
+            });
+        }
+    }
     svr.Get("/api/course/server/config", [caller](const Request& req, Response& res) {
         if (!caller(req))
         {
@@ -612,33 +659,17 @@ void CLessonService::RoutesCourse()
             Fail(res, kLessonNotFound);
             return;
         }
-        auto file = std::make_shared<SMappedFile>();
-        struct stat info {};
-        file->fd = open(package.sFile.c_str(), O_RDONLY | O_CLOEXEC);
-        if (file->fd < 0 || fstat(file->fd, &info) != 0)
+        if (!StreamFile(package.sFile, "application/zip", res))
         {
             res.status = 500;
             Fail(res, kServerError);
-            return;
         }
-        file->nSize = static_cast<size_t>(info.st_size);
-        if (file->nSize > 0)
-        {
-            file->pData = mmap(nullptr, file->nSize, PROT_READ, MAP_PRIVATE, file->fd, 0);
-            if (file->pData == MAP_FAILED)
-            {
-                res.status = 500;
-                Fail(res, kServerError);
-                return;
-            }
-            madvise(file->pData, file->nSize, MADV_SEQUENTIAL);
-        }
-        res.set_content_provider(file->nSize, "application/zip",
-                                 [file](size_t offset, size_t length, httplib::DataSink& sink) {
-                                     const size_t slice = std::min<size_t>(length, 4u << 20);
-                                     return sink.write(static_cast<const char*>(file->pData) + offset, slice);
-                                 });
     });
+}
+
+std::string CLessonService::InstallerPath(const std::string& role) const
+{
+    return "/quillon/file/" + role + "/Quillon-" + m_options.sClientVersion;
 }
 
 void CLessonService::RoutesClassrooms()

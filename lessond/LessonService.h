@@ -33,6 +33,8 @@ struct SServiceOptions
     std::string sPublicUrl;
     std::string sTeacherSecret;
     std::string sClientVersion = "2.1.3.2";
+    // Served at the update check's "downloadUrl"; empty: that address answers 404.
+    std::string sInstallerFile;
     int nThreads = 32;
 };
 
@@ -62,6 +64,7 @@ private:
     void RoutesTeacher();
     void RoutesSite();
     SIdentity Caller(const httplib::Request& req);
+    std::string InstallerPath(const std::string& role) const;
     void RunScript(std::string classroomId, Json::Value steps);
 
     CLessonStore& m_store;

@@ -54,10 +54,19 @@ void Usage()
               "  --teacher-account A --teacher-password W  demo teacher (teacher / teach1234)\n"
               "  --teacher-secret S      teacher console secret (default: random, printed)\n"
               "  --client-version V      version the update check reports (default 2.1.3.2)\n"
+              "  --installer FILE        file served at the update check's download address\n"
               "  --code-interval-ms N    minimum time between codes for one phone (default 30000)\n"
               "  --code-lifetime-ms N    how long a code stays valid (default 300000)\n"
               "  --disconnect-ms N       a student unheard this long shows offline (default 60000)\n"
               "  --threads N             request threads (default 32)");
+}
+
+// The version is part of the installer's address, so it keeps to characters that need no escaping.
+bool IsVersionText(const std::string& value)
+{
+    return !value.empty() && value.size() <= 32 &&
+           value.find_first_not_of("0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz._-") ==
+               std::string::npos;
 }
 
 bool ParseArgs(int argc, char** argv, SOptions* pOptions)
@@ -110,8 +119,10 @@ bool ParseArgs(int argc, char** argv, SOptions* pOptions)
             pOptions->sTeacherPassword = value;
         else if (arg == "--teacher-secret" && value.size() >= 8)
             pOptions->service.sTeacherSecret = value;
-        else if (arg == "--client-version" && !value.empty())
+        else if (arg == "--client-version" && IsVersionText(value))
             pOptions->service.sClientVersion = value;
+        else if (arg == "--installer" && fs::is_regular_file(value))
+            pOptions->service.sInstallerFile = fs::absolute(value).string();
         else if (arg == "--code-interval-ms" && number(&n))
             pOptions->nCodeIntervalMs = n;
         else if (arg == "--code-lifetime-ms" && number(&n))

@@ -425,6 +425,47 @@ TEST_F(LessondTest, HttpsWithTestCertificate)
     EXPECT_EQ(package["md5"].asString(), Md5Hex((s_dataDir / "packages" / "1_2_5.zip").string()));
 }
 
+// The update check's download address gives the installer the service was started with;
+// without one that address is not found.
+TEST_F(LessondTest, UpdateCheckPointsAtTheInstaller)
+{
+    const fs::path installer = s_dataDir / "Quillon-setup.bin";
+    {
+        std::ofstream out(installer, std::ios::binary);
+        for (int i = 0; i < 300000; ++i)
+        {
+            out << static_cast<char>(i * 31 % 251);
+        }
+    }
+    const fs::path folder = s_dataDir / "installer-download";
+    {
+        SStudent s;
+        std::string info;
+        ASSERT_EQ(0, s->GetClientVersionInfo(info));
+        EXPECT_EQ(404, s->DownloadFile(Parse(info)["downloadUrl"].asString(), folder.wstring(), L"none.bin"));
+    }
+
+    CLessondProcess svc((s_dataDir / "update").string(),
+                        {"--client-version", "2.2.0.1", "--installer", installer.string()});
+    ASSERT_FALSE(svc.Base().empty());
+    SIniFor ini(svc.Base());
+    SStudent s;
+    STeacher t;
+    std::string studentInfo;
+    std::string teacherInfo;
+    ASSERT_EQ(0, s->GetClientVersionInfo(studentInfo));
+    ASSERT_EQ(0, t->GetClientVersionInfo(teacherInfo));
+    EXPECT_EQ("2.2.0.1", Parse(studentInfo)["version"].asString());
+    const std::string studentUrl = Parse(studentInfo)["downloadUrl"].asString();
+    const std::string teacherUrl = Parse(teacherInfo)["downloadUrl"].asString();
+    EXPECT_NE(studentUrl, teacherUrl);
+    ASSERT_EQ(0, s->DownloadFile(studentUrl, folder.wstring(), L"student.bin"));
+    ASSERT_EQ(0, t->DownloadFile(teacherUrl, folder.wstring(), L"teacher.bin"));
+    EXPECT_EQ(Md5Hex(installer.string()), Md5Hex((folder / "student.bin").string()));
+    EXPECT_EQ(Md5Hex(installer.string()), Md5Hex((folder / "teacher.bin").string()));
+    EXPECT_EQ(404, s->DownloadFile(studentUrl + "x", folder.wstring(), L"other.bin"));
+}
+
 TEST_F(LessondTest, BadParametersGetErrorEnvelopes)
 {
     SStudent s;
