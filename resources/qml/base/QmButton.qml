@@ -101,10 +101,11 @@ Button {
             height: parent.height
             horizontalAlignment: Text.AlignHCenter
             verticalAlignment: Text.AlignVCenter
-            // Words wider than the button (a countdown appended to them) shrink to keep off its edges.
+            // Words wider than the button's face (a countdown appended to them) shrink to keep off
+            // its edges; words without a face may run past the button as they are.
             leftPadding: kLabelInset
             rightPadding: kLabelInset
-            fontSizeMode: Text.HorizontalFit
+            fontSizeMode: root.buttonImage === "" ? Text.FixedSize : Text.HorizontalFit
             minimumPixelSize: 10
             minimumPointSize: 8
             text: root.text

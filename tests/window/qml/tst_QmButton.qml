@@ -59,6 +59,7 @@ Item {
         width: 140
         height: 60
         text: "获取验证码(30)"
+        buttonImage: root.sprite
         fontIndexs: ["Account_BtnRegGetCode", "Account_BtnRegGetCode", "Account_BtnRegGetCode",
                      "Account_BtnRegGetCode"]
     }
@@ -149,6 +150,10 @@ Item {
             counting.text = "确定";
             tryVerify(function() { return Math.abs(label.contentWidth - 40) < 1; }, 1000, "width " + label.contentWidth);
             counting.text = "获取验证码(30)";
+            // Without a face the words keep their size.
+            counting.buttonImage = "";
+            tryVerify(function() { return label.contentWidth > 132; }, 1000, "width " + label.contentWidth);
+            counting.buttonImage = root.sprite;
         }
 
         function test_tooltipHiddenWhilePressed() {
