@@ -175,6 +175,15 @@ void CMainWindowTest::updateVerdict()
     QVERIFY(!window.isVisible());
     QCOMPARE(window.title(), QStringLiteral("VantorUpdate"));
     QCOMPARE(window.GetChangeProgressStatus(), 0);
+    // The program never shows this window; shown here only to look at its scene.
+    const QString sShots = qEnvironmentVariable("QUILLON_SCREENSHOT_DIR");
+    if (!sShots.isEmpty() && QByteArray(QTest::currentDataTag()) == "same") {
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTest::qWait(300);
+        window.grabWindow().save(sShots + QStringLiteral("/updateWindow.png"));
+        window.hide();
+    }
 
     const QString sLog = ReadLog();
     QVERIFY2(sLog.contains(QStringLiteral("CQuillonUpdateWindow::init GetClientVersionInfo begin:")), qPrintable(sLog));
