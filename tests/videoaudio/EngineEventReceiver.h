@@ -27,6 +27,8 @@ struct ReceivedEvent
     std::string text;
     int width = 0;
     int height = 0;
+    int deviceType = -1;
+    int deviceState = -1;
 };
 
 inline ReceivedEvent ReadEngineEvent(const CEngineEvent& event)
@@ -54,6 +56,15 @@ inline ReceivedEvent ReadEngineEvent(const CEngineEvent& event)
     {
         const char* message = event.PayloadAs<EngineErrorPayload>()->message;
         received.text = message != nullptr ? message : "";
+        break;
+    }
+    case ENGINE_EVENT_AUDIO_DEVICE_STATE:
+    case ENGINE_EVENT_VIDEO_DEVICE_STATE:
+    {
+        const auto* device = event.PayloadAs<EngineDeviceStatePayload>();
+        received.text = device->deviceId != nullptr ? device->deviceId : "";
+        received.deviceType = device->deviceType;
+        received.deviceState = device->deviceState;
         break;
     }
     case ENGINE_EVENT_FIRST_LOCAL_VIDEO_FRAME:

@@ -374,12 +374,20 @@ CEngineThread::CEngineThread()
 
 CEngineThread::~CEngineThread()
 {
+    Stop();
+}
+
+void CEngineThread::Stop()
+{
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_bStopping = true;
     }
     m_condition.notify_all();
-    m_thread.join();
+    if (m_thread.joinable())
+    {
+        m_thread.join();
+    }
 }
 
 void CEngineThread::Post(std::function<void()> task)
@@ -434,9 +442,46 @@ CGstMediaEngine::CGstMediaEngine(const GstMediaEngineOptions& options)
     }
 }
 
+CGstMediaEngine::~CGstMediaEngine()
+{
+    // Whatever posts to the engine thread goes first; the thread then runs what is left and ends
+    // while every member its tasks use is still there.
+    m_pTransport.reset();
+    m_pDeviceWatcher.reset();
+    StopRecorder();
+    StopPlaybackTest();
+    m_pRecordingTest.reset();
+    m_pEchoTest.reset();
+    m_pChannelAudio.reset();
+    m_pLocalVideo.reset();
+    m_thread.Stop();
+    std::lock_guard<std::mutex> lock(m_logMutex);
+    if (m_pLogFile != nullptr)
+    {
+        std::fclose(m_pLogFile);
+        m_pLogFile = nullptr;
+    }
+}
+
 int CGstMediaEngine::Initialize(const MediaEngineContext& context)
 {
     m_pHandler.store(context.eventHandler);
+    if (m_pDeviceWatcher == nullptr)
+    {
+        m_pDeviceWatcher = std::make_unique<CPulseDeviceWatcher>();
+        bool watching = m_pDeviceWatcher->Start([this](PulseDeviceKind kind, const std::string& name, bool added) {
+            int type = kind == PulseDeviceKind::Sink ? ENGINE_DEVICE_PLAYOUT : ENGINE_DEVICE_RECORDING;
+            int state = added ? ENGINE_DEVICE_STATE_ACTIVE : ENGINE_DEVICE_STATE_UNPLUGGED;
+            Log((added ? "device added: " : "device removed: ") + name);
+            Emit([name, type, state](IMediaEngineEventHandler& handler) {
+                handler.OnAudioDeviceStateChanged(name.c_str(), type, state);
+            });
+        });
+        if (!watching)
+        {
+            m_pDeviceWatcher.reset();
+        }
+    }
     m_sAppId = context.appId != nullptr ? context.appId : "";
     Log("initialised");
     // The application id only names the account; this engine needs no service to run.

@@ -29,6 +29,8 @@ namespace vtVideoAudio
 {
 
 class CJanusChannel;
+class CPulseDeviceWatcher;
+
 struct GstMediaEngineOptions
 {
     // Draws a test pattern where a camera picture would go when no camera is present.
@@ -63,6 +65,8 @@ public:
     CEngineThread();
     ~CEngineThread();
     void Post(std::function<void()> task);
+    // Runs the tasks already posted, then ends the thread; later posts are never run.
+    void Stop();
 
 private:
     void Run();
@@ -96,6 +100,7 @@ class CGstMediaEngine : public IMediaEngine
 {
 public:
     explicit CGstMediaEngine(const GstMediaEngineOptions& options);
+    ~CGstMediaEngine() override;
 
     int Initialize(const MediaEngineContext& context) override;
     int QueryInterface(int id, void** out) override;
@@ -198,6 +203,9 @@ private:
     std::unique_ptr<CGstPipeline> m_pLocalVideo;
     WindowHandle m_nLocalVideoWindow = 0;
     std::unique_ptr<CGstPipeline> m_pRecorder;
+
+    // Tells of sound devices coming and going, on a thread of its own.
+    std::unique_ptr<CPulseDeviceWatcher> m_pDeviceWatcher;
 
     std::mutex m_logMutex;
     FILE* m_pLogFile = nullptr;

@@ -242,4 +242,141 @@ bool SetPulseDeviceVolume(PulseDeviceKind kind, const std::string& device, int v
     return connection.Finish(operation) && success;
 }
 
+namespace
+{
+
+// Announce: the device is new to the server (an event), not one found at the start.
+template <bool Announce> void WatchedSink(pa_context*, const pa_sink_info* info, int eol, void* watcher)
+{
+    if (eol == 0 && info != nullptr)
+    {
+        static_cast<CPulseDeviceWatcher*>(watcher)->OnDeviceInfo(PulseDeviceKind::Sink, info->index, info->name,
+                                                                  false, Announce);
+    }
+}
+
+template <bool Announce> void WatchedSource(pa_context*, const pa_source_info* info, int eol, void* watcher)
+{
+    if (eol == 0 && info != nullptr)
+    {
+        static_cast<CPulseDeviceWatcher*>(watcher)->OnDeviceInfo(
+            PulseDeviceKind::Source, info->index, info->name, info->monitor_of_sink != PA_INVALID_INDEX, Announce);
+    }
+}
+
+void Unreference(pa_operation* operation)
+{
+    if (operation != nullptr)
+    {
+        pa_operation_unref(operation);
+    }
+}
+
+} // namespace
+
+CPulseDeviceWatcher::~CPulseDeviceWatcher()
+{
+    if (m_pLoop != nullptr)
+    {
+        pa_threaded_mainloop_stop(m_pLoop);
+    }
+    if (m_pContext != nullptr)
+    {
+        pa_context_disconnect(m_pContext);
+        pa_context_unref(m_pContext);
+    }
+    if (m_pLoop != nullptr)
+    {
+        pa_threaded_mainloop_free(m_pLoop);
+    }
+}
+
+bool CPulseDeviceWatcher::Start(Callback callback)
+{
+    if (m_pLoop != nullptr)
+    {
+        return true;
+    }
+    m_callback = std::move(callback);
+    m_pLoop = pa_threaded_mainloop_new();
+    if (m_pLoop == nullptr)
+    {
+        return false;
+    }
+    m_pContext = pa_context_new(pa_threaded_mainloop_get_api(m_pLoop), "QuillonStudent devices");
+    if (m_pContext == nullptr)
+    {
+        return false;
+    }
+    pa_context_set_state_callback(
+        m_pContext, [](pa_context*, void* self) { static_cast<CPulseDeviceWatcher*>(self)->OnContextState(); }, this);
+    pa_context_set_subscribe_callback(
+        m_pContext,
+        [](pa_context*, pa_subscription_event_type_t event, std::uint32_t index, void* self) {
+            static_cast<CPulseDeviceWatcher*>(self)->OnDeviceEvent(static_cast<int>(event), index);
+        },
+        this);
+    if (pa_context_connect(m_pContext, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
+    {
+        return false;
+    }
+    return pa_threaded_mainloop_start(m_pLoop) == 0;
+}
+
+void CPulseDeviceWatcher::OnContextState()
+{
+    if (pa_context_get_state(m_pContext) != PA_CONTEXT_READY)
+    {
+        return;
+    }
+    auto mask = static_cast<pa_subscription_mask_t>(PA_SUBSCRIPTION_MASK_SINK | PA_SUBSCRIPTION_MASK_SOURCE);
+    Unreference(pa_context_subscribe(m_pContext, mask, nullptr, nullptr));
+    // What is there already is known, not announced: only changes are.
+    Unreference(pa_context_get_sink_info_list(m_pContext, &WatchedSink<false>, this));
+    Unreference(pa_context_get_source_info_list(m_pContext, &WatchedSource<false>, this));
+}
+
+void CPulseDeviceWatcher::OnDeviceEvent(int event, std::uint32_t index)
+{
+    int facility = event & PA_SUBSCRIPTION_EVENT_FACILITY_MASK;
+    int type = event & PA_SUBSCRIPTION_EVENT_TYPE_MASK;
+    bool sink = facility == PA_SUBSCRIPTION_EVENT_SINK;
+    if (!sink && facility != PA_SUBSCRIPTION_EVENT_SOURCE)
+    {
+        return;
+    }
+    if (type == PA_SUBSCRIPTION_EVENT_NEW)
+    {
+        Unreference(sink ? pa_context_get_sink_info_by_index(m_pContext, index, &WatchedSink<true>, this)
+                         : pa_context_get_source_info_by_index(m_pContext, index, &WatchedSource<true>, this));
+    }
+    else if (type == PA_SUBSCRIPTION_EVENT_REMOVE)
+    {
+        std::map<std::uint32_t, std::string>& known = sink ? m_sinks : m_sources;
+        auto it = known.find(index);
+        if (it != known.end())
+        {
+            std::string name = it->second;
+            known.erase(it);
+            m_callback(sink ? PulseDeviceKind::Sink : PulseDeviceKind::Source, name, false);
+        }
+    }
+}
+
+void CPulseDeviceWatcher::OnDeviceInfo(PulseDeviceKind kind, std::uint32_t index, const char* name, bool isMonitor,
+                                       bool announce)
+{
+    if (name == nullptr || isMonitor)
+    {
+        return;
+    }
+    std::map<std::uint32_t, std::string>& known = kind == PulseDeviceKind::Sink ? m_sinks : m_sources;
+    bool isNew = known.find(index) == known.end();
+    known[index] = name;
+    if (announce && isNew)
+    {
+        m_callback(kind, name, true);
+    }
+}
+
 } // namespace vtVideoAudio

@@ -5,8 +5,14 @@
 // calls; listing goes the same way (the server knows its default, and the device provider's probe
 // leaks a connection per call).
 
+#include <cstdint>
+#include <functional>
+#include <map>
 #include <string>
 #include <vector>
+
+struct pa_context;
+struct pa_threaded_mainloop;
 
 namespace vtVideoAudio
 {
@@ -32,5 +38,32 @@ struct PulseDevice
 
 // Sinks or sources in the server's order; false when there is no server.
 bool ListPulseDevices(PulseDeviceKind kind, std::vector<PulseDevice>& devices);
+
+// Tells when sinks or (non-monitor) sources come and go, on the watcher's own thread.
+class CPulseDeviceWatcher
+{
+public:
+    using Callback = std::function<void(PulseDeviceKind kind, const std::string& name, bool added)>;
+
+    CPulseDeviceWatcher() = default;
+    ~CPulseDeviceWatcher();
+    CPulseDeviceWatcher(const CPulseDeviceWatcher&) = delete;
+    CPulseDeviceWatcher& operator=(const CPulseDeviceWatcher&) = delete;
+
+    // false when there is no sound server to watch.
+    bool Start(Callback callback);
+
+    // Watcher-thread entry points of the sound server's callbacks.
+    void OnContextState();
+    void OnDeviceEvent(int event, std::uint32_t index);
+    void OnDeviceInfo(PulseDeviceKind kind, std::uint32_t index, const char* name, bool isMonitor, bool announce);
+
+private:
+    pa_threaded_mainloop* m_pLoop = nullptr;
+    pa_context* m_pContext = nullptr;
+    Callback m_callback;
+    std::map<std::uint32_t, std::string> m_sinks;
+    std::map<std::uint32_t, std::string> m_sources;
+};
 
 } // namespace vtVideoAudio
