@@ -4,6 +4,7 @@
 #include "EngineEventHandler.h"
 #include "EngineEventReceiver.h"
 #include "GstMediaEngine.h"
+#include "MediaEngine.h"
 #include "MediaEngineState.h"
 #include "VideoAudio.h"
 
@@ -17,12 +18,16 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QPixmap>
 #include <QProcess>
 #include <QScreen>
 #include <QSet>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <memory>
@@ -67,6 +72,74 @@ QByteArray ToneWav()
     QByteArray wav = "RIFF" + u32(36 + samples.size()) + "WAVEfmt " + u32(16) + u16(1) + u16(1) + u32(rate) +
                      u32(rate * 2) + u16(2) + u16(16) + "data" + u32(samples.size()) + samples;
     return wav;
+}
+
+QString RunPactl(const QStringList& arguments)
+{
+    QProcess pactl;
+    pactl.start("pactl", arguments);
+    if (!pactl.waitForFinished(5000) || pactl.exitStatus() != QProcess::NormalExit || pactl.exitCode() != 0)
+    {
+        return QString();
+    }
+    return QString::fromUtf8(pactl.readAllStandardOutput()).trimmed();
+}
+
+// A speaker of the test's own on the shared sound server and a microphone that hears only it
+// (a plain source over the speaker's monitor): what other test programs play on the default sink
+// never reaches these levels, nor ours theirs. Unloaded again on destruction.
+class CPrivateSoundDevices
+{
+public:
+    explicit CPrivateSoundDevices(const QString& name)
+        : m_sName(name)
+    {
+        Load({"module-null-sink", "sink_name=" + name, "sink_properties=device.description=" + name});
+        Load({"module-remap-source", "master=" + name + ".monitor", "source_name=" + Microphone(),
+              "source_properties=device.description=" + Microphone()});
+    }
+    ~CPrivateSoundDevices()
+    {
+        for (auto it = m_modules.rbegin(); it != m_modules.rend(); ++it)
+        {
+            RunPactl({"unload-module", *it});
+        }
+    }
+    CPrivateSoundDevices(const CPrivateSoundDevices&) = delete;
+    CPrivateSoundDevices& operator=(const CPrivateSoundDevices&) = delete;
+
+    bool IsReady() const { return m_modules.size() == 2; }
+    QString Speaker() const { return m_sName; }
+    QString Microphone() const { return m_sName + "_mic"; }
+
+private:
+    void Load(const QStringList& module)
+    {
+        QString index = RunPactl(QStringList{"load-module"} + module);
+        if (!index.isEmpty())
+        {
+            m_modules << index;
+        }
+    }
+
+    QString m_sName;
+    QStringList m_modules;
+};
+
+// Playback and record streams this process has open on the sound server.
+int OwnStreams()
+{
+    int count = 0;
+    const QString pid = QString::number(QCoreApplication::applicationPid());
+    for (const char* kind : {"sink-inputs", "source-outputs"})
+    {
+        QJsonArray streams = QJsonDocument::fromJson(RunPactl({"-f", "json", "list", kind}).toUtf8()).array();
+        for (const QJsonValue& stream : streams)
+        {
+            count += stream.toObject()["properties"].toObject()["application.process.id"].toString() == pid ? 1 : 0;
+        }
+    }
+    return count;
 }
 
 int LastTotal(const CEventWidget& widget)
@@ -134,9 +207,15 @@ private:
 class GstEngineTest : public ::testing::Test
 {
 protected:
-    static void SetUpTestSuite() { s_pFacade = new CVTVideoAudio(0); }
+    static void SetUpTestSuite()
+    {
+        s_pFacade = new CVTVideoAudio(0);
+        s_pSound = new CPrivateSoundDevices(QString("quillon_va_%1").arg(QCoreApplication::applicationPid()));
+    }
     static void TearDownTestSuite()
     {
+        delete s_pSound;
+        s_pSound = nullptr;
         delete s_pFacade;
         s_pFacade = nullptr;
     }
@@ -155,6 +234,18 @@ protected:
         Devices().PreviewCamera(0, 0, false);
         Channel().LeaveChannel();
         Channel().SetEventWindow(0);
+        Devices().SelectSpeaker(NULL_SINK);
+        Devices().SelectMicrophone(NULL_MONITOR);
+        // Every stop really stops: nothing of this process still plays or records.
+        EXPECT_TRUE(WaitFor([] { return OwnStreams() == 0; }, 3000)) << OwnStreams() << " streams left open";
+    }
+
+    // The sound tests play and listen on the private devices.
+    static void UsePrivateSoundDevices()
+    {
+        ASSERT_TRUE(s_pSound->IsReady());
+        ASSERT_EQ(Devices().SelectSpeaker(s_pSound->Speaker().toStdWString()), 0);
+        ASSERT_EQ(Devices().SelectMicrophone(s_pSound->Microphone().toStdWString()), 0);
     }
 
     bool QTest_WaitExposed()
@@ -173,10 +264,12 @@ protected:
     }
 
     static CVTVideoAudio* s_pFacade;
+    static CPrivateSoundDevices* s_pSound;
     CEventWidget m_events;
 };
 
 CVTVideoAudio* GstEngineTest::s_pFacade = nullptr;
+CPrivateSoundDevices* GstEngineTest::s_pSound = nullptr;
 
 TEST_F(GstEngineTest, ListsTheSoundServersDevicesAndTheirCurrentOnes)
 {
@@ -199,6 +292,28 @@ TEST_F(GstEngineTest, ListsTheSoundServersDevicesAndTheirCurrentOnes)
     }
 }
 
+TEST_F(GstEngineTest, SoundDevicesComingAndGoingAreReported)
+{
+    Channel().SetEventWindow(EventWindow());
+    QString module = RunPactl({"load-module", "module-null-sink", "sink_name=quillon_plugged"});
+    ASSERT_FALSE(module.isEmpty());
+    auto stateOf = [&](int state) {
+        return std::count_if(m_events.received.begin(), m_events.received.end(), [&](const ReceivedEvent& event) {
+            return event.code == ENGINE_EVENT_AUDIO_DEVICE_STATE && event.text == "quillon_plugged" &&
+                   event.deviceType == ENGINE_DEVICE_PLAYOUT && event.deviceState == state;
+        });
+    };
+    EXPECT_TRUE(WaitFor([&] { return stateOf(ENGINE_DEVICE_STATE_ACTIVE) == 1; }, 3000));
+    EXPECT_TRUE(HasDevice(Devices().EnumSpeakers(), L"quillon_plugged"));
+    RunPactl({"unload-module", module});
+    EXPECT_TRUE(WaitFor([&] { return stateOf(ENGINE_DEVICE_STATE_UNPLUGGED) == 1; }, 3000));
+    // Its monitor source is no microphone: no report for it.
+    for (const ReceivedEvent& event : m_events.received)
+    {
+        EXPECT_NE(event.text, "quillon_plugged.monitor");
+    }
+}
+
 TEST_F(GstEngineTest, DeviceVolumesGoThroughTheSoundServer)
 {
     Devices().SetSpeakerVolume(50);
@@ -213,6 +328,7 @@ TEST_F(GstEngineTest, DeviceVolumesGoThroughTheSoundServer)
 
 TEST_F(GstEngineTest, SpeakerTestMovesTheMicrophoneTestsLevel)
 {
+    UsePrivateSoundDevices();
     Devices().TestMicrophone(EventWindow(), true);
     ASSERT_TRUE(WaitForLevel([](int total) { return total >= 0; }, 5000)) << "no volume reports";
     EXPECT_LT(LastTotal(m_events), 40) << "silence before the test sound";
@@ -239,6 +355,7 @@ TEST_F(GstEngineTest, SpeakerTestMovesTheMicrophoneTestsLevel)
 
 TEST_F(GstEngineTest, EchoTestReportsVolumesUntilStopped)
 {
+    UsePrivateSoundDevices();
     Devices().TestSpeaker(true);
     Devices().EchoTest(EventWindow(), true);
     EXPECT_TRUE(WaitForLevel([](int total) { return total > 150; }, 5000)) << "last " << LastTotal(m_events);
@@ -252,20 +369,18 @@ TEST_F(GstEngineTest, EchoTestReportsVolumesUntilStopped)
 
 TEST_F(GstEngineTest, EchoTestPlaysTheMicrophoneBackLater)
 {
-    QProcess pactl;
-    pactl.start("pactl", {"load-module", "module-null-sink", "sink_name=quillon_echo_out"});
-    ASSERT_TRUE(pactl.waitForFinished(5000));
-    QString module = QString::fromUtf8(pactl.readAllStandardOutput()).trimmed();
-    ASSERT_FALSE(module.isEmpty());
+    UsePrivateSoundDevices();
+    // The echo goes to a speaker of its own, so it never reaches the microphone again.
+    CPrivateSoundDevices echoOut(QString("quillon_echo_%1").arg(QCoreApplication::applicationPid()));
+    ASSERT_TRUE(echoOut.IsReady());
     {
-        CLevelListener microphone("quillon_null.monitor");
-        CLevelListener speaker("quillon_echo_out.monitor");
-        // The echo goes to a speaker of its own, so it never reaches the microphone again.
-        ASSERT_EQ(Devices().SelectSpeaker(L"quillon_echo_out"), 0);
+        CLevelListener microphone(s_pSound->Microphone().toUtf8().constData());
+        CLevelListener speaker((echoOut.Speaker() + ".monitor").toUtf8().constData());
+        ASSERT_EQ(Devices().SelectSpeaker(echoOut.Speaker().toStdWString()), 0);
         Devices().EchoTest(EventWindow(), true);
         // New streams of a null sink's monitor start delivering after about two seconds.
         WaitFor([] { return false; }, 3000);
-        ASSERT_EQ(Devices().SelectSpeaker(NULL_SINK), 0);
+        ASSERT_EQ(Devices().SelectSpeaker(s_pSound->Speaker().toStdWString()), 0);
         QElapsedTimer clock;
         clock.start();
         Devices().TestSpeaker(true);
@@ -279,11 +394,11 @@ TEST_F(GstEngineTest, EchoTestPlaysTheMicrophoneBackLater)
         EXPECT_LE(playedBack - heard, 6000);
     }
     Devices().EchoTest(EventWindow(), false);
-    QProcess::execute("pactl", {"unload-module", module});
 }
 
 TEST_F(GstEngineTest, ChannelWithoutServerReportsOwnVoiceAndHonoursMute)
 {
+    UsePrivateSoundDevices();
     CEventWidget video;
     video.show();
     Channel().SetEventWindow(EventWindow());
@@ -313,6 +428,7 @@ TEST_F(GstEngineTest, ChannelWithoutServerReportsOwnVoiceAndHonoursMute)
 
 TEST_F(GstEngineTest, RecordsTheMicrophoneToAWavFile)
 {
+    UsePrivateSoundDevices();
     QTemporaryDir folder;
     QString path = folder.filePath("call.wav");
     Devices().TestSpeaker(true);
