@@ -189,6 +189,8 @@ void CQuillonClassWindow::Construct()
         {QStringLiteral("ReceiveSingleMsg"), &CQuillonClassWindow::onReceiveSingleMsg},
     };
 
+    // No native child window beside the page here: a native sibling would make the browser view
+    // and the layers native too, and those are drawn opaque black over the page on this platform.
     m_pBrowser = new CBrowserView(QString(), this);
     m_pBrowser->setGeometry(0, 0, kWindowWidth, kWindowHeight);
     m_pBrowser->show();
@@ -213,7 +215,7 @@ CQuillonClassWindow::~CQuillonClassWindow()
         QMutexLocker lock(&m_workerMutex);
         while (m_nWorkers > 0)
         {
-            m_workersDone.wait(&m_workerMutex);
+            m_workerChanged.wait(&m_workerMutex);
         }
     }
     ClearTiles();
@@ -356,6 +358,8 @@ void CQuillonClassWindow::JoinClass(int nLevel, int nUnit, int nLesson, qlonglon
     m_pPopupView->ShowLoading();
 
     const unsigned generation = ++m_nJoinGeneration;
+    // In turn with the bridge workers: a join made again at once never unpacks into the folder
+    // that the one before is still unpacking into.
     RunWorker([this, generation, sClassFile = m_sClassFile, sFolder = m_sExtractFolder, sEntry = m_sEntryPage]() {
         const bool bOpen = ExtractPack(sClassFile, sFolder, sEntry);
         // Reported on the GUI thread, and only if the user has not left this join meanwhile.
@@ -551,17 +555,26 @@ void CQuillonClassWindow::onUpdateClassState(const QVariantList& arguments)
 
 void CQuillonClassWindow::RunWorker(std::function<void()> task)
 {
+    unsigned ticket = 0;
     {
         QMutexLocker lock(&m_workerMutex);
         ++m_nWorkers;
+        ticket = m_nNextTicket++;
     }
-    QtConcurrent::run([this, task = std::move(task)]() {
+    // Pool threads may take the tasks in any order; the page's calls are served in its order.
+    QtConcurrent::run([this, ticket, task = std::move(task)]() {
+        {
+            QMutexLocker lock(&m_workerMutex);
+            while (m_nServing != ticket)
+            {
+                m_workerChanged.wait(&m_workerMutex);
+            }
+        }
         task();
         QMutexLocker lock(&m_workerMutex);
-        if (--m_nWorkers == 0)
-        {
-            m_workersDone.wakeAll();
-        }
+        ++m_nServing;
+        --m_nWorkers;
+        m_workerChanged.wakeAll();
     });
 }
 

@@ -132,7 +132,8 @@ private:
     static bool ExtractPack(const QString& sClassFile, const QString& sFolder, const QString& sEntry);
     // Broadcasts under the answer's name.
     void Answer(const QString& name, bool bSuccess, const QString& value);
-    // Runs the task on the global pool; the destructor waits for those still running.
+    // Runs the task on the global pool after those started before it; the destructor waits for
+    // those still running.
     void RunWorker(std::function<void()> task);
 
     void onGetClientInfoImpl(QVariantList arguments);
@@ -163,9 +164,12 @@ private:
     QString m_sEntryPage;
     // Counts the joins, so an unpacking step of a join already left reports into nothing.
     std::atomic<unsigned> m_nJoinGeneration{0};
+    // Bridge workers still running, and the turns that keep them in the order of the calls.
     QMutex m_workerMutex;
-    QWaitCondition m_workersDone;
+    QWaitCondition m_workerChanged;
     int m_nWorkers = 0;
+    unsigned m_nNextTicket = 0;
+    unsigned m_nServing = 0;
 
     CVideoView* m_pSelfViewA = nullptr;
     CVideoView* m_pSelfViewB = nullptr;

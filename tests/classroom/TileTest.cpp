@@ -1,0 +1,365 @@
+// The video tiles: the class state applied to them, the page's tile messages, the bulk methods,
+// speaker volumes, and the teacher's drag with its snapping on release.
+
+#include "ClassWindowFixture.h"
+
+#include "EngineEvent.h"
+#include "TrophyWidget.h"
+#include "VideoView.h"
+
+#include <QMouseEvent>
+#include <QTest>
+
+#include <json/value.h>
+#include <json/writer.h>
+
+#include <algorithm>
+#include <string>
+
+namespace
+{
+
+constexpr int kTeacher = 500;
+constexpr int kSelf = 910001;
+
+struct SStudent
+{
+    int id;
+    int index;
+    bool online = true;
+    bool audio = true;
+    int trophy = 0;
+    QRect pos = QRect(100, 100, 260, 146);
+};
+
+QString Styled(const Json::Value& v)
+{
+    Json::StyledWriter writer;
+    return QString::fromStdString(writer.write(v));
+}
+
+Json::Value Rect(const QRect& r)
+{
+    Json::Value v;
+    v["x"] = r.x();
+    v["y"] = r.y();
+    v["width"] = r.width();
+    v["height"] = r.height();
+    return v;
+}
+
+QString ClassInfo(int localId)
+{
+    Json::Value v;
+    v["id"] = localId;
+    v["classroomId"] = "room-7";
+    v["disconnectTime"] = Json::Int64(0);
+    return Styled(v);
+}
+
+QString ClassState(const std::vector<SStudent>& students, QRect teacherPos = QRect(1140, 70, 280, 230))
+{
+    Json::Value state;
+    state["teacher"]["teacherId"] = kTeacher;
+    state["teacher"]["teacherName"] = "Ms Wang";
+    state["teacher"]["index"] = 0;
+    state["teacher"]["online"] = true;
+    state["teacher"]["videoPos"]["value"] = Rect(teacherPos);
+    state["students"] = Json::Value(Json::arrayValue);
+    for (const SStudent& s : students)
+    {
+        Json::Value v;
+        v["studentId"] = s.id;
+        v["studentName"] = "Student " + std::to_string(s.id);
+        v["index"] = s.index;
+        v["online"] = s.online;
+        v["audioEnable"]["value"] = s.audio;
+        v["videoEnable"]["value"] = true;
+        v["penEnable"]["value"] = false;
+        v["trophy"]["value"] = s.trophy;
+        v["videoPos"]["value"] = Rect(s.pos);
+        state["students"].append(v);
+    }
+    return Styled(state);
+}
+
+const std::vector<SStudent> kThreeStudents = {
+    {kSelf, 1, true, true, 3, QRect(100, 100, 260, 146)},
+    {910002, 2, true, true, 0, QRect(400, 100, 260, 146)},
+    {910003, 4, true, true, 1, QRect(700, 100, 260, 146)},
+};
+
+class TileTest : public ClassWindowFixture
+{
+protected:
+    void Apply(const std::vector<SStudent>& students, int localId = kSelf)
+    {
+        m_pWindow->SetClassTexts(ClassInfo(localId), ClassState(students));
+        m_pWindow->onUpdateClass();
+    }
+    CVideoView* Movable(int id) const { return Find(m_pWindow->StudentTilesA(), id); }
+    CVideoView* Seat(int id) const { return Find(m_pWindow->StudentTilesB(), id); }
+    static CVideoView* Find(const std::vector<CVideoView*>& list, int id)
+    {
+        const auto it = std::find_if(list.begin(), list.end(), [id](CVideoView* v) { return v->GetId() == id; });
+        return it == list.end() ? nullptr : *it;
+    }
+    void Message(const Json::Value& msg) { Call("ReceiveSingleMsg", {Styled(msg)}); }
+    void Volume(unsigned uid, unsigned volume)
+    {
+        auto* payload = new vtVideoAudio::EngineVolumePayload{new vtVideoAudio::EngineSpeakerVolume[1]{{uid, volume}},
+                                                              1, static_cast<std::int32_t>(volume)};
+        vtVideoAudio::CEngineEvent e(vtVideoAudio::WM_AUDIO_VOLUME, payload,
+                                     static_cast<vtVideoAudio::WindowHandle>(m_pWindow->winId()));
+        QCoreApplication::sendEvent(m_pWindow.get(), &e);
+    }
+};
+
+TEST_F(TileTest, StateMakesTheTeacherTileAndAPairPerStudentInTheirPlaces)
+{
+    m_pWindow->show();
+    Apply(kThreeStudents);
+    ASSERT_NE(nullptr, m_pWindow->TeacherTile());
+    EXPECT_EQ(QRect(1140, 70, 280, 230), m_pWindow->TeacherTile()->geometry());
+    ASSERT_EQ(3u, m_pWindow->StudentTilesA().size());
+    ASSERT_EQ(3u, m_pWindow->StudentTilesB().size());
+    const int seatX[] = {20, 300, 860};
+    for (size_t i = 0; i < kThreeStudents.size(); ++i)
+    {
+        const SStudent& s = kThreeStudents[i];
+        EXPECT_EQ(QRect(seatX[i], 644, 260, 146), Seat(s.id)->geometry()) << s.id;
+        EXPECT_EQ(s.pos, Movable(s.id)->geometry()) << s.id;
+        EXPECT_EQ(1, Seat(s.id)->GetViewType());
+        EXPECT_EQ(0, Movable(s.id)->GetViewType());
+        // A student client sees the trophy and audio controls, not pen and video.
+        EXPECT_FALSE(Movable(s.id)->TrophyButton()->isHidden());
+        EXPECT_FALSE(Movable(s.id)->AudioButton()->isHidden());
+        EXPECT_TRUE(Movable(s.id)->PenButton()->isHidden());
+    }
+    EXPECT_TRUE(m_pWindow->TeacherTile()->TrophyButton()->isHidden());
+    EXPECT_EQ(Movable(kSelf), m_pWindow->OwnTileA());
+    EXPECT_EQ(Seat(kSelf), m_pWindow->OwnTileB());
+    EXPECT_EQ("3", Movable(kSelf)->TrophyLabel()->text().toStdString());
+    // The own movable tile joins the channel; the others and the teacher show remote video.
+    EXPECT_EQ((std::vector<std::string>{"JoinChannel room-7 910001 window"}), m_comm.Matching("JoinChannel"));
+    EXPECT_EQ((std::vector<std::string>{"SetupRemoteVideo 500 window", "SetupRemoteVideo 910002 window",
+                                        "SetupRemoteVideo 910003 window"}),
+              m_comm.Matching("SetupRemoteVideo"));
+}
+
+TEST_F(TileTest, TheSameStateAgainUpdatesInPlace)
+{
+    Apply(kThreeStudents);
+    CVideoView* movable = Movable(910002);
+    std::vector<SStudent> moved = kThreeStudents;
+    moved[1].pos = QRect(10, 20, 300, 200);
+    moved[1].trophy = 5;
+    Apply(moved);
+    EXPECT_EQ(3u, m_pWindow->StudentTilesA().size());
+    EXPECT_EQ(3u, m_pWindow->StudentTilesB().size());
+    EXPECT_EQ(movable, Movable(910002));
+    EXPECT_EQ(QRect(10, 20, 300, 200), movable->geometry());
+    EXPECT_EQ(5, movable->GetTrophy());
+    EXPECT_EQ(5, Seat(910002)->GetTrophy());
+    EXPECT_EQ(1u, m_comm.Matching("JoinChannel").size());
+}
+
+TEST_F(TileTest, UnusableTextsChangeNothing)
+{
+    for (const auto& texts : std::vector<std::pair<QString, QString>>{
+             {QString(), ClassState(kThreeStudents)}, {ClassInfo(kSelf), "{"}, {"[]", ClassState(kThreeStudents)}})
+    {
+        m_pWindow->SetClassTexts(texts.first, texts.second);
+        m_pWindow->onUpdateClass();
+        EXPECT_EQ(nullptr, m_pWindow->TeacherTile());
+        EXPECT_TRUE(m_pWindow->StudentTilesA().empty());
+    }
+}
+
+TEST_F(TileTest, OfflineStudentKeepsOnlyTheSeatTile)
+{
+    m_pWindow->show();
+    std::vector<SStudent> students = kThreeStudents;
+    students[1].online = false;
+    Apply(students);
+    EXPECT_TRUE(Movable(910002)->isHidden());
+    EXPECT_FALSE(Seat(910002)->isHidden());
+    EXPECT_TRUE(Seat(910002)->VideoSurface()->isHidden());
+    // An online student's surfaces: the movable one shows, the seat one only for the own tile.
+    EXPECT_FALSE(Movable(910003)->VideoSurface()->isHidden());
+    EXPECT_TRUE(Seat(910003)->VideoSurface()->isHidden());
+    EXPECT_FALSE(Seat(kSelf)->VideoSurface()->isHidden());
+}
+
+TEST_F(TileTest, BulkMethodsAndPageMessages)
+{
+    m_pWindow->show();
+    Apply(kThreeStudents);
+    m_comm.calls.clear();
+
+    // true stops every student's audio; a student client keeps the plain icon.
+    Call("SetAllAudioEnable", {true});
+    for (const SStudent& s : kThreeStudents)
+    {
+        EXPECT_FALSE(Movable(s.id)->GetAudioEnable());
+        EXPECT_FALSE(Seat(s.id)->GetAudioEnable());
+        EXPECT_EQ("audio0.png", Movable(s.id)->AudioIconName().toStdString());
+    }
+    EXPECT_FALSE(m_comm.Matching("MuteLocalAudio 1").empty());
+    EXPECT_FALSE(m_comm.Matching("MuteRemoteAudio 910002 1").empty());
+    Call("SetAllAudioEnable", {false});
+    EXPECT_TRUE(Movable(910002)->GetAudioEnable());
+    Call("SetAllAudioEnable", {QStringLiteral("true")});
+    EXPECT_TRUE(Movable(910002)->GetAudioEnable());
+
+    // A student's position message moves the movable tile only.
+    Json::Value move;
+    move["type"] = "SetVideoPos";
+    move["target"] = 910002;
+    move["x"] = 50;
+    move["y"] = 60;
+    move["width"] = 320;
+    move["height"] = 180;
+    Message(move);
+    EXPECT_EQ(QRect(50, 60, 320, 180), Movable(910002)->geometry());
+    EXPECT_EQ(QRect(300, 644, 260, 146), Seat(910002)->geometry());
+    move["target"] = kTeacher;
+    Message(move);
+    EXPECT_EQ(QRect(50, 60, 320, 180), m_pWindow->TeacherTile()->geometry());
+
+    // A trophy for the teacher is ignored; for a student both tiles count it.
+    Json::Value trophy;
+    trophy["type"] = "AddTrophy";
+    trophy["target"] = kTeacher;
+    Message(trophy);
+    EXPECT_EQ(0, m_pWindow->TeacherTile()->GetTrophy());
+    EXPECT_TRUE(m_pWindow->TrophyWidget()->isHidden());
+    trophy["target"] = 910003;
+    Message(trophy);
+    EXPECT_EQ(2, Movable(910003)->GetTrophy());
+    EXPECT_EQ(2, Seat(910003)->GetTrophy());
+
+    Json::Value mute;
+    mute["type"] = "SetAudioEnable";
+    mute["target"] = 910003;
+    mute["enable"] = false;
+    Message(mute);
+    EXPECT_FALSE(Movable(910003)->GetAudioEnable());
+    EXPECT_EQ("MuteRemoteAudio 910003 1", m_comm.calls.back());
+    // Unknown ids, unknown types and broken texts are dropped.
+    mute["target"] = 12345;
+    Message(mute);
+    Call("ReceiveSingleMsg", {QStringLiteral("{not json")});
+    Call("ReceiveSingleMsg", {});
+    EXPECT_EQ(2, Movable(910003)->GetTrophy());
+
+    Call("ResetAllVideoPos");
+    EXPECT_EQ(QRect(1140, 70, 280, 230), m_pWindow->TeacherTile()->geometry());
+    EXPECT_EQ(QRect(300, 644, 260, 146), Movable(910002)->geometry());
+    EXPECT_EQ(QRect(860, 644, 260, 146), Movable(910003)->geometry());
+
+    Call("SetAllVideoHotArea", {QStringLiteral(R"({"1v1":true,"hotarea":[{"x":1,"y":2,"width":3,"height":4}]})")});
+    EXPECT_EQ((std::vector<QRect>{QRect(1, 2, 3, 4)}), Movable(910002)->HotAreas());
+    EXPECT_TRUE(Movable(910002)->Is1v1());
+    EXPECT_TRUE(m_pWindow->TeacherTile()->Is1v1());
+    EXPECT_TRUE(Seat(910002)->HotAreas().empty());
+}
+
+TEST_F(TileTest, SpeakerVolumeLightsTheAudioIcon)
+{
+    Apply(kThreeStudents);
+    struct SCase
+    {
+        unsigned uid;
+        unsigned volume;
+        bool bSeat;
+        int id;
+        const char* icon;
+    };
+    const std::vector<SCase> cases = {
+        {0, 120, false, kSelf, "audio1.png"},
+        {0, 120, true, kSelf, "audio1.png"},
+        {0, 84, false, kSelf, "audio0.png"},
+        {0, 170, false, kSelf, "audio2.png"},
+        {910003, 169, true, 910003, "audio1.png"},
+        {910003, 255, false, 910003, "audio2.png"},
+    };
+    for (const SCase& c : cases)
+    {
+        Volume(c.uid, c.volume);
+        EXPECT_EQ(c.icon, (c.bSeat ? Seat(c.id) : Movable(c.id))->AudioIconName().toStdString()) << c.uid << " " << c.volume;
+    }
+    Volume(kTeacher, 200);
+    EXPECT_EQ("audio2.png", m_pWindow->TeacherTile()->AudioIconName().toStdString());
+    // Only the first speaker counts; nobody else changed.
+    EXPECT_EQ("audio0.png", Movable(910002)->AudioIconName().toStdString());
+}
+
+// A teacher's client: tiles drag inside the window and snap on release.
+TEST_F(TileTest, TeacherDragSnapsOnRelease)
+{
+    // The tile reports reach the lesson's page only.
+    ASSERT_TRUE(JoinLesson(1, 1, 1, 0));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_pWindow.get()));
+    Apply(kThreeStudents, kTeacher);
+    CVideoView* tile = Movable(910002);
+    ASSERT_EQ(0, tile->GetClientType());
+    EXPECT_FALSE(tile->PenButton()->isHidden());
+
+    struct SCase
+    {
+        const char* what;
+        std::vector<QRect> hot;
+        bool b1v1;
+        QPoint to; // where the tile's top-left corner is dragged in the window
+        QRect expected;
+    };
+    const std::vector<SCase> cases = {
+        {"no hot area: keeps the corner, default size", {}, false, QPoint(400, 200), QRect(400, 200, 260, 146)},
+        {"first intersecting hot area", {QRect(0, 0, 10, 10), QRect(420, 220, 100, 80), QRect(400, 200, 50, 50)},
+         false, QPoint(400, 200), QRect(420, 220, 100, 80)},
+        {"one-to-one without hot area: default place", {}, true, QPoint(400, 200), QRect(300, 644, 260, 146)},
+        {"bottom band: default place", {}, false, QPoint(400, 520), QRect(300, 644, 260, 146)},
+        {"right band, even over a hot area: default place", {QRect(900, 100, 300, 300)}, false, QPoint(1000, 100),
+         QRect(300, 644, 260, 146)},
+        {"kept inside the window", {}, false, QPoint(-300, -300), QRect(0, 0, 260, 146)},
+    };
+    for (const SCase& c : cases)
+    {
+        tile->SetVideoHotArea(c.hot, c.b1v1);
+        tile->SetVideoPos(100, 100, 200, 120);
+        m_pEvents->clear();
+        const QPoint grab(20, 20);
+        QTest::mousePress(tile, Qt::LeftButton, Qt::NoModifier, grab);
+        QMouseEvent move(QEvent::MouseMove, grab, m_pWindow->mapToGlobal(c.to + grab), Qt::LeftButton, Qt::LeftButton,
+                         Qt::NoModifier);
+        QCoreApplication::sendEvent(tile, &move);
+        QTest::mouseRelease(tile, Qt::LeftButton, Qt::NoModifier, grab);
+        EXPECT_EQ(c.expected, tile->geometry()) << c.what;
+        // The new place goes to the page.
+        const auto events = Events(1, 5000);
+        ASSERT_EQ(1u, events.size()) << c.what;
+        EXPECT_EQ("SendSingleMsg", events[0].name);
+        EXPECT_TRUE(events[0].value.contains("\"type\" : \"SetVideoPos\"")) << c.what;
+        EXPECT_TRUE(events[0].value.contains(QStringLiteral("\"x\" : %1").arg(c.expected.x()))) << c.what;
+    }
+}
+
+TEST_F(TileTest, StudentClientTilesDoNotDragOrSend)
+{
+    m_pWindow->show();
+    Apply(kThreeStudents);
+    CVideoView* tile = Movable(910002);
+    QTest::mousePress(tile, Qt::LeftButton, Qt::NoModifier, QPoint(20, 20));
+    QMouseEvent move(QEvent::MouseMove, QPoint(20, 20), m_pWindow->mapToGlobal(QPoint(600, 300)), Qt::LeftButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(tile, &move);
+    QTest::mouseRelease(tile, Qt::LeftButton, Qt::NoModifier, QPoint(20, 20));
+    tile->onBtnAddTrophy();
+    tile->onBtnSetAudioEnable();
+    EXPECT_EQ(kThreeStudents[1].pos, tile->geometry());
+    QTest::qWait(100);
+    EXPECT_TRUE(m_pEvents->isEmpty());
+}
+
+} // namespace

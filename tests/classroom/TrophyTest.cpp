@@ -1,0 +1,168 @@
+// Trophies: the seat arrays the layer gets for a class award and a single award, what the tiles
+// count, and the animation of "Trophy.qml" (cups to their seats, badges counting up, the layer
+// hiding itself).
+
+#include "ClassWindowFixture.h"
+
+#include "TrophyWidget.h"
+#include "VideoView.h"
+
+#include <QQuickItem>
+#include <QTest>
+
+#include <json/value.h>
+#include <json/writer.h>
+
+#include <string>
+
+namespace
+{
+
+struct SSeat
+{
+    int id;
+    int index;
+    bool online;
+    int trophy;
+};
+
+QString State(const std::vector<SSeat>& seats)
+{
+    Json::Value state;
+    state["teacher"]["teacherId"] = 500;
+    state["teacher"]["teacherName"] = "Ms Wang";
+    state["teacher"]["online"] = true;
+    state["students"] = Json::Value(Json::arrayValue);
+    for (const SSeat& s : seats)
+    {
+        Json::Value v;
+        v["studentId"] = s.id;
+        v["studentName"] = "S" + std::to_string(s.index);
+        v["index"] = s.index;
+        v["online"] = s.online;
+        v["audioEnable"]["value"] = true;
+        v["videoEnable"]["value"] = true;
+        v["trophy"]["value"] = s.trophy;
+        state["students"].append(v);
+    }
+    Json::StyledWriter writer;
+    return QString::fromStdString(writer.write(state));
+}
+
+std::vector<int> Ints(const QVariant& list)
+{
+    std::vector<int> out;
+    for (const QVariant& v : list.toList())
+    {
+        out.push_back(v.toInt());
+    }
+    return out;
+}
+
+class TrophyTest : public ClassWindowFixture
+{
+protected:
+    void Apply(const std::vector<SSeat>& seats)
+    {
+        m_pWindow->SetClassTexts(QStringLiteral(R"({"id": 1, "classroomId": "room"})"), State(seats));
+        m_pWindow->onUpdateClass();
+    }
+    QQuickItem* Root() const { return m_pWindow->TrophyWidget()->rootObject(); }
+    std::vector<int> Layer(const char* property) const { return Ints(Root()->property(property)); }
+    QQuickItem* Item(const QString& name) const { return FindItem(Root(), name); }
+    // Repeater delegates are items of the scene but no QObject children of it.
+    static QQuickItem* FindItem(QQuickItem* parent, const QString& name)
+    {
+        for (QQuickItem* child : parent->childItems())
+        {
+            if (child->objectName() == name)
+            {
+                return child;
+            }
+            if (QQuickItem* found = FindItem(child, name))
+            {
+                return found;
+            }
+        }
+        return nullptr;
+    }
+    int BadgeCount(int seat) const { return Item(QStringLiteral("badge%1").arg(seat))->property("count").toInt(); }
+    int Trophies(int id) const
+    {
+        for (CVideoView* v : m_pWindow->StudentTilesA())
+        {
+            if (v->GetId() == id)
+            {
+                return v->GetTrophy();
+            }
+        }
+        return -1;
+    }
+};
+
+TEST_F(TrophyTest, ClassAwardFliesToTheOnlineSeatsInOrder)
+{
+    m_pWindow->show();
+    // Seats 1, 2 and 4; the student on seat 2 is offline.
+    Apply({{11, 1, true, 3}, {12, 2, false, 5}, {14, 4, true, 0}});
+    ASSERT_NE(nullptr, Root());
+    ASSERT_NE(nullptr, Item("badge3"));
+    ASSERT_NE(nullptr, Item("cup3"));
+
+    Call("AddAllTrophy");
+    EXPECT_FALSE(m_pWindow->TrophyWidget()->isHidden());
+    EXPECT_EQ((std::vector<int>{1, 1, 0, 1}), Layer("sitPos"));
+    EXPECT_EQ((std::vector<int>{3, 5, 0, 0}), Layer("counts"));
+    EXPECT_EQ((std::vector<int>{1, 0, 0, 1}), Layer("targets"));
+    EXPECT_EQ(2, Root()->property("targetCount").toInt());
+    EXPECT_TRUE(Item("badge1")->isVisible());
+    EXPECT_FALSE(Item("badge2")->isVisible());
+    // The offline student counts no trophy.
+    EXPECT_EQ(4, Trophies(11));
+    EXPECT_EQ(5, Trophies(12));
+    EXPECT_EQ(1, Trophies(14));
+
+    // Seat 1 first, then seat 4; each badge shows its old count plus one; the layer hides itself
+    // after 1400 ms + 2 x 500 ms.
+    EXPECT_TRUE(QTest::qWaitFor([&]() { return BadgeCount(0) == 4; }, 3000));
+    EXPECT_EQ(0, BadgeCount(3));
+    EXPECT_TRUE(QTest::qWaitFor([&]() { return BadgeCount(3) == 1; }, 3000));
+    EXPECT_EQ(160, Item("cup0")->x());
+    EXPECT_EQ(1018, Item("cup3")->x());
+    EXPECT_EQ(625, Item("cup1")->x());
+    EXPECT_EQ(5, BadgeCount(1));
+    EXPECT_TRUE(QTest::qWaitFor([&]() { return m_pWindow->TrophyWidget()->isHidden(); }, 4000));
+}
+
+TEST_F(TrophyTest, SingleAwardGoesToItsSeat)
+{
+    m_pWindow->show();
+    Apply({{11, 1, true, 0}, {13, 3, true, 7}});
+    Call("ReceiveSingleMsg", {QStringLiteral(R"({"type": "AddTrophy", "target": 13})")});
+    EXPECT_EQ((std::vector<int>{1, 0, 1, 0}), Layer("sitPos"));
+    EXPECT_EQ((std::vector<int>{0, 0, 7, 0}), Layer("counts"));
+    EXPECT_EQ((std::vector<int>{0, 0, 1, 0}), Layer("targets"));
+    EXPECT_EQ(8, Trophies(13));
+    EXPECT_TRUE(QTest::qWaitFor([&]() { return BadgeCount(2) == 8; }, 3000));
+    EXPECT_EQ(727, Item("cup2")->x());
+    EXPECT_EQ(680, Item("cup2")->y());
+}
+
+TEST_F(TrophyTest, FiveStudentsGetNoSeats)
+{
+    m_pWindow->show();
+    Apply({{11, 1, true, 1}, {12, 2, true, 1}, {13, 3, true, 1}, {14, 4, true, 1}, {15, 5, true, 1}});
+    Call("AddAllTrophy");
+    EXPECT_FALSE(m_pWindow->TrophyWidget()->isHidden());
+    EXPECT_EQ((std::vector<int>{0, 0, 0, 0}), Layer("sitPos"));
+    EXPECT_EQ((std::vector<int>{0, 0, 0, 0}), Layer("targets"));
+    // The tiles still count the award.
+    for (int id : {11, 12, 13, 14, 15})
+    {
+        EXPECT_EQ(2, Trophies(id)) << id;
+    }
+    // The big cup alone: 1400 ms.
+    EXPECT_TRUE(QTest::qWaitFor([&]() { return m_pWindow->TrophyWidget()->isHidden(); }, 3000));
+}
+
+} // namespace
