@@ -471,7 +471,15 @@ bool CClassManager::DownloadOne(const QString& key, const Json::Value& entry)
     vtHttp::FreeStudentObject(pRelease);
     QLOG(2) << "CClassManager::ondownloadPackage finish download: " << "CoursesWare " << key
             << "SavePath: " << folder + fileName << "\nnRet:" << code;
-    emit signalDownloadFinish(key, code == 0);
+    // A transfer whose connection drops before the end looks complete when no length was
+    // announced: only the digest tells a whole package from a part of one. The case of the
+    // service's digest does not matter here, so a package matched only case-blind is still ready.
+    const bool bWhole = code == 0 && isPackageFileMatchedMD5(folder + fileName, md5.toLower());
+    if (code == 0 && !bWhole)
+    {
+        QLOG(2) << "CClassManager::ondownloadPackage digest differs: " << "CoursesWare " << key;
+    }
+    emit signalDownloadFinish(key, bWhole);
     return true;
 }
 

@@ -1,0 +1,155 @@
+# Sourced by faults_test after scripts/lib/walk.sh: the lesson service behind the fault proxy,
+# and the checks the fault runs share. Needs FAULTS_WORK, FAULTS_BIN (lessond's folder) and
+# FAULTS_TREE.
+
+fail() { echo "e2e_faults: $*" >&2; exit 1; }
+
+# count_in FILE TEXT: how many lines of FILE hold TEXT (fixed string).
+count_in() { grep -cF -- "$2" "$1" 2>/dev/null || true; }
+
+# count_lines TEXT: how often the program's output of this run holds TEXT.
+count_lines() { count_in "$walk_log" "$1"; }
+
+# wait_for_count_in FILE TEXT N [SECONDS]: waits until FILE holds TEXT on at least N lines.
+wait_for_count_in() {
+  local file=$1 text=$2 wanted=$3 seconds=${4:-30}
+  for _ in $(seq 1 $((seconds * 10))); do
+    [ "$(count_in "$file" "$text")" -ge "$wanted" ] && return 0
+    sleep 0.1
+  done
+  fail "$(basename "$file") holds '$text' $(count_in "$file" "$text") times, not $wanted"
+}
+
+# wait_for_count TEXT N [SECONDS]: waits until the program logged TEXT at least N times.
+wait_for_count() { wait_for_count_in "$walk_log" "$@"; }
+
+# The service as the program sees it: the proxy on a fixed port in front of lessond on another.
+# The first start takes free ports, later starts the same ones.
+proxy_port=0
+service_port=0
+
+service_start() {
+  local control="$FAULTS_WORK/proxy"
+  mkdir -p "$control"
+  FAULTS_PROXY_OUT="$control/proxy.out"
+  python3 "$FAULTS_TREE/tests/e2e_faults/fault_proxy.py" "$control" "$proxy_port" >>"$FAULTS_PROXY_OUT" 2>&1 &
+  proxy_pid=$!
+  local address=""
+  for _ in $(seq 1 100); do
+    address=$(sed -n 's/^proxy listening on \(.*\)$/\1/p' "$FAULTS_PROXY_OUT" | tail -n1)
+    [ -n "$address" ] && [ "${address##*:}" != 0 ] && [ "$proxy_port" = 0 -o "${address##*:}" = "$proxy_port" ] && break
+    sleep 0.1
+  done
+  [ -n "$address" ] || fail "the proxy did not start"
+  proxy_port=${address##*:}
+  FAULTS_ADDRESS="http://127.0.0.1:$proxy_port"
+
+  local data="$FAULTS_WORK/lessond"
+  mkdir -p "$data"
+  local out="$data/lessond-$(date +%s%N).out"
+  "$FAULTS_BIN/lessond" --seed demo --port "$service_port" --data "$data" --public-url "$FAULTS_ADDRESS" \
+    --courseware "$FAULTS_WORK/courseware" >"$out" 2>&1 &
+  service_pid=$!
+  for _ in $(seq 1 200); do
+    grep -q '^lessond ready' "$out" 2>/dev/null && break
+    kill -0 "$service_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  grep -q '^lessond ready' "$out" || { cat "$out" >&2; fail "lessond did not start"; }
+  local listen
+  listen=$(sed -n 's/^lessond listening on http:\/\/\(.*\)$/\1/p' "$out" | head -n1)
+  service_port=${listen##*:}
+  echo "$listen" >"$control/upstream"
+  DEMO_PHONE=$(sed -n 's/^lessond demo account phone=\([^ ]*\) .*/\1/p' "$out")
+  DEMO_PASSWORD=$(sed -n 's/^lessond demo account .*password=\(.*\)$/\1/p' "$out")
+}
+
+service_stop() {
+  local pid
+  for pid in "${service_pid:-}" "${proxy_pid:-}"; do
+    [ -n "$pid" ] || continue
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+  done
+  service_pid=""
+  proxy_pid=""
+}
+
+proxy_mode() { echo "$1" >"$FAULTS_WORK/proxy/mode"; }
+
+# digests FOLDER: "name md5" of every package file in FOLDER, sorted.
+digests() { (cd "$1" && md5sum -- *.zip 2>/dev/null | awk '{ print $2, $1 }' | sort); }
+
+# check_shots: every screenshot so far shows a picture, not a blank screen.
+check_shots() {
+  local shot spread
+  for shot in "$QUILLON_SHOTS"/*.png; do
+    spread=$(convert "$shot" -colorspace Gray -format '%[fx:standard_deviation]' info:)
+    awk -v s="$spread" 'BEGIN { exit !(s > 0.05) }' || fail "$(basename "$shot") is blank ($spread)"
+  done
+}
+
+# auto_sign_in NAME: starts the program, which signs in with the stored account and, its device
+# report being sent already, shows no equipment check.
+auto_sign_in() {
+  walk_start_program "$1"
+  wait_for_log 'CAccountManager::CheckUserToken end retCode: 0' 30 || fail "$1: no automatic sign-in"
+  wait_for_log 'CClassManager::InitClassConfig GetUserCourseConfig end' 30 || fail "$1: no schedule"
+}
+
+# end_program: the program ended from outside (TERM, then KILL if it does not go).
+end_program() {
+  [ -n "${walk_program:-}" ] || return 0
+  kill "$walk_program" 2>/dev/null || true
+  for _ in $(seq 1 50); do
+    kill -0 "$walk_program" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill -9 "$walk_program" 2>/dev/null || true
+  wait "$walk_program" 2>/dev/null || true
+  walk_program=""
+}
+
+# last_value TEXT NAME: the value after NAME in the first line at or after the last TEXT,
+# e.g. the "retCode: " of the last call logged with TEXT.
+last_value() {
+  awk -v text="$1" -v name="$2" '
+    index($0, text) { found = 1; value = "" }
+    found && value == "" && index($0, name) { value = substr($0, index($0, name) + length(name)); sub(/[ \r].*$/, "", value) }
+    END { print value }' "$walk_log"
+}
+
+# finish_codes: the result of every package download of this run, one a line.
+finish_codes() {
+  awk 'index($0, "ondownloadPackage finish download") { wanted = 1; next }
+       wanted && index($0, "nRet:") { print substr($0, index($0, "nRet:") + 5); wanted = 0 }' "$walk_log"
+}
+
+# equipment_check: the check a computer seen for the first time gets, answered as in the walk,
+# each click waiting for its page (pages change slowly on a busy machine); ends with the device
+# report sent.
+equipment_check() {
+  wait_for_log 'PingService' 30 || fail "no equipment check"
+  sleep 1.5
+  shot equipment-system
+  click_at 790 632
+  sleep 1.5
+  shot equipment-camera
+  click_at 895 632
+  sleep 1.5
+  click_at 420 432
+  sleep 1.5
+  click_at 600 336
+  sleep 1.5
+  shot equipment-speaker
+  click_at 685 632
+  sleep 1.5
+  click_at 420 538
+  sleep 1.5
+  click_at 600 341
+  sleep 2
+  shot equipment-microphone
+  click_at 685 632
+  wait_for_log 'CEquipManager::onUploadEquipInfo FacilityAdd end' 20 || fail "the equipment check did not finish"
+  sleep 1
+}
