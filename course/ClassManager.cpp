@@ -474,7 +474,8 @@ bool CClassManager::DownloadOne(const QString& key, const Json::Value& entry)
     // A transfer whose connection drops before the end looks complete when no length was
     // announced: only the digest tells a whole package from a part of one. The case of the
     // service's digest does not matter here, so a package matched only case-blind is still ready.
-    const bool bWhole = code == 0 && isPackageFileMatchedMD5(folder + fileName, md5.toLower());
+    // Without a digest there is nothing to tell them apart, and the transfer's result stands.
+    const bool bWhole = code == 0 && (md5.isEmpty() || isPackageFileMatchedMD5(folder + fileName, md5));
     if (code == 0 && !bWhole)
     {
         QLOG(2) << "CClassManager::ondownloadPackage digest differs: " << "CoursesWare " << key;

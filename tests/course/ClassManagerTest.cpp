@@ -91,6 +91,8 @@ struct Package
     int fileStatus = 200; // status of the download
     bool upperCaseMd5 = false;
     bool slow = false; // the download takes about three seconds
+    bool cutShort = false; // only the first half is served, as a complete answer
+    bool noMd5 = false;    // the information carries an empty digest
 };
 
 // The service stand-in: course configuration, schedule, package information and package files.
@@ -123,7 +125,7 @@ public:
             info["download_url"] = Address() + "/files/" + key + ".zip";
             QByteArray md5 = QCryptographicHash::hash(QByteArray::fromStdString(package.data), QCryptographicHash::Md5)
                                  .toHex();
-            info["md5"] = (package.upperCaseMd5 ? md5.toUpper() : md5).toStdString();
+            info["md5"] = package.noMd5 ? std::string() : (package.upperCaseMd5 ? md5.toUpper() : md5).toStdString();
             res.set_content(Envelope(info, package.infoCode), "application/json");
         });
         m_server.Get(R"(/files/(.+)\.zip)", [this](const httplib::Request& req, httplib::Response& res) {
@@ -137,7 +139,8 @@ public:
             res.status = package.fileStatus;
             if (!package.slow)
             {
-                res.set_content(package.data, "application/zip");
+                res.set_content(package.cutShort ? package.data.substr(0, package.data.size() / 2) : package.data,
+                                "application/zip");
                 return;
             }
             // Trickles the body so the client reports progress before it ends.
@@ -557,6 +560,40 @@ TEST_F(ClassManagerTest, FailedDownloadReportsFalseAndKeepsTheOldFile)
     EXPECT_FALSE(finishes[0].succ);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ("old package", file.readAll().toStdString());
+}
+
+TEST_F(ClassManagerTest, DownloadedPackageIsReadyOnlyWhenItsDigestMatches)
+{
+    // The transfers look whole (each answer ends where it says); only the digest can differ.
+    struct
+    {
+        const char* situation;
+        bool cutShort;
+        bool noMd5;
+        bool ready;
+    } cases[] = {
+        {"half of the package", true, false, false},
+        {"no digest to check against", false, true, true},
+    };
+    for (const auto& c : cases)
+    {
+        m_server.Schedule({{{2, 5, 13}}});
+        Package package{"courseware package 2_5_13"};
+        package.cutShort = c.cutShort;
+        package.noMd5 = c.noMd5;
+        m_server.SetPackage("2_5_13", package);
+        const int before = m_server.Count("file 2_5_13");
+        CClassManager& manager = Make();
+        ASSERT_TRUE(Init(manager));
+        for (int run = 1; run <= 2; ++run)
+        {
+            const std::vector<Finish> finishes = Download(manager, 1);
+            ASSERT_EQ(1u, finishes.size()) << c.situation;
+            EXPECT_EQ(c.ready, finishes[0].succ) << c.situation << ", run " << run;
+            // Neither file can be shown to be the service's, so each run fetches it again.
+            EXPECT_EQ(run, m_server.Count("file 2_5_13") - before) << c.situation;
+        }
+    }
 }
 
 // A slow first package, then an event in the middle of its transfer.
