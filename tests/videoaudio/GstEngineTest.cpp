@@ -457,6 +457,12 @@ TEST_F(GstEngineTest, PreviewDrawsTheTestPatternIntoTheWindow)
     ASSERT_TRUE(WaitFor([&] { return video.windowHandle()->isExposed(); }, 3000));
     Devices().PreviewCamera(EventWindow(), video.winId(), true);
     ASSERT_TRUE(WaitFor([&] { return CountCode(m_events.received, ENGINE_EVENT_FIRST_LOCAL_VIDEO_FRAME) == 1; }, 5000));
+    ASSERT_GE(m_events.received.size(), 2u);
+    const ReceivedEvent& ready = m_events.received[m_events.received.size() - 2];
+    EXPECT_EQ(ready.code, ENGINE_EVENT_CAMERA_READY) << "the camera is ready before its first picture";
+    EXPECT_EQ(CountCode(m_events.received, ENGINE_EVENT_CAMERA_READY), 1);
+    EXPECT_GT(m_events.received.back().width, 0);
+    EXPECT_GT(m_events.received.back().height, 0);
 
     // The colour bars: many distinct colours across the upper part, not one flat fill.
     QImage picture;
@@ -500,6 +506,36 @@ TEST(GstEngineWithoutCameraTest, PreviewWithoutAnyVideoSourceDoesNoHarm)
     std::string id;
     EXPECT_NE(engine.CurrentDevice(MediaDeviceKind::Video, id), 0);
     EXPECT_EQ(id, "");
+}
+
+// No sound server at all: no microphone, no speaker; nothing starts and nothing breaks.
+TEST(GstEngineWithoutSoundServerTest, AudioOperationsDoNoHarm)
+{
+    const QByteArray server = qgetenv("PULSE_SERVER");
+    qputenv("PULSE_SERVER", "unix:/nonexistent/quillon-no-sound-server");
+    {
+        CGstMediaEngine engine(GstMediaEngineOptions{});
+        for (MediaDeviceKind kind : {MediaDeviceKind::Playback, MediaDeviceKind::Recording})
+        {
+            EXPECT_TRUE(engine.ListDevices(kind).empty());
+            std::string id = "stale";
+            EXPECT_NE(engine.CurrentDevice(kind, id), 0);
+            EXPECT_EQ(id, "");
+            EXPECT_NE(engine.SelectDevice(kind, "quillon_null"), 0);
+            int volume = 77;
+            EXPECT_NE(engine.GetDeviceVolume(kind, volume), 0);
+            EXPECT_EQ(volume, 0);
+            EXPECT_NE(engine.SetDeviceVolume(kind, 100), 0);
+        }
+        QString sound = QCoreApplication::applicationDirPath() + "/test.wav";
+        EXPECT_NE(engine.StartPlaybackTest(sound.toUtf8().constData()), 0);
+        EXPECT_NE(engine.StartRecordingTest(200), 0);
+        EXPECT_NE(engine.StartEchoTest(), 0);
+        EXPECT_EQ(engine.StopPlaybackTest(), 0);
+        EXPECT_EQ(engine.StopRecordingTest(), 0);
+        EXPECT_EQ(engine.StopEchoTest(), 0);
+    }
+    qputenv("PULSE_SERVER", server);
 }
 
 } // namespace

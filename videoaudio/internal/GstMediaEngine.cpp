@@ -1118,7 +1118,9 @@ std::unique_ptr<CGstPipeline> CGstMediaEngine::MakeLocalVideo(WindowHandle windo
             int elapsed = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
                                                std::chrono::steady_clock::now() - first->start)
                                                .count());
+            // The camera (or the pattern in its place) delivers: it is ready, and this is its first picture.
             first->engine->Emit([width, height, elapsed](IMediaEngineEventHandler& handler) {
+                handler.OnCameraReady();
                 handler.OnFirstLocalVideoFrame(width, height, elapsed);
             });
             return GST_PAD_PROBE_REMOVE;
