@@ -23,6 +23,7 @@ import subprocess
 import sys
 import tempfile
 import time
+import zipfile
 
 WINDOW_TITLE = "Vantor学生端"
 # The main window's own coordinates (1440 x 810), as the end-to-end walk uses them.
@@ -31,8 +32,6 @@ PASSWORD_FIELD = (712, 482)
 SIGN_IN_BUTTON = (712, 556)
 REMINDER_JOIN_BUTTON = (719, 446)
 REMINDER_CLOSE_BUTTON = (957, 241)
-# The demo lesson's own button on the map, once the reminder is closed.
-MAP_JOIN_BUTTON = (1068, 687)
 # Points that tell the screens apart: the sign-in form's fields and the sun beside it; the
 # phase cards the map shows on the left and the title bar (the second card is left out, its
 # bounce moves it).
@@ -218,17 +217,18 @@ def memory_kb(pid, field):
 
 
 def minimal_first_frame(minimal):
-    """Milliseconds from starting the minimal QML program to its first frame."""
+    """Milliseconds from starting the minimal QML program to its first frame, and its peak kB."""
     start = time.time()
     proc = subprocess.Popen([minimal], stdout=subprocess.PIPE, text=True)
     ms = None
     for line in proc.stdout:
         if ms is None and "first-frame" in line:
             ms = (time.time() - start) * 1000
-    proc.wait()
+    _, _, usage = os.wait4(proc.pid, 0)
+    proc.returncode = 0
     if ms is None:
         fail("the minimal QML program showed no frame")
-    return ms
+    return ms, usage.ru_maxrss
 
 
 def run_lines(args):
@@ -291,25 +291,24 @@ def one_round(a, work, n, looks, shots):
             subprocess.run(["bash", "-c", 'source "$1"; walk_window=$2; walk_log=$3; walk_equipment_check',
                             "walk", os.path.join(a.scripts, "lib", "walk.sh"), program.window, program.out_path],
                            env=env, check=True, stdout=subprocess.DEVNULL)
+            time.sleep(1.5)
+            program.click(REMINDER_CLOSE_BUTTON)
+            time.sleep(1)
+            looks["map-plain"] = read_look(a.probe, MAP_POINTS)
+            subprocess.run(["import", "-window", "root", os.path.join(shots, "map.png")])
             return figures
         # The packages of the map download right after it shows; the main window's peak is
         # read once that is over and the screen is still.
         program.log_time("ondownloadPackage", clicked)
         time.sleep(3)
         figures["main_hwm"] = memory_kb(program.proc.pid, "VmHWM")
-        join_button = REMINDER_JOIN_BUTTON
         if "map" not in looks:
-            # The map as it shows with the start reminder over it, and without: whichever the
-            # screen shows first after the press is the map's arrival.
-            with_reminder = read_look(a.probe, MAP_POINTS)
+            # The map as it shows with the start reminder over it, or without (learnt in the
+            # first round): whichever the screen shows first after the press is the map's arrival.
+            looks["map"] = [read_look(a.probe, MAP_POINTS), looks["map-plain"]]
             subprocess.run(["import", "-window", "root", os.path.join(shots, "map-reminder.png")])
-            program.click(REMINDER_CLOSE_BUTTON)
-            time.sleep(1)
-            looks["map"] = [with_reminder, read_look(a.probe, MAP_POINTS)]
-            subprocess.run(["import", "-window", "root", os.path.join(shots, "map.png")])
-            join_button = MAP_JOIN_BUTTON
 
-        xdotool("mousemove", "--window", program.window, *join_button)
+        xdotool("mousemove", "--window", program.window, *REMINDER_JOIN_BUTTON)
         time.sleep(0.3)
         probe = Probe(a.probe, [looks["lesson"]], a.page_seconds) if "lesson" in looks else None
         clicked = time.time()
@@ -333,6 +332,7 @@ def one_round(a, work, n, looks, shots):
         figures["join_extracted"] = (extracted - clicked) * 1000 if extracted else None
         figures["join_opened"] = (opened - clicked) * 1000 if opened else None
         figures["join_page"] = (page - clicked) * 1000 if page else None
+        figures["join_page_after_open"] = (page - opened) * 1000 if page and opened else None
         time.sleep(a.lesson_seconds)
         tree = [p for p in process_tree(program.proc.pid) if p != program.proc.pid]
         figures["lesson_hwm"] = memory_kb(program.proc.pid, "VmHWM")
@@ -349,7 +349,7 @@ def one_round(a, work, n, looks, shots):
         service.stop()
 
     # The floors, with the program ended, against this round's service.
-    figures["minimal"] = minimal_first_frame(a.minimal)
+    figures["minimal"], figures["minimal_hwm"] = minimal_first_frame(a.minimal)
     service = Service(a.bin, os.path.join(work, "lessond-%d-floor" % n))
     try:
         point_at(os.path.dirname(a.service), service.address)
@@ -364,6 +364,13 @@ def one_round(a, work, n, looks, shots):
     if figures["key"] and os.path.exists(package):
         figures["extract"] = statistics.median(float(r[0]) for r in run_lines([a.extract, package, "5"]))
         figures["package_bytes"] = os.path.getsize(package)
+        if a.browser:
+            page = os.path.join(work, "page-%d" % n)
+            zipfile.ZipFile(package).extractall(page)
+            out = subprocess.run([a.browser, os.path.join(page, "mainCourse", "demo.html")], capture_output=True,
+                                 text=True, timeout=120)
+            loaded = re.search(r"^loaded (\S+)$", out.stdout, re.M)
+            figures["browser"] = float(loaded.group(1)) if loaded else None
     return figures
 
 
@@ -379,6 +386,7 @@ def main():
     parser.add_argument("--service", required=True)
     parser.add_argument("--extract", required=True)
     parser.add_argument("--minimal", required=True)
+    parser.add_argument("--browser", help="bench_minimal_browser, a reference for the join's page")
     parser.add_argument("--rounds", type=int, default=int(os.environ.get("PROGRAM_BENCH_ROUNDS", "5")))
     parser.add_argument("--page-seconds", type=float, default=20, help="how long a join may take")
     parser.add_argument("--lesson-seconds", type=float, default=10, help="the lesson's run before its memory is read")
@@ -437,7 +445,12 @@ def main():
     print("  button to the package unpacked           %s" % ms("join_extracted"))
     print("  button to the page opened                %s" % ms("join_opened"))
     print("  floor: extraction alone (%s bytes)    %s" % (rounds[0].get("package_bytes", "?"), ms("extract")))
+    if a.browser:
+        print("  reference: a bare browser view, navigation to the page loaded  %s" % ms("browser"))
+        print("  the join's page opened to its first call against it          %s   ratio %s"
+              % (ms("join_page_after_open"), ratio("join_page_after_open", "browser")))
     print("peak memory (VmHWM), main window at the map      %8.0f kB" % median_of(rounds, "main_hwm"))
+    print("  for scale: the minimal QML program's peak      %8.0f kB" % median_of(rounds, "minimal_hwm"))
     print("peak memory, running lesson: program             %8.0f kB" % median_of(rounds, "lesson_hwm"))
     print("  with its browser processes (%d, sum of peaks)   %8.0f kB (resident now %.0f kB)"
           % (median_of(rounds, "lesson_processes"), median_of(rounds, "lesson_tree_hwm"),
