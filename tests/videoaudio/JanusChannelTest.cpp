@@ -172,6 +172,17 @@ MediaServerSettings ServerSettings(const quillon::CJanusServer& server, const ch
     return settings;
 }
 
+// Tiles are top-level windows here: each gets a place of its own on the screen, so that a grab of
+// one never shows another.
+void Place(QWidget& tile)
+{
+    static int next = 0;
+    tile.setAttribute(Qt::WA_NativeWindow);
+    tile.setGeometry(40 + (next % 4) * 360, 300 + (next / 4 % 3) * 220, 320, 180);
+    ++next;
+    tile.show();
+}
+
 // One participant: an engine of its own, its lesson window and a tile for the other's video.
 struct Participant
 {
@@ -208,14 +219,22 @@ struct Participant
 
     WindowHandle ShowTile(std::uint32_t other, QWidget& tile)
     {
-        tile.setAttribute(Qt::WA_NativeWindow);
-        tile.resize(320, 180);
-        tile.show();
+        Place(tile);
         VideoCanvas canvas;
         canvas.window = tile.winId();
         canvas.uid = other;
         engine->SetupRemoteVideo(canvas);
         return canvas.window;
+    }
+
+    // The own tile: the local view, whose picture is also what gets sent.
+    void ShowOwnTile(QWidget& tile)
+    {
+        Place(tile);
+        VideoCanvas canvas;
+        canvas.window = tile.winId();
+        canvas.uid = uid;
+        engine->SetupLocalVideo(canvas);
     }
 
     void MuteLocal(bool mute) { engine->ApplyParameter("rtc.audio.mute_me", mute ? "true" : "false"); }
@@ -277,6 +296,9 @@ TEST(JanusChannelTest, TwoParticipantsSeeHearAndLoseEachOther)
     Participant student(202);
     QWidget teacherTile; // in the student's window: the teacher's video
     student.ShowTile(101, teacherTile);
+    // The teacher sends what its own tile shows, unmirrored; the student sends its test picture.
+    QWidget teacherOwnTile;
+    teacher.ShowOwnTile(teacherOwnTile);
 
     teacher.Join();
     ASSERT_TRUE(WaitFor([&] { return teacher.window.Count(ENGINE_EVENT_JOIN_CHANNEL) == 1; }, 5000));

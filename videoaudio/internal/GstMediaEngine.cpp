@@ -902,7 +902,7 @@ int CGstMediaEngine::JoinChannel(const char* token, const char* channelName, con
         setup.uid = uid;
         setup.media = {SelectedOrDefault(MediaDeviceKind::Recording), SelectedOrDefault(MediaDeviceKind::Video),
                        m_options.videoTestPattern, false, m_videoProfile.width, m_videoProfile.height,
-                       m_videoProfile.frameRate};
+                       m_videoProfile.frameRate, m_pLocalVideo != nullptr ? LocalVideoFeed() : std::string()};
         setup.speaker = SelectedOrDefault(MediaDeviceKind::Playback);
         setup.volumes = &m_volumeIndication;
         setup.post = [this](std::function<void(IMediaEngineEventHandler&)> callback) { Emit(std::move(callback)); };
@@ -942,6 +942,11 @@ int CGstMediaEngine::LeaveChannel()
     Log("left channel");
     Emit([stats](IMediaEngineEventHandler& handler) { handler.OnLeaveChannel(stats); });
     return 0;
+}
+
+std::string CGstMediaEngine::LocalVideoFeed() const
+{
+    return "quillon-local-video-" + std::to_string(reinterpret_cast<std::uintptr_t>(this));
 }
 
 void CGstMediaEngine::SetMediaServer(const MediaServerSettings& settings)
@@ -1074,11 +1079,20 @@ std::unique_ptr<CGstPipeline> CGstMediaEngine::MakeLocalVideo(WindowHandle windo
         return nullptr;
     }
     gst_bin_add(GST_BIN(pipeline->Element()), sink);
-    if (!pipeline->Link({source, convert, scale, rate, caps, flip, sinkConvert, sink}))
+    // The unmirrored picture also goes to the channel's sending side: a camera streams to one reader only.
+    // Each side of the tee has a thread of its own, or the view's sink holds up the other side.
+    GstElement* tee = pipeline->Add("tee");
+    GstElement* viewQueue = pipeline->Add("queue");
+    GstElement* feedQueue = pipeline->Add("queue");
+    GstElement* feed = pipeline->Add("intervideosink");
+    if (!pipeline->Link({source, convert, scale, rate, caps, tee, viewQueue, flip, sinkConvert, sink}) ||
+        !pipeline->Link({tee, feedQueue, feed}))
     {
         Log("local video could not be built");
         return nullptr;
     }
+    g_object_set(feedQueue, "max-size-buffers", 1u, "leaky", 2, nullptr);
+    g_object_set(feed, "channel", LocalVideoFeed().c_str(), "sync", FALSE, nullptr);
     GstCaps* size = gst_caps_new_simple("video/x-raw", "width", G_TYPE_INT, m_videoProfile.width, "height",
                                         G_TYPE_INT, m_videoProfile.height, "framerate", GST_TYPE_FRACTION,
                                         m_videoProfile.frameRate, 1, nullptr);

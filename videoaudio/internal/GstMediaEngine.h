@@ -166,6 +166,8 @@ private:
     // Draws the local picture while previewing or inside a channel with video, into the local canvas.
     void UpdateLocalVideo(bool rebuild = false);
     std::unique_ptr<CGstPipeline> MakeLocalVideo(WindowHandle window);
+    // Where the local picture is offered to the channel's sending side.
+    std::string LocalVideoFeed() const;
     void LoopPlaybackTest(unsigned int generation);
     int StartCapture(std::unique_ptr<CGstPipeline>& capture, LevelUse use, int intervalMs, const char* what);
     int StopCapture(std::unique_ptr<CGstPipeline>& capture, const char* what);

@@ -344,9 +344,10 @@ std::unique_ptr<CWebrtcPeer> CWebrtcPeer::MakePublisher(const WebrtcLocalMedia& 
                                            G_TYPE_UINT, audioSsrc, nullptr));
     g_object_set(audioPay, "pt", AUDIO_PAYLOAD, "ssrc", audioSsrc, nullptr);
 
-    if (!media.camera.empty() || media.testPattern)
+    if (!media.localFeed.empty() || !media.camera.empty() || media.testPattern)
     {
-        GstElement* videoSource = pipeline.Add(media.camera.empty() ? "videotestsrc" : "v4l2src");
+        const char* factory = !media.localFeed.empty() ? "intervideosrc" : media.camera.empty() ? "videotestsrc" : "v4l2src";
+        GstElement* videoSource = pipeline.Add(factory);
         GstElement* convert = pipeline.Add("videoconvert");
         GstElement* scale = pipeline.Add("videoscale");
         GstElement* rate = pipeline.Add("videorate");
@@ -361,7 +362,11 @@ std::unique_ptr<CWebrtcPeer> CWebrtcPeer::MakePublisher(const WebrtcLocalMedia& 
             error = "video sending could not be built";
             return nullptr;
         }
-        if (media.camera.empty())
+        if (!media.localFeed.empty())
+        {
+            g_object_set(videoSource, "channel", media.localFeed.c_str(), nullptr);
+        }
+        else if (media.camera.empty())
         {
             g_object_set(videoSource, "is-live", TRUE, nullptr);
         }

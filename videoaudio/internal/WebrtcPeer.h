@@ -40,6 +40,9 @@ struct WebrtcLocalMedia
     int width = 640;
     int height = 360;
     int frameRate = 15;
+    // The local view's picture offered under this name (the camera streams to one reader only);
+    // empty = the camera or test picture read here.
+    std::string localFeed;
 };
 
 struct WebrtcRemoteCallbacks
