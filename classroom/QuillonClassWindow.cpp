@@ -200,6 +200,7 @@ void CQuillonClassWindow::Construct()
     m_pPopupView = new CClassPopupView(this);
     m_pPopupView->init(this);
 
+    connect(m_pTrophyWidget, &CTrophyWidget::signalShown, this, &CQuillonClassWindow::CoverTiles);
     connect(m_pBrowser, &CBrowserView::signalinvokeMethodNotify, this, &CQuillonClassWindow::onInvokeMethodNotify);
     connect(m_pBrowser, &CBrowserView::signalConsoleMessage, this,
             &CQuillonClassWindow::onBrowserConsoleLogMessage);
@@ -319,6 +320,22 @@ void CQuillonClassWindow::ClearTiles()
     }
     m_listStudentA.clear();
     m_listStudentB.clear();
+}
+
+void CQuillonClassWindow::CoverTiles(bool bCovered)
+{
+    m_bTilesCovered = bCovered;
+    if (m_pTeacherView != nullptr)
+    {
+        m_pTeacherView->SetCovered(bCovered);
+    }
+    for (const auto* list : {&m_listStudentA, &m_listStudentB})
+    {
+        for (CVideoView* pView : *list)
+        {
+            pView->SetCovered(bCovered);
+        }
+    }
 }
 
 void CQuillonClassWindow::PrepareChannel()
@@ -759,6 +776,7 @@ void CQuillonClassWindow::onUpdateClass()
             {
                 m_pSelfViewA = m_pTeacherView;
             }
+            m_pTeacherView->SetCovered(m_bTilesCovered);
         }
         m_pTeacherView->setGeometry(RectOf(Member(Member(teacher, "videoPos"), "value")));
         m_pTeacherView->raise();
@@ -793,6 +811,8 @@ void CQuillonClassWindow::onUpdateClass()
                                    bPen, trophy);
             pMovable = new CVideoView(this, clientType, 1, 0, id, name, bSelf, classroom, index, bOnline, bAudio,
                                       bVideo, bPen, trophy);
+            pSeat->SetCovered(m_bTilesCovered);
+            pMovable->SetCovered(m_bTilesCovered);
             m_listStudentB.push_back(pSeat);
             m_listStudentA.push_back(pMovable);
             if (bSelf)

@@ -124,6 +124,8 @@ private:
     LessonFields Lesson();
     void SetLesson(int nLevel, int nUnit, int nLesson, qint64 nStartTime);
     void ClearTiles();
+    // The tiles step aside while the trophy layer is up (see CVideoView::SetCovered).
+    void CoverTiles(bool bCovered);
     void PrepareChannel();
     void ApplyVolume(const void* payload);
     void AwardSeat(CVideoView* pMovable);
@@ -171,6 +173,7 @@ private:
     unsigned m_nNextTicket = 0;
     unsigned m_nServing = 0;
 
+    bool m_bTilesCovered = false;
     CVideoView* m_pSelfViewA = nullptr;
     CVideoView* m_pSelfViewB = nullptr;
     CVideoView* m_pTeacherView = nullptr;

@@ -56,6 +56,18 @@ void CTrophyWidget::setTrophyData(const int sitPos[4], const int trophyCounts[4]
     }
 }
 
+void CTrophyWidget::showEvent(QShowEvent* e)
+{
+    CQmlLayer::showEvent(e);
+    emit signalShown(true);
+}
+
+void CTrophyWidget::hideEvent(QHideEvent* e)
+{
+    CQmlLayer::hideEvent(e);
+    emit signalShown(false);
+}
+
 void CTrophyWidget::Exit()
 {
     close();

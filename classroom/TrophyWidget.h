@@ -25,6 +25,12 @@ public:
 
 signals:
     void initQml();
+    // The layer was shown (true) or hidden (false).
+    void signalShown(bool bShown);
+
+protected:
+    void showEvent(QShowEvent* e) override;
+    void hideEvent(QHideEvent* e) override;
 
 private:
     CQuillonClassWindow* m_pClassWindow = nullptr;

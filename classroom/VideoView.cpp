@@ -212,16 +212,7 @@ void CVideoView::Refresh()
     SetButtonIcon(m_pBtnPen, m_sPenIcon);
     SetButtonIcon(m_pBtnVideo, m_sVideoIcon);
 
-    bool bSurface = m_bOnline && m_bSelf;
-    if (m_bVideoEnable && !m_bOnline)
-    {
-        bSurface = false;
-    }
-    else if (m_bVideoEnable && m_nViewType == 0)
-    {
-        bSurface = true;
-    }
-    m_pVideoWidget->setVisible(bSurface);
+    UpdateSurface();
 
     if (m_nIndex == -1 || (m_nViewType == 0 && !m_bOnline))
     {
@@ -232,6 +223,27 @@ void CVideoView::Refresh()
         hide();
         show();
     }
+}
+
+void CVideoView::UpdateSurface()
+{
+    bool bSurface = m_bOnline && m_bSelf;
+    if (m_bVideoEnable && !m_bOnline)
+    {
+        bSurface = false;
+    }
+    else if (m_bVideoEnable && m_nViewType == 0)
+    {
+        bSurface = true;
+    }
+    m_pVideoWidget->setVisible(bSurface && !m_bCovered);
+}
+
+void CVideoView::SetCovered(bool bCovered)
+{
+    m_bCovered = bCovered;
+    m_pOverlay->setVisible(!bCovered);
+    UpdateSurface();
 }
 
 void CVideoView::resizeEvent(QResizeEvent* e)

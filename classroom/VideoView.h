@@ -33,6 +33,9 @@ public:
                          int nTrophy);
     // Volume 0..255 of the engine's report.
     void SetAudioLevel(int nVolume);
+    // While a layer is drawn over the lesson the tile's native windows (video surface, overlay)
+    // step aside: they would cover the layer, which is drawn into the lesson window.
+    void SetCovered(bool bCovered);
 
     int GetId() const { return m_nId; }
     int GetIndex() const { return m_nIndex; }
@@ -87,6 +90,7 @@ protected:
 
 private:
     void Refresh();
+    void UpdateSurface();
     void SetAudioIcon(const QString& sName);
     static void SetButtonIcon(QPushButton* pButton, const QString& sName);
     // Sends a message of the type with the target and the given "enable" value.
@@ -95,6 +99,7 @@ private:
     CQuillonClassWindow* m_pClassWindow;
     vtVideoAudio::IvtCommunicateObject* m_pCommunicate;
     bool m_bDragging = false;
+    bool m_bCovered = false;
     int m_nPressX = 0;
     int m_nPressY = 0;
     std::vector<QRect> m_hotAreas;

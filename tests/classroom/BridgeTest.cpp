@@ -16,7 +16,6 @@
 #include <QThread>
 #include <QWebEngineView>
 
-#include <json/reader.h>
 #include <json/value.h>
 
 #include <algorithm>
@@ -24,19 +23,6 @@
 namespace
 {
 
-Json::Value ParseText(const QString& text)
-{
-    const std::string bytes = text.toStdString();
-    Json::Value v;
-    Json::CharReaderBuilder builder;
-    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    std::string errors;
-    if (!reader->parse(bytes.data(), bytes.data() + bytes.size(), &v, &errors))
-    {
-        return Json::Value();
-    }
-    return v;
-}
 
 int StatusRequests()
 {
@@ -135,7 +121,7 @@ TEST_F(BridgeTest, ClientInformationCopiesTheTokensPresent)
             EXPECT_EQ("{}", e.value.toStdString()) << c.account;
             continue;
         }
-        const Json::Value info = ParseText(e.value);
+        const Json::Value info = ParseJsonText(e.value.toStdString());
         EXPECT_EQ(c.members, info.getMemberNames()) << c.account;
         EXPECT_EQ(1234, info["difftime"].asInt64());
         EXPECT_EQ(Service().Base(), info["domain"].asString());
@@ -193,7 +179,7 @@ TEST_F(BridgeTest, ClassStateNeedsTheClassInformationFirst)
     events = Events(2);
     ASSERT_EQ(2u, events.size());
     EXPECT_TRUE(events[1].success);
-    EXPECT_FALSE(ParseText(events[1].value)["classroomId"].asString().empty());
+    EXPECT_FALSE(ParseJsonText(events[1].value.toStdString())["classroomId"].asString().empty());
     EXPECT_EQ(events[1].value, m_pWindow->ClassInfo());
 
     // Two quick refreshes: both asked, one after the other, each answered.
@@ -205,7 +191,7 @@ TEST_F(BridgeTest, ClassStateNeedsTheClassInformationFirst)
     {
         EXPECT_EQ("UpdateClassState", events[i].name);
         EXPECT_TRUE(events[i].success);
-        EXPECT_TRUE(ParseText(events[i].value)["teacher"].isObject());
+        EXPECT_TRUE(ParseJsonText(events[i].value.toStdString())["teacher"].isObject());
     }
     EXPECT_EQ(before + 2, StatusRequests());
     EXPECT_TRUE(WaitFor([&]() { return updates.count() == 3; }, 5000));

@@ -6,24 +6,10 @@
 #include <QQuickItem>
 #include <QWebEngineView>
 
-#include <json/reader.h>
 #include <json/value.h>
 
 #include <chrono>
 #include <memory>
-
-namespace
-{
-Json::Value Parse(const std::string& text)
-{
-    Json::Value v;
-    Json::CharReaderBuilder builder;
-    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    std::string errors;
-    reader->parse(text.data(), text.data() + text.size(), &v, &errors);
-    return v;
-}
-} // namespace
 
 void ClassWindowFixture::SetUp()
 {
@@ -117,7 +103,7 @@ SLesson RunningDemoLesson()
         const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
                              std::chrono::system_clock::now().time_since_epoch())
                              .count();
-        const Json::Value phases = Parse(info);
+        const Json::Value phases = ParseJsonText(info);
         for (const auto& phase : phases["course_list"])
         {
             for (const auto& lesson : phase["course_list"])

@@ -9,7 +9,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <json/reader.h>
+
 #include <fstream>
+#include <memory>
 
 std::vector<std::string> CRecordingCommunicate::Matching(const std::string& prefix) const
 {
@@ -68,6 +71,19 @@ int CRecordingCommunicate::SetupRemoteVideo(vtVideoAudio::WindowHandle window, u
 {
     calls.push_back("SetupRemoteVideo " + std::to_string(uid) + (window != 0 ? " window" : " nowindow"));
     return 0;
+}
+
+Json::Value ParseJsonText(const std::string& text)
+{
+    Json::Value v;
+    Json::CharReaderBuilder builder;
+    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+    std::string errors;
+    if (!reader->parse(text.data(), text.data() + text.size(), &v, &errors))
+    {
+        return Json::Value();
+    }
+    return v;
 }
 
 bool WaitFor(const std::function<bool()>& done, int timeoutMs)

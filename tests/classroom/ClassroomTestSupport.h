@@ -6,6 +6,8 @@
 #include "ClassWindowHost.h"
 #include "VideoAudio.h"
 
+#include <json/value.h>
+
 #include <QString>
 #include <QVariantMap>
 
@@ -39,6 +41,8 @@ public:
     QString GetAccountInfo() override { return account; }
 };
 
+// The JSON value of text; null when it does not parse.
+Json::Value ParseJsonText(const std::string& text);
 // Waits on the event loop until done() holds or the time is up.
 bool WaitFor(const std::function<bool()>& done, int timeoutMs);
 // Writes <courses>/<key>.zip holding mainCourse/demo.html with the given page text.

@@ -15,7 +15,6 @@
 #include <QTest>
 
 #include <httplib.h>
-#include <json/reader.h>
 #include <json/value.h>
 #include <json/writer.h>
 
@@ -24,20 +23,11 @@
 namespace
 {
 
-Json::Value Parse(const std::string& text)
-{
-    Json::Value v;
-    Json::CharReaderBuilder builder;
-    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    std::string errors;
-    reader->parse(text.data(), text.data() + text.size(), &v, &errors);
-    return v;
-}
 
 // The package of the lesson as the service hands it out, stored where the download loop puts it.
 bool DownloadPackage(const SLesson& lesson)
 {
-    const Json::Value user = Parse(DemoUserInfo().toStdString());
+    const Json::Value user = ParseJsonText(DemoUserInfo().toStdString());
     httplib::Client client(Service().Base());
     const std::string cookie = "userId=" + user["userId"].asString() + "; passToken=" + user["passToken"].asString();
     const std::string query = "/quillon/courseware/student_download?level=" + std::to_string(lesson.nLevel)
@@ -47,7 +37,7 @@ bool DownloadPackage(const SLesson& lesson)
     {
         return false;
     }
-    const std::string url = Parse(info->body)["result"]["download_url"].asString();
+    const std::string url = ParseJsonText(info->body)["result"]["download_url"].asString();
     const std::string path = url.substr(url.find("/quillon/"));
     const auto package = client.Get(path.c_str());
     if (!package || package->status != 200)
@@ -71,14 +61,14 @@ bool RunTeacherScript(const std::string& classroomId, const Json::Value& steps)
     httplib::Client client(Service().Base());
     const auto res = client.Post("/teacher/api/script", {{"X-Teacher-Secret", CLessondProcess::kSecret}},
                                  Json::writeString(writer, body), "application/json");
-    return res && res->status == 200 && Parse(res->body)["code"].asInt() == 0;
+    return res && res->status == 200 && ParseJsonText(res->body)["code"].asInt() == 0;
 }
 
 Json::Value Step(int afterMs, const char* command)
 {
     Json::Value step;
     step["afterMs"] = afterMs;
-    step["command"] = Parse(command);
+    step["command"] = ParseJsonText(command);
     return step;
 }
 
@@ -109,7 +99,7 @@ TEST_F(LessonTest, DemoLessonRunsWithTheTeachersCommandsAndEnds)
     }
 
     // The teacher, this student on seat 1, Lily on seat 2 and Tom (offline) on seat 3.
-    const Json::Value info = Parse(m_pWindow->ClassInfo().toStdString());
+    const Json::Value info = ParseJsonText(m_pWindow->ClassInfo().toStdString());
     const int self = info["id"].asInt();
     ASSERT_TRUE(QTest::qWaitFor([&]() { return m_pWindow->StudentTilesA().size() == 3; }, 5000));
     ASSERT_NE(nullptr, m_pWindow->TeacherTile());

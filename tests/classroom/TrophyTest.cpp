@@ -109,8 +109,15 @@ TEST_F(TrophyTest, ClassAwardFliesToTheOnlineSeatsInOrder)
     ASSERT_NE(nullptr, Item("badge3"));
     ASSERT_NE(nullptr, Item("cup3"));
 
+    CVideoView* tile = m_pWindow->StudentTilesA().front();
+    ASSERT_FALSE(tile->VideoSurface()->isHidden());
     Call("AddAllTrophy");
     EXPECT_FALSE(m_pWindow->TrophyWidget()->isHidden());
+    // The tiles' native windows would cover the layer: they step aside while it is up.
+    EXPECT_TRUE(tile->VideoSurface()->isHidden());
+    EXPECT_TRUE(tile->Overlay()->isHidden());
+    EXPECT_TRUE(m_pWindow->TeacherTile()->Overlay()->isHidden());
+    EXPECT_FALSE(tile->isHidden());
     EXPECT_EQ((std::vector<int>{1, 1, 0, 1}), Layer("sitPos"));
     EXPECT_EQ((std::vector<int>{3, 5, 0, 0}), Layer("counts"));
     EXPECT_EQ((std::vector<int>{1, 0, 0, 1}), Layer("targets"));
@@ -132,6 +139,8 @@ TEST_F(TrophyTest, ClassAwardFliesToTheOnlineSeatsInOrder)
     EXPECT_EQ(625, Item("cup1")->x());
     EXPECT_EQ(5, BadgeCount(1));
     EXPECT_TRUE(QTest::qWaitFor([&]() { return m_pWindow->TrophyWidget()->isHidden(); }, 4000));
+    EXPECT_FALSE(tile->VideoSurface()->isHidden());
+    EXPECT_FALSE(tile->Overlay()->isHidden());
 }
 
 TEST_F(TrophyTest, SingleAwardGoesToItsSeat)

@@ -22,7 +22,7 @@ CustomPopupBase {
     }
 
     Column {
-        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.centerIn: parent
         topPadding: 10
         spacing: 30
 
