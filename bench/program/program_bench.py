@@ -427,7 +427,8 @@ def main():
         v, f = median_of(rounds, name), median_of(rounds, floor)
         return "%6.2f" % (v / f) if v is not None and f else "     -"
 
-    print("\nmedians of %d rounds, %d processors" % (len(rounds), os.cpu_count()))
+    print("\nmedians of %d rounds, %d processors, load average at the end %.1f %.1f %.1f"
+          % ((len(rounds), os.cpu_count()) + os.getloadavg()))
     print("start-up to the sign-in view (on screen)   %s   ratio %s" % (ms("start"), ratio("start", "minimal")))
     print("  (to the log's HideLoading)               %s" % ms("start_log"))
     print("  floor: minimal QML first frame           %s" % ms("minimal"))
