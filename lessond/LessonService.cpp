@@ -466,7 +466,7 @@ void CLessonService::RoutesAccounts()
             if (rc == kOk)
             {
                 // Stands in for the text message to the phone.
-                PhoneMessage(std::string("code ") + purpose + " " + phone + " " + code);
+                ConsoleLine(std::string("code ") + purpose + " " + phone + " " + code);
             }
             Reply(res, rc, Json::Value(Json::objectValue));
         };

@@ -48,7 +48,7 @@ void CServiceLog::Line(const std::string& text)
     }
 }
 
-void CServiceLog::Message(const std::string& text)
+void CServiceLog::Console(const std::string& text)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     std::fprintf(stdout, "lessond %s\n", text.c_str());

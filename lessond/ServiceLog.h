@@ -1,9 +1,10 @@
 #pragma once
 
-// The service's own log: every line goes to standard output and to the log file.
-// Never given passwords or tokens. Verification codes appear only on standard output, in
-// their own "lessond code ..." lines, which stand in for the text message a phone would get;
-// the log file never holds them.
+// The service's own log: every line goes to standard output and to the log file, which
+// never holds a password, a token, a verification code or the teacher's secret. What only
+// the person at the console may see (the demo accounts, the teacher console address, and the
+// "lessond code ..." lines that stand in for a phone's text message) goes to standard output
+// alone.
 
 #include <cstdio>
 #include <mutex>
@@ -22,8 +23,8 @@ public:
     // Writes "lessond <text>" plus a line break, with no time stamp on standard output
     // (machine-readable lines) and a time stamp in the file.
     void Line(const std::string& text);
-    // Standard output only: what the phone of a real student would be sent.
-    void Message(const std::string& text);
+    // Standard output only.
+    void Console(const std::string& text);
 
 private:
     std::mutex m_mutex;
@@ -35,8 +36,8 @@ inline void LogLine(const std::string& text)
     CServiceLog::Instance().Line(text);
 }
 
-inline void PhoneMessage(const std::string& text)
+inline void ConsoleLine(const std::string& text)
 {
-    CServiceLog::Instance().Message(text);
+    CServiceLog::Instance().Console(text);
 }
 } // namespace lessond

@@ -258,15 +258,15 @@ int main(int argc, char** argv)
             store.SetProfile(student, 1, 12, 4, false);
             store.EnsureAccount(ERole::kTeacher, options.sTeacherAccount, options.sTeacherPassword, "Ms. Rose");
             store.ScheduleCourse(student, CLessonStore::NowMs());
-            LogLine("demo account phone=" + options.sDemoPhone + " password=" + options.sDemoPassword);
-            LogLine("demo teacher account=" + options.sTeacherAccount + " password=" + options.sTeacherPassword);
+            ConsoleLine("demo account phone=" + options.sDemoPhone + " password=" + options.sDemoPassword);
+            ConsoleLine("demo teacher account=" + options.sTeacherAccount + " password=" + options.sTeacherPassword);
         }
         if (service.BaseUrl() != service.ListenUrl())
         {
             LogLine("clients use " + service.BaseUrl());
         }
-        LogLine("teacher console " + service.BaseUrl() + "/teacher/#secret=" + options.service.sTeacherSecret);
-        LogLine("teacher secret " + options.service.sTeacherSecret);
+        ConsoleLine("teacher console " + service.BaseUrl() + "/teacher/#secret=" + options.service.sTeacherSecret);
+        ConsoleLine("teacher secret " + options.service.sTeacherSecret);
 
         std::thread signalThread([&service, stopSignals] {
             int received = 0;
