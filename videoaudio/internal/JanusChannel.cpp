@@ -126,11 +126,14 @@ bool CJanusChannel::JoinRoom(std::string& error, int& errorCode, QJsonObject& jo
     unsigned generation = ++m_nGeneration;
     m_pSession = std::make_unique<CJanusSession>(m_setup.server.url);
     m_pSession->SetKeepAliveInterval(m_setup.server.keepAliveMs);
-    m_pSession->SetEventCallback([this, generation](std::uint64_t sender, const QJsonObject& message) {
-        m_pWorker->Post([this, generation, sender, message] { OnEvent(generation, sender, message); });
+    // The worker itself, not the member: while the channel goes, the member is already empty but the
+    // worker still runs the last tasks, which end this session.
+    CEngineThread* worker = m_pWorker.get();
+    m_pSession->SetEventCallback([this, worker, generation](std::uint64_t sender, const QJsonObject& message) {
+        worker->Post([this, generation, sender, message] { OnEvent(generation, sender, message); });
     });
-    m_pSession->SetLostCallback([this, generation](const std::string& reason) {
-        m_pWorker->Post([this, generation, reason] { OnLost(generation, reason); });
+    m_pSession->SetLostCallback([this, worker, generation](const std::string& reason) {
+        worker->Post([this, generation, reason] { OnLost(generation, reason); });
     });
     if (!m_pSession->Create(error))
     {

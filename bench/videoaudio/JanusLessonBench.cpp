@@ -1,0 +1,259 @@
+// Lessons through the media server on this machine: join to the first remote frame, and CPU of the
+// engines (this process) and of the server for a pair and for a 1-teacher + 4-student lesson, each
+// next to a bare gst-launch-1.0 pipeline that encodes and decodes the same streams without any
+// network. Runs as root (own network namespace) under the test environment:
+//   scripts/with-test-env <build>/bench/videoaudio/bench_videoaudio_janus [rounds] [seconds]
+
+#include "EngineEvent.h"
+#include "GstMediaEngine.h"
+#include "JanusChannel.h"
+#include "JanusServer.h"
+
+#include <gst/gst.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <spawn.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+using namespace vtVideoAudio;
+
+namespace
+{
+
+constexpr std::uint64_t ROOM = 7001;
+
+// Keeps the join-relative times of first remote frames decoded (engine threads). No window is
+// given, so decoded is the last step here.
+class CFrameCounter : public IMediaEngineEventHandler
+{
+public:
+    void OnFirstRemoteVideoDecoded(std::uint32_t, int, int, int elapsed) override
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        elapsedMs.push_back(elapsed);
+    }
+    std::size_t Count()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return elapsedMs.size();
+    }
+
+    std::mutex mutex;
+    std::vector<int> elapsedMs;
+};
+
+double CpuSeconds(int who)
+{
+    rusage usage{};
+    getrusage(who, &usage);
+    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+double ProcessCpuSeconds(pid_t pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string field;
+    double ticks = 0;
+    for (int i = 1; i <= 15 && stat >> field; ++i)
+    {
+        if (i == 14 || i == 15)
+        {
+            ticks += std::stod(field);
+        }
+    }
+    return ticks / sysconf(_SC_CLK_TCK);
+}
+
+pid_t ServerPid()
+{
+    // The server is our only child named janus.
+    for (const QString& entry : QDir("/proc").entryList(QDir::Dirs))
+    {
+        bool number = false;
+        pid_t pid = entry.toInt(&number);
+        std::ifstream stat("/proc/" + entry.toStdString() + "/stat");
+        std::string ignored;
+        std::string name;
+        std::string state;
+        pid_t parent = 0;
+        if (number && stat >> ignored >> name >> state >> parent && parent == getpid() && name == "(janus)")
+        {
+            return pid;
+        }
+    }
+    return -1;
+}
+
+struct Member
+{
+    Member(std::uint32_t id, const std::string& url, CFrameCounter& counter)
+        : uid(id)
+    {
+        GstMediaEngineOptions options;
+        options.videoTestPattern = true;
+        engine = std::make_unique<CGstMediaEngine>(options);
+        MediaEngineContext context;
+        context.eventHandler = &counter;
+        engine->Initialize(context);
+        MediaServerSettings server;
+        server.url = url;
+        server.room = ROOM;
+        server.iceAddress = quillon::MEDIA_NETWORK_ADDRESS;
+        engine->SetMediaServer(server);
+        engine->SetVideoProfile(30, false); // the lesson's 640x360 at 15 fps
+        engine->EnableVideo();
+        engine->JoinChannel(nullptr, "bench", nullptr, uid);
+    }
+    ~Member() { engine->LeaveChannel(); }
+
+    std::uint32_t uid;
+    std::unique_ptr<CGstMediaEngine> engine;
+};
+
+bool WaitFor(const std::function<bool()>& done, int timeoutMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && timer.elapsed() < timeoutMs)
+    {
+        QThread::msleep(10);
+    }
+    return done();
+}
+
+// CPU of this process and of the server over `seconds` with the lesson as it is.
+double MeasureCpu(const char* what, pid_t server, int seconds, int publishers, int subscriptions)
+{
+    double ownBefore = CpuSeconds(RUSAGE_SELF);
+    double serverBefore = ProcessCpuSeconds(server);
+    QThread::sleep(static_cast<unsigned long>(seconds));
+    double own = (CpuSeconds(RUSAGE_SELF) - ownBefore) / seconds * 100;
+    double served = (ProcessCpuSeconds(server) - serverBefore) / seconds * 100;
+    std::printf("%-28s engines %6.1f %% of a core, server %5.1f %% (%d published, %d received)\n", what, own, served,
+                publishers, subscriptions);
+    return own;
+}
+
+// The same encoding and decoding with nothing in between: what the streams cost at the least.
+double BareCodecCpu(int seconds)
+{
+    std::string buffers = std::to_string(seconds * 15);
+    std::vector<std::string> args = {
+        "gst-launch-1.0", "-q", "videotestsrc", "is-live=true", "num-buffers=" + buffers, "!",
+        "video/x-raw,width=640,height=360,framerate=15/1", "!", "vp8enc", "deadline=1", "lag-in-frames=0",
+        "cpu-used=8", "target-bitrate=500000", "end-usage=cbr", "!", "vp8dec", "!", "videoconvert", "!", "fakesink",
+        "audiotestsrc", "is-live=true", "num-buffers=" + std::to_string(seconds * 100), "!", "opusenc", "!",
+        "opusdec", "!", "fakesink"};
+    std::vector<char*> argv;
+    for (std::string& arg : args)
+    {
+        argv.push_back(arg.data());
+    }
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
+    {
+        return -1;
+    }
+    QElapsedTimer timer;
+    timer.start();
+    int status = 0;
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    double cpu = usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    return cpu / (timer.elapsed() / 1000.0) * 100;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::string error;
+    if (!quillon::EnterPrivateMediaNetwork(error))
+    {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return 1;
+    }
+    QApplication application(argc, argv);
+    gst_init(&argc, &argv);
+    int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+    int seconds = argc > 2 ? std::max(2, std::atoi(argv[2])) : 8;
+
+    QTemporaryDir scratch(QDir::temp().filePath("quillon-janus-bench-XXXXXX"));
+    quillon::JanusServerConfig config;
+    config.folder = scratch.path().toStdString();
+    config.rooms.push_back({ROOM, "bench", "bench-secret", "", 8});
+    quillon::CJanusServer server;
+    if (!server.Start(config, error))
+    {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return 1;
+    }
+    pid_t serverPid = ServerPid();
+
+    // Join to first remote frame: a teacher in the room, a student joining again and again.
+    CFrameCounter lessonFrames;
+    auto teacher = std::make_unique<Member>(1, server.Url(), lessonFrames);
+    std::vector<int> firstFrame;
+    for (int round = 0; round < rounds; ++round)
+    {
+        CFrameCounter studentFrames;
+        {
+            Member student(200 + round, server.Url(), studentFrames);
+            if (WaitFor([&] { return studentFrames.Count() > 0; }, 5000))
+            {
+                firstFrame.push_back(studentFrames.elapsedMs.front());
+            }
+        }
+        QThread::msleep(300);
+    }
+    std::sort(firstFrame.begin(), firstFrame.end());
+    if (!firstFrame.empty())
+    {
+        std::printf("join to first remote frame decoded: median %d ms, worst %d ms over %zu joins (goal <= 1500)\n",
+                    firstFrame[firstFrame.size() / 2], firstFrame.back(), firstFrame.size());
+    }
+
+    // CPU: the teacher alone, a pair, then a lesson of five.
+    double alone = MeasureCpu("teacher alone", serverPid, seconds, 1, 0);
+    std::vector<std::unique_ptr<Member>> students;
+    students.push_back(std::make_unique<Member>(301, server.Url(), lessonFrames));
+    QThread::sleep(2);
+    MeasureCpu("pair", serverPid, seconds, 2, 2);
+    for (std::uint32_t uid = 302; uid <= 304; ++uid)
+    {
+        students.push_back(std::make_unique<Member>(uid, server.Url(), lessonFrames));
+    }
+    QThread::sleep(3);
+    double lesson = MeasureCpu("1 teacher + 4 students", serverPid, seconds, 5, 20);
+    students.clear();
+    teacher.reset();
+
+    double bare = BareCodecCpu(seconds);
+    std::printf("%-28s %6.1f %% of a core for one stream encoded and decoded (no network)\n", "bare gst-launch-1.0",
+                bare);
+    // A published stream costs what the teacher alone costs; the rest of the lesson is receiving.
+    std::printf("per published stream %.1f %%, per received stream %.1f %%, one member of the lesson "
+                "(1 published + 4 received) %.1f %% of a core (goal: the whole lesson's member fits in one)\n",
+                alone, (lesson - 5 * alone) / 20, lesson / 5);
+    server.Stop();
+    return 0;
+}
