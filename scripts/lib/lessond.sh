@@ -2,8 +2,8 @@
 # loopback port.
 
 # lessond_start BIN DATA_DIR: starts BIN/lessond --seed demo with its data in DATA_DIR and
-# waits until it answers. Sets LESSOND_PID, LESSOND_OUT, LESSOND_ADDRESS, DEMO_PHONE and
-# DEMO_PASSWORD.
+# waits until it answers. Sets LESSOND_PID, LESSOND_OUT, LESSOND_ADDRESS, DEMO_PHONE,
+# DEMO_PASSWORD and TEACHER_SECRET.
 lessond_start() {
   local bin=$1 data=$2
   mkdir -p "$data"
@@ -19,6 +19,7 @@ lessond_start() {
   LESSOND_ADDRESS=$(sed -n 's/^lessond listening on \(.*\)$/\1/p' "$LESSOND_OUT" | head -n1)
   DEMO_PHONE=$(sed -n 's/^lessond demo account phone=\([^ ]*\) .*/\1/p' "$LESSOND_OUT")
   DEMO_PASSWORD=$(sed -n 's/^lessond demo account .*password=\(.*\)$/\1/p' "$LESSOND_OUT")
+  TEACHER_SECRET=$(sed -n 's/^lessond teacher secret //p' "$LESSOND_OUT")
   if [ -z "$LESSOND_ADDRESS" ] || ! grep -q '^lessond ready' "$LESSOND_OUT"; then
     echo "lessond did not start:" >&2
     cat "$LESSOND_OUT" >&2

@@ -1,7 +1,7 @@
 # Sourced by the walk and the fault runs: drives the program's real window with xdotool on
 # the current X display, in the main window's own coordinates (1440 x 810).
-# Needs QUILLON_BIN and QUILLON_SHOTS; walk_start_program sets walk_program, walk_window and
-# walk_log.
+# Needs QUILLON_BIN and QUILLON_SHOTS (and for the lesson QUILLON_SERVICE and
+# QUILLON_TEACHER_SECRET); walk_start_program sets walk_program, walk_window and walk_log.
 
 walk_step=0
 
@@ -110,4 +110,60 @@ walk_quit() {
   wait "$walk_program" 2>/dev/null || true
   walk_program=""
   grep -qF 'CQuillonMainWindow::Exit final step' "$walk_log" || { echo "walk: no final log line" >&2; return 1; }
+}
+
+# teacher ARGS...: the demo teacher's side, through the lesson service's teacher API.
+teacher() {
+  python3 "$(dirname "${BASH_SOURCE[0]}")/teacher.py" "$QUILLON_SERVICE" "$QUILLON_TEACHER_SECRET" "$@"
+}
+
+# walk_lesson: enters the running lesson from its card on the map, lets the scripted teacher
+# move the student's tile, award trophies and end the lesson, and confirms the end notice.
+walk_lesson() {
+  # The lesson running now is the fourth card; its enter button sits under it.
+  click_at 1068 688
+  wait_for_log 'CQuillonClassWindow::JoinClass_Open' 30
+  local lesson_window=""
+  for _ in $(seq 1 100); do
+    lesson_window=$(xdotool search --onlyvisible --name 'Vantor教室' 2>/dev/null | tail -n1 || true)
+    [ -n "$lesson_window" ] && break
+    sleep 0.1
+  done
+  [ -n "$lesson_window" ] || { echo "walk: the lesson window never appeared" >&2; return 1; }
+  wait_for_log 'onInitClass' 90
+  sleep 2
+  shot lesson
+
+  local classroom student
+  classroom=$(teacher classroom)
+  student=$(teacher state "$classroom" | python3 -c 'import json, sys; print(json.load(sys.stdin)["students"][0]["studentId"])')
+  teacher script "$classroom" "[{\"afterMs\": 0, \"command\": {\"method\": \"ReceiveSingleMsg\", \"msg\": {\"type\": \"SetVideoPos\", \"target\": $student, \"x\": 860, \"y\": 420, \"width\": 260, \"height\": 146}}}]"
+  wait_for_log 'CVideoView:: ReceiveSingleMsg:' 30
+  sleep 1
+  shot tile-moved
+  teacher script "$classroom" "[{\"afterMs\": 0, \"command\": {\"method\": \"ReceiveSingleMsg\", \"msg\": {\"type\": \"AddTrophy\", \"target\": $student}}}]"
+  wait_for_log 'CTrophyWidget:: setTrophyData:' 30
+  sleep 0.5
+  shot trophy
+  sleep 3
+  teacher script "$classroom" '[{"afterMs": 0, "command": {"method": "AddAllTrophy"}}]'
+  wait_for_log 'onAddAllTrophy' 30
+  sleep 3
+  shot trophies-for-everyone
+  teacher script "$classroom" '[{"afterMs": 0, "command": {"method": "Close", "model": 2}}]'
+  wait_for_log 'onClose argc:1' 30
+  sleep 1.5
+  shot lesson-end-notice
+  # The notice's OK button, in the lesson window's own coordinates.
+  xdotool mousemove --window "$lesson_window" 720 445 click 1
+  for _ in $(seq 1 100); do
+    xdotool search --onlyvisible --name 'Vantor教室' >/dev/null 2>&1 || break
+    sleep 0.1
+  done
+  if xdotool search --onlyvisible --name 'Vantor教室' >/dev/null 2>&1; then
+    echo "walk: the lesson window stayed after the end notice" >&2
+    return 1
+  fi
+  sleep 1
+  shot back-on-the-map
 }
