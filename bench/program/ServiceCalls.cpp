@@ -63,13 +63,13 @@ int main(int argc, char** argv)
         int nLessons = 0;
         for (const Json::Value& phase : list["course_list"]) {
             for (const Json::Value& lesson : phase["course_list"]) {
-                std::string sPackage;
-                nResult = pHttp->GetUserCoursePackageInfo(sUser, lesson["level"].asInt(), lesson["unit"].asInt(),
-                                                          lesson["lesson"].asInt(), sPackage);
                 if (nResult != 0) {
                     break;
                 }
-                ++nLessons;
+                std::string sPackage;
+                nResult = pHttp->GetUserCoursePackageInfo(sUser, lesson["level"].asInt(), lesson["unit"].asInt(),
+                                                          lesson["lesson"].asInt(), sPackage);
+                nLessons += nResult == 0 ? 1 : 0;
             }
         }
         if (nResult == 0) {
