@@ -306,6 +306,26 @@ TEST_F(BridgeTest, PackageThatCannotBeUnpackedShowsTheFailureNotice)
     EXPECT_FALSE(m_pWindow->isVisible());
 }
 
+TEST_F(BridgeTest, DevelopModeLoadsTheDevelopPageAndTrustsIt)
+{
+    const QString folder = QCoreApplication::applicationDirPath() + "/web";
+    QDir().mkpath(folder);
+    QFile page(folder + "/demo.html");
+    ASSERT_TRUE(page.open(QIODevice::WriteOnly));
+    page.write(PageWithScript("QuillonClient.invokeMethod('Close', 3);").toUtf8());
+    page.close();
+    WriteSettings(Service().Base(), true);
+    m_pWindow->setWindowTitle("before");
+    m_pWindow->JoinClass(5, 1, 1, 1000);
+    WriteSettings(Service().Base());
+    // Nothing unpacked, no title; the develop page may call the client.
+    EXPECT_TRUE(m_pWindow->ExtractFolder().isEmpty());
+    EXPECT_EQ("before", m_pWindow->windowTitle().toStdString());
+    EXPECT_TRUE(LoadingShown());
+    EXPECT_TRUE(WaitFor([&]() { return DialogText() == QStringLiteral("课程初始化失败"); }, 30000));
+    QFile::remove(page.fileName());
+}
+
 TEST_F(BridgeTest, UnpackingReportOfALeftJoinIsIgnored)
 {
     ASSERT_TRUE(MakePackage("4_1_1", QuietPage()));
