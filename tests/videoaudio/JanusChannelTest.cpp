@@ -371,6 +371,25 @@ TEST(JanusChannelTest, TwoParticipantsSeeHearAndLoseEachOther)
     }
 }
 
+TEST(JanusChannelTest, LeavingWhileTheRoomIsStillTalkingIsHarmless)
+{
+    // The server's answers and events keep coming while the channel goes: at once, mid-join,
+    // mid-subscription.
+    Participant teacher(101);
+    teacher.Join();
+    ASSERT_TRUE(WaitFor([&] { return teacher.window.Count(ENGINE_EVENT_JOIN_CHANNEL) == 1; }, 5000));
+    for (int delayMs : {0, 20, 80, 200, 400})
+    {
+        Participant student(202);
+        student.Join();
+        Pump(delayMs);
+        EXPECT_EQ(student.engine->LeaveChannel(), 0) << delayMs;
+    }
+    // Whoever the teacher saw come, it saw go.
+    Pump(1500);
+    EXPECT_EQ(teacher.window.Count(ENGINE_EVENT_USER_JOINED, 202), teacher.window.Count(ENGINE_EVENT_USER_OFFLINE, 202));
+}
+
 TEST(JanusChannelTest, AWrongRoomCredentialIsRefusedAndReported)
 {
     Participant teacher(101);
