@@ -1,6 +1,7 @@
 #include "JanusServer.h"
 
 #include <arpa/inet.h>
+#include <json/json.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -11,11 +12,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <random>
 #include <sstream>
 #include <thread>
@@ -136,22 +139,25 @@ int FreePort(const std::string& address)
     return port;
 }
 
-// One plain HTTP GET of the server's info page; true when it answers as the media server.
-bool InfoAnswers(const std::string& address, int port)
+// One plain HTTP/1.0 exchange with the server; the reply's body when it answered 200.
+bool HttpExchange(const std::string& address, int port, const std::string& method, const std::string& path,
+                  const std::string& body, std::string& replyBody)
 {
     int fd = socket(AF_INET, SOCK_STREAM, 0);
     if (fd < 0)
     {
         return false;
     }
-    timeval timeout{1, 0};
+    timeval timeout{3, 0};
     setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof(timeout));
     setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof(timeout));
     sockaddr_in socketAddress = SocketAddress(address, port);
     std::string reply;
     if (connect(fd, reinterpret_cast<sockaddr*>(&socketAddress), sizeof(socketAddress)) == 0)
     {
-        std::string request = "GET /janus/info HTTP/1.0\r\nHost: " + address + "\r\n\r\n";
+        std::string request = method + " " + path + " HTTP/1.0\r\nHost: " + address +
+                              "\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) +
+                              "\r\n\r\n" + body;
         if (send(fd, request.data(), request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(request.size()))
         {
             char buffer[4096];
@@ -163,8 +169,35 @@ bool InfoAnswers(const std::string& address, int port)
         }
     }
     close(fd);
-    return reply.rfind("HTTP/1.", 0) == 0 && reply.find(" 200 ") != std::string::npos &&
-           reply.find("\"server_info\"") != std::string::npos;
+    std::size_t headerEnd = reply.find("\r\n\r\n");
+    if (reply.rfind("HTTP/1.", 0) != 0 || reply.find(" 200 ") > reply.find("\r\n") || headerEnd == std::string::npos)
+    {
+        return false;
+    }
+    replyBody = reply.substr(headerEnd + 4);
+    return true;
+}
+
+// The server's info page answers as the media server.
+bool InfoAnswers(const std::string& address, int port)
+{
+    std::string body;
+    return HttpExchange(address, port, "GET", "/janus/info", "", body) && body.find("\"server_info\"") != std::string::npos;
+}
+
+bool ParseJson(const std::string& text, Json::Value& value)
+{
+    Json::CharReaderBuilder builder;
+    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+    std::string errors;
+    return reader->parse(text.data(), text.data() + text.size(), &value, &errors) && value.isObject();
+}
+
+// A request envelope of the server's API (every request names a transaction of its own).
+std::string Envelope(const std::string& kind, const std::string& extra = "")
+{
+    static std::atomic<unsigned> next{0};
+    return "{\"janus\":\"" + kind + "\",\"transaction\":\"admin" + std::to_string(++next) + "\"" + extra + "}";
 }
 
 } // namespace
@@ -399,6 +432,90 @@ void CJanusServer::Stop()
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     m_pid = -1;
+}
+
+std::string JsonText(const std::string& text)
+{
+    Json::StreamWriterBuilder builder;
+    builder["indentation"] = "";
+    return Json::writeString(builder, Json::Value(text));
+}
+
+CJanusRoomAdmin::CJanusRoomAdmin(std::string address, int port, std::string adminKey)
+    : m_sAddress(std::move(address))
+    , m_nPort(port)
+    , m_sAdminKey(std::move(adminKey))
+{
+}
+
+bool CJanusRoomAdmin::RoomRequest(const std::string& bodyJson, std::string& error)
+{
+    std::string text;
+    Json::Value reply;
+    if (!HttpExchange(m_sAddress, m_nPort, "POST", "/janus", Envelope("create"), text) || !ParseJson(text, reply) ||
+        !reply["data"]["id"].isUInt64())
+    {
+        error = "media server not reachable";
+        return false;
+    }
+    std::string session = "/janus/" + std::to_string(reply["data"]["id"].asUInt64());
+    bool done = false;
+    if (HttpExchange(m_sAddress, m_nPort, "POST", session,
+                     Envelope("attach", ",\"plugin\":\"janus.plugin.videoroom\""), text) &&
+        ParseJson(text, reply) && reply["data"]["id"].isUInt64())
+    {
+        std::string handle = session + "/" + std::to_string(reply["data"]["id"].asUInt64());
+        if (HttpExchange(m_sAddress, m_nPort, "POST", handle, Envelope("message", ",\"body\":" + bodyJson), text) &&
+            ParseJson(text, reply))
+        {
+            const Json::Value& data = reply["plugindata"]["data"];
+            done = reply["janus"].asString() == "success" && !data.isMember("error_code");
+            error = done ? "" : "media server refused: " + std::to_string(data["error_code"].asInt()) + " " +
+                                    data["error"].asString() + reply["error"]["reason"].asString();
+        }
+    }
+    if (!done && error.empty())
+    {
+        error = "media server gave no answer";
+    }
+    HttpExchange(m_sAddress, m_nPort, "POST", session, Envelope("destroy"), text);
+    return done;
+}
+
+bool CJanusRoomAdmin::CreateRoom(const JanusRoomConfig& room, std::string& error)
+{
+    std::string body = "{\"request\":\"create\",\"room\":" + std::to_string(room.id) +
+                       ",\"admin_key\":" + JsonText(m_sAdminKey) + ",\"description\":" +
+                       JsonText(room.description.empty() ? "lesson" : room.description) +
+                       ",\"secret\":" + JsonText(room.secret) + ",\"publishers\":" + std::to_string(room.publishers) +
+                       ",\"audiocodec\":\"opus\",\"videocodec\":\"vp8\",\"bitrate\":512000,\"fir_freq\":2"
+                       ",\"notify_joining\":true,\"permanent\":false";
+    if (!room.pin.empty())
+    {
+        body += ",\"pin\":" + JsonText(room.pin);
+    }
+    return RoomRequest(body + "}", error);
+}
+
+bool CJanusRoomAdmin::AllowParticipants(const JanusRoomConfig& room, const std::vector<std::string>& tokens,
+                                        std::string& error)
+{
+    std::string list;
+    for (const std::string& token : tokens)
+    {
+        list += (list.empty() ? "" : ",") + JsonText(token);
+    }
+    std::string prefix = "{\"request\":\"allowed\",\"room\":" + std::to_string(room.id) +
+                         ",\"secret\":" + JsonText(room.secret);
+    return RoomRequest(prefix + ",\"action\":\"enable\"}", error) &&
+           RoomRequest(prefix + ",\"action\":\"add\",\"allowed\":[" + list + "]}", error);
+}
+
+bool CJanusRoomAdmin::DestroyRoom(const JanusRoomConfig& room, std::string& error)
+{
+    return RoomRequest("{\"request\":\"destroy\",\"room\":" + std::to_string(room.id) +
+                           ",\"secret\":" + JsonText(room.secret) + ",\"permanent\":false}",
+                       error);
 }
 
 } // namespace quillon

@@ -73,4 +73,29 @@ private:
     pid_t m_pid = -1;
 };
 
+// Rooms made while the server runs, through its HTTP API with the admin key: a room per
+// classroom with its secret and pin, and the credentials of the participants let in.
+class CJanusRoomAdmin
+{
+public:
+    CJanusRoomAdmin(std::string address, int port, std::string adminKey);
+
+    // A new room; false with the server's reason (also when the room exists already).
+    bool CreateRoom(const JanusRoomConfig& room, std::string& error);
+    // From now on only holders of a listed token join the room (with its pin); adds these.
+    bool AllowParticipants(const JanusRoomConfig& room, const std::vector<std::string>& tokens, std::string& error);
+    bool DestroyRoom(const JanusRoomConfig& room, std::string& error);
+
+private:
+    // One request to the room plugin in a session of its own.
+    bool RoomRequest(const std::string& bodyJson, std::string& error);
+
+    std::string m_sAddress;
+    int m_nPort;
+    std::string m_sAdminKey;
+};
+
+// A JSON string literal of the text.
+std::string JsonText(const std::string& text);
+
 } // namespace quillon

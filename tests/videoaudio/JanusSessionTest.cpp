@@ -71,13 +71,17 @@ struct SessionEvents
     }
 };
 
-QJsonObject JoinRequest(std::uint64_t room, int id, const char* pin)
+QJsonObject JoinRequest(std::uint64_t room, int id, const char* pin, const char* token = nullptr)
 {
     QJsonObject join{{"request", "join"}, {"ptype", "publisher"}, {"room", static_cast<double>(room)}, {"id", id},
                      {"display", QString::number(id)}};
     if (pin != nullptr)
     {
         join.insert("pin", pin);
+    }
+    if (token != nullptr)
+    {
+        join.insert("token", token);
     }
     return join;
 }
@@ -97,9 +101,10 @@ struct Participant
         }
     }
 
-    bool Join(std::uint64_t room, int id, const char* pin, QJsonObject& reply, std::string& error)
+    bool Join(std::uint64_t room, int id, const char* pin, QJsonObject& reply, std::string& error,
+              const char* token = nullptr)
     {
-        return session.Message(handle, JoinRequest(room, id, pin), nullptr, reply, nullptr, error);
+        return session.Message(handle, JoinRequest(room, id, pin, token), nullptr, reply, nullptr, error);
     }
 
     SessionEvents events;
@@ -200,6 +205,53 @@ TEST(JanusSessionTest, AServerThatStopsIsReportedLost)
     EXPECT_TRUE(participant.events.WaitForLost(5000));
     QJsonObject reply;
     EXPECT_FALSE(participant.Join(janustest::ROOM, 1, janustest::ROOM_PIN, reply, error));
+}
+
+TEST(JanusRoomAdminTest, AClassroomsRoomLetsInOnlyItsParticipants)
+{
+    quillon::CJanusServer& server = janustest::Server();
+    quillon::CJanusRoomAdmin admin(quillon::MEDIA_NETWORK_ADDRESS, server.HttpPort(), server.AdminKey());
+    quillon::JanusRoomConfig room{4300, "classroom \"A\"", "secret-4300", "pin-4300", 6};
+    std::string error;
+    ASSERT_TRUE(admin.CreateRoom(room, error)) << error;
+    EXPECT_FALSE(admin.CreateRoom(room, error));
+    EXPECT_NE(error.find("427"), std::string::npos) << error; // exists already
+    quillon::CJanusRoomAdmin stranger(quillon::MEDIA_NETWORK_ADDRESS, server.HttpPort(), "not-the-admin-key");
+    EXPECT_FALSE(stranger.CreateRoom({4301, "", "s", "", 6}, error));
+    ASSERT_TRUE(admin.AllowParticipants(room, {"token-of-202", "token-of-203"}, error)) << error;
+
+    struct Case
+    {
+        const char* what;
+        const char* pin;
+        const char* token;
+        const char* refusal; // null: let in
+    } cases[] = {
+        {"listed participant", "pin-4300", "token-of-202", nullptr},
+        {"another listed participant", "pin-4300", "token-of-203", nullptr},
+        {"unlisted token", "pin-4300", "token-of-999", "433"},
+        {"no token", "pin-4300", nullptr, "433"},
+        {"listed token, wrong pin", "wrong", "token-of-202", "433"},
+    };
+    int id = 7000;
+    for (const Case& each : cases)
+    {
+        Participant participant;
+        QJsonObject reply;
+        error.clear();
+        bool joined = participant.Join(room.id, ++id, each.pin, reply, error, each.token);
+        EXPECT_EQ(joined, each.refusal == nullptr) << each.what << ": " << error;
+        if (each.refusal != nullptr)
+        {
+            EXPECT_NE(error.find(each.refusal), std::string::npos) << each.what << ": " << error;
+        }
+    }
+
+    ASSERT_TRUE(admin.DestroyRoom(room, error)) << error;
+    Participant late;
+    QJsonObject reply;
+    EXPECT_FALSE(late.Join(room.id, 7100, "pin-4300", reply, error, "token-of-202"));
+    EXPECT_NE(error.find("426"), std::string::npos) << error;
 }
 
 } // namespace
