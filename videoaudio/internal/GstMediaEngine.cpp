@@ -1,6 +1,7 @@
 #include "GstMediaEngine.h"
 
 #include "EngineText.h"
+#include "GstCameraWatcher.h"
 #include "JanusChannel.h"
 #include "MediaEngineState.h"
 #include "PulseDevices.h"
@@ -448,6 +449,7 @@ CGstMediaEngine::~CGstMediaEngine()
     // while every member its tasks use is still there.
     m_pTransport.reset();
     m_pDeviceWatcher.reset();
+    m_pCameraWatcher.reset();
     StopRecorder();
     StopPlaybackTest();
     m_pRecordingTest.reset();
@@ -466,6 +468,15 @@ CGstMediaEngine::~CGstMediaEngine()
 int CGstMediaEngine::Initialize(const MediaEngineContext& context)
 {
     m_pHandler.store(context.eventHandler);
+    WatchDevices();
+    m_sAppId = context.appId != nullptr ? context.appId : "";
+    Log("initialised");
+    // The application id only names the account; this engine needs no service to run.
+    return m_sAppId.empty() ? ENGINE_ERR_INVALID_ARGUMENT : 0;
+}
+
+void CGstMediaEngine::WatchDevices()
+{
     if (m_pDeviceWatcher == nullptr)
     {
         m_pDeviceWatcher = std::make_unique<CPulseDeviceWatcher>();
@@ -482,10 +493,26 @@ int CGstMediaEngine::Initialize(const MediaEngineContext& context)
             m_pDeviceWatcher.reset();
         }
     }
-    m_sAppId = context.appId != nullptr ? context.appId : "";
-    Log("initialised");
-    // The application id only names the account; this engine needs no service to run.
-    return m_sAppId.empty() ? ENGINE_ERR_INVALID_ARGUMENT : 0;
+    if (m_pCameraWatcher == nullptr)
+    {
+        m_pCameraWatcher = std::make_unique<CGstCameraWatcher>();
+        bool watching = m_pCameraWatcher->Start([this](GstDevice* device, bool added) {
+            std::string id = DeviceId(device);
+            if (id.empty())
+            {
+                return;
+            }
+            int state = added ? ENGINE_DEVICE_STATE_ACTIVE : ENGINE_DEVICE_STATE_UNPLUGGED;
+            Log((added ? "camera added: " : "camera removed: ") + id);
+            Emit([id, state](IMediaEngineEventHandler& handler) {
+                handler.OnVideoDeviceStateChanged(id.c_str(), ENGINE_DEVICE_VIDEO_CAPTURE, state);
+            });
+        });
+        if (!watching)
+        {
+            m_pCameraWatcher.reset();
+        }
+    }
 }
 
 int CGstMediaEngine::QueryInterface(int id, void** out)
@@ -572,9 +599,18 @@ std::vector<MediaDevice> CGstMediaEngine::ListDevices(MediaDeviceKind kind)
         }
         return devices;
     }
-    GstDeviceMonitor* monitor = gst_device_monitor_new();
-    gst_device_monitor_add_filter(monitor, "Video/Source", nullptr);
-    GList* found = gst_device_monitor_get_devices(monitor);
+    GstDeviceMonitor* monitor = nullptr;
+    GList* found = nullptr;
+    if (m_pCameraWatcher != nullptr)
+    {
+        found = m_pCameraWatcher->Devices();
+    }
+    else
+    {
+        monitor = gst_device_monitor_new();
+        gst_device_monitor_add_filter(monitor, "Video/Source", nullptr);
+        found = gst_device_monitor_get_devices(monitor);
+    }
     for (GList* item = found; item != nullptr; item = item->next)
     {
         GstDevice* device = GST_DEVICE(item->data);
@@ -590,7 +626,10 @@ std::vector<MediaDevice> CGstMediaEngine::ListDevices(MediaDeviceKind kind)
         }
     }
     g_list_free_full(found, gst_object_unref);
-    gst_object_unref(monitor);
+    if (monitor != nullptr)
+    {
+        gst_object_unref(monitor);
+    }
     return devices;
 }
 

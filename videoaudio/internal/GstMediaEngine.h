@@ -29,6 +29,7 @@ namespace vtVideoAudio
 {
 
 class CJanusChannel;
+class CGstCameraWatcher;
 class CPulseDeviceWatcher;
 
 struct GstMediaEngineOptions
@@ -174,6 +175,7 @@ private:
     void ReportError(const std::string& what, GstMessage* message);
     void WatchErrors(CGstPipeline& pipeline, const char* what);
     void Emit(std::function<void(IMediaEngineEventHandler&)> callback);
+    void WatchDevices();
     std::string SelectedOrDefault(MediaDeviceKind kind);
     int StartRecorder(const std::string& path, int quality);
     void StopRecorder();
@@ -208,6 +210,7 @@ private:
 
     // Tells of sound devices coming and going, on a thread of its own.
     std::unique_ptr<CPulseDeviceWatcher> m_pDeviceWatcher;
+    std::unique_ptr<CGstCameraWatcher> m_pCameraWatcher;
 
     std::mutex m_logMutex;
     FILE* m_pLogFile = nullptr;
