@@ -3,6 +3,17 @@
 
 #include <QDir>
 #include <QFontDatabase>
+#include <QThreadPool>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace
+{
+// Service calls run on the global pool. Against a service that has gone silent a call waits
+// for its time limit (a minute), and destroying the application would wait for it too.
+const int kExitGraceMs = 2000;
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -22,5 +33,13 @@ int main(int argc, char** argv)
     QCoreApplication::setApplicationName(QStringLiteral("VantorStudent"));
 
     app.init();
-    return app.exec();
+    const int code = app.exec();
+    if (!QThreadPool::globalInstance()->waitForDone(kExitGraceMs))
+    {
+        // The windows are gone and a call's late answer has no one to go to: end now. The log
+        // and the store are written whole as they go, so nothing is left half-done on disk.
+        std::fflush(nullptr);
+        std::_Exit(code);
+    }
+    return code;
 }

@@ -9,7 +9,9 @@ is, except for the package files (/quillon/courseware/file/...), which follow th
          the same without the Content-Length line, so the early end looks like the end
   stall  the head and half the body, then nothing more until the program goes away
 
-  fault_proxy.py CONTROL_DIR [PORT]
+and in mode "hang" no request at all is answered: the connection stays open and silent.
+
+  fault_proxy.py CONTROL_DIR
 
 CONTROL_DIR/upstream holds the service's host:port and CONTROL_DIR/mode the mode; both are
 read at every request, so a test switches them between runs. Prints "proxy listening on
@@ -96,11 +98,15 @@ def serve(client, folder):
             if not chunk:
                 return
             rest += chunk
+        mode = read_setting(folder, "mode", "pass")
+        if mode == "hang":
+            print(f"proxy hang {path.decode()}", flush=True)
+            wait_until_closed(client)
+            return
         host, _, port = read_setting(folder, "upstream", "").rpartition(":")
         upstream = socket.create_connection((host, int(port)), timeout=30)
         upstream.settimeout(None)
         upstream.sendall(close_request(head) + rest)
-        mode = read_setting(folder, "mode", "pass")
         if not path.startswith(PACKAGE_PREFIX) or mode == "pass":
             relay_all(upstream, client)
             if path.startswith(PACKAGE_PREFIX):
@@ -135,10 +141,8 @@ def serve(client, folder):
 
 def main():
     folder = sys.argv[1]
-    port = int(sys.argv[2]) if len(sys.argv) > 2 else 0
     listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
-    listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-    listener.bind(("127.0.0.1", port))
+    listener.bind(("127.0.0.1", 0))
     listener.listen(64)
     print(f"proxy listening on http://127.0.0.1:{listener.getsockname()[1]}", flush=True)
     while True:

@@ -4,6 +4,9 @@
 
 fail() { echo "e2e_faults: $*" >&2; exit 1; }
 
+# wait_for_line FILE TEXT [SECONDS]: waits until FILE holds TEXT (fixed string).
+wait_for_line() { wait_for_count_in "$1" "$2" 1 "${3:-30}"; }
+
 # count_in FILE TEXT: how many lines of FILE hold TEXT (fixed string).
 count_in() { grep -cF -- "$2" "$1" 2>/dev/null || true; }
 
@@ -23,31 +26,24 @@ wait_for_count_in() {
 # wait_for_count TEXT N [SECONDS]: waits until the program logged TEXT at least N times.
 wait_for_count() { wait_for_count_in "$walk_log" "$@"; }
 
-# The service as the program sees it: the proxy on a fixed port in front of lessond on another.
-# The first start takes free ports, later starts the same ones.
-proxy_port=0
-service_port=0
-
+# service_start: the service as the program sees it, the proxy in front of lessond, each on a
+# free port; the program is pointed at the proxy. The data folder (accounts, sessions) stays
+# from one start to the next.
 service_start() {
   local control="$FAULTS_WORK/proxy"
   mkdir -p "$control"
   FAULTS_PROXY_OUT="$control/proxy.out"
-  python3 "$FAULTS_TREE/tests/e2e_faults/fault_proxy.py" "$control" "$proxy_port" >>"$FAULTS_PROXY_OUT" 2>&1 &
+  local starts
+  starts=$(count_in "$FAULTS_PROXY_OUT" 'proxy listening on ')
+  python3 "$FAULTS_TREE/tests/e2e_faults/fault_proxy.py" "$control" >>"$FAULTS_PROXY_OUT" 2>&1 &
   proxy_pid=$!
-  local address=""
-  for _ in $(seq 1 100); do
-    address=$(sed -n 's/^proxy listening on \(.*\)$/\1/p' "$FAULTS_PROXY_OUT" | tail -n1)
-    [ -n "$address" ] && [ "${address##*:}" != 0 ] && [ "$proxy_port" = 0 -o "${address##*:}" = "$proxy_port" ] && break
-    sleep 0.1
-  done
-  [ -n "$address" ] || fail "the proxy did not start"
-  proxy_port=${address##*:}
-  FAULTS_ADDRESS="http://127.0.0.1:$proxy_port"
+  wait_for_count_in "$FAULTS_PROXY_OUT" 'proxy listening on ' $((starts + 1)) 10
+  FAULTS_ADDRESS=$(sed -n 's/^proxy listening on \(.*\)$/\1/p' "$FAULTS_PROXY_OUT" | tail -n1)
 
   local data="$FAULTS_WORK/lessond"
   mkdir -p "$data"
   local out="$data/lessond-$(date +%s%N).out"
-  "$FAULTS_BIN/lessond" --seed demo --port "$service_port" --data "$data" --public-url "$FAULTS_ADDRESS" \
+  "$FAULTS_BIN/lessond" --seed demo --port 0 --data "$data" --public-url "$FAULTS_ADDRESS" \
     --courseware "$FAULTS_WORK/courseware" >"$out" 2>&1 &
   service_pid=$!
   for _ in $(seq 1 200); do
@@ -58,8 +54,8 @@ service_start() {
   grep -q '^lessond ready' "$out" || { cat "$out" >&2; fail "lessond did not start"; }
   local listen
   listen=$(sed -n 's/^lessond listening on http:\/\/\(.*\)$/\1/p' "$out" | head -n1)
-  service_port=${listen##*:}
   echo "$listen" >"$control/upstream"
+  point_program_at "$QUILLON_BIN" "$FAULTS_ADDRESS"
   DEMO_PHONE=$(sed -n 's/^lessond demo account phone=\([^ ]*\) .*/\1/p' "$out")
   DEMO_PASSWORD=$(sed -n 's/^lessond demo account .*password=\(.*\)$/\1/p' "$out")
 }
