@@ -5,6 +5,7 @@
 #include "ClassWindowHost.h"
 #include "TrophyWidget.h"
 #include "VideoView.h"
+#include "internal/ClassJson.h"
 
 #include "ArchiveExtract.h"
 #include "ClassManager.h"
@@ -37,6 +38,14 @@
 namespace
 {
 
+using ClassJson::BoolOf;
+using ClassJson::FlagOf;
+using ClassJson::IntOf;
+using ClassJson::Member;
+using ClassJson::ParseJson;
+using ClassJson::RectOf;
+using ClassJson::TextOf;
+
 constexpr int kWindowWidth = 1440;
 constexpr int kWindowHeight = 810;
 
@@ -55,57 +64,6 @@ public:
 private:
     CClassManager* m_pManager;
 };
-
-bool ParseJson(const QString& text, Json::Value& out)
-{
-    const std::string bytes = text.toStdString();
-    Json::CharReaderBuilder builder;
-    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    std::string errors;
-    return reader->parse(bytes.data(), bytes.data() + bytes.size(), &out, &errors) && out.isObject();
-}
-
-const Json::Value& Member(const Json::Value& object, const char* key)
-{
-    return object.isObject() ? object[key] : Json::Value::nullSingleton();
-}
-
-int IntOf(const Json::Value& object, const char* key)
-{
-    const Json::Value& v = Member(object, key);
-    return v.isNumeric() ? v.asInt() : 0;
-}
-
-bool BoolOf(const Json::Value& object, const char* key)
-{
-    const Json::Value& v = Member(object, key);
-    return v.isBool() ? v.asBool() : (v.isNumeric() ? v.asInt() != 0 : false);
-}
-
-QString TextOf(const Json::Value& object, const char* key)
-{
-    const Json::Value& v = Member(object, key);
-    if (v.isString())
-    {
-        return QString::fromStdString(v.asString());
-    }
-    if (v.isIntegral())
-    {
-        return QString::number(v.asLargestInt());
-    }
-    return QString();
-}
-
-// "value" of a flag member such as "audioEnable": {"value": true}.
-bool FlagOf(const Json::Value& object, const char* key)
-{
-    return BoolOf(Member(object, key), "value");
-}
-
-QRect RectOf(const Json::Value& rect)
-{
-    return QRect(IntOf(rect, "x"), IntOf(rect, "y"), IntOf(rect, "width"), IntOf(rect, "height"));
-}
 
 bool IsIntegerArgument(const QVariant& v)
 {

@@ -1,6 +1,7 @@
 #include "VideoView.h"
 
 #include "QuillonClassWindow.h"
+#include "internal/ClassJson.h"
 
 #include "LogQt.h"
 #include "VideoAudio.h"
@@ -24,6 +25,10 @@
 namespace
 {
 
+using ClassJson::BoolOf;
+using ClassJson::IntOf;
+using ClassJson::ParseJson;
+
 const QString kResourceRoot = QStringLiteral(":/Res/ClassViedoView/");
 constexpr int kWindowWidth = 1440;
 constexpr int kWindowHeight = 810;
@@ -31,27 +36,6 @@ constexpr int kWindowHeight = 810;
 QString Picture(const QString& sName)
 {
     return kResourceRoot + sName;
-}
-
-bool ParseJson(const QString& text, Json::Value& out)
-{
-    const std::string bytes = text.toStdString();
-    Json::CharReaderBuilder builder;
-    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    std::string errors;
-    return reader->parse(bytes.data(), bytes.data() + bytes.size(), &out, &errors);
-}
-
-int IntOf(const Json::Value& object, const char* key)
-{
-    const Json::Value& v = object.isObject() ? object[key] : Json::Value::nullSingleton();
-    return v.isNumeric() ? v.asInt() : 0;
-}
-
-bool BoolOf(const Json::Value& object, const char* key)
-{
-    const Json::Value& v = object.isObject() ? object[key] : Json::Value::nullSingleton();
-    return v.isBool() ? v.asBool() : (v.isNumeric() ? v.asInt() != 0 : false);
 }
 
 QString Styled(const Json::Value& value)
