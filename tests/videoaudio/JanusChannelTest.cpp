@@ -15,6 +15,8 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QPixmap>
 #include <QScreen>
 #include <QThread>
@@ -465,6 +467,37 @@ TEST(JanusChannelTest, AServerGoneMidLessonIsReportedAndRejoinedWhenBack)
               OFFLINE_DROPPED);
     Pump(1500);
     EXPECT_EQ(student.window.Count(ENGINE_EVENT_REJOIN_CHANNEL), 1);
+}
+
+TEST(JanusChannelTest, ALessonParticipantProgramIsSeenAndHeard)
+{
+    // As the lesson service runs its scripted teacher: credentials in the environment only.
+    QProcess scripted;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QUILLON_MEDIA_PIN", janustest::ROOM_PIN);
+    environment.insert("QUILLON_MEDIA_ICE_ADDRESS", quillon::MEDIA_NETWORK_ADDRESS);
+    scripted.setProcessEnvironment(environment);
+    scripted.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    scripted.start(QUILLON_LESSON_PARTICIPANT,
+                   {QString::fromStdString(janustest::Server().Url()), QString::number(janustest::ROOM), "101"});
+    ASSERT_TRUE(scripted.waitForStarted(5000));
+    ASSERT_TRUE(WaitFor([&] { return scripted.canReadLine() || scripted.waitForReadyRead(50); }, 5000));
+    EXPECT_TRUE(scripted.readLine().startsWith("joined 101"));
+
+    Participant student(202);
+    QWidget teacherTile;
+    student.ShowTile(101, teacherTile);
+    student.Join();
+    ASSERT_TRUE(WaitFor([&] { return student.window.Count(ENGINE_EVENT_FIRST_REMOTE_VIDEO_FRAME, 101) == 1; }, 8000));
+    Pump(500);
+    ExpectTestPicture(teacherTile);
+    EXPECT_TRUE(WaitFor([&] { return student.window.LastRemoteVolume(101) > 100; }, 5000));
+
+    scripted.terminate();
+    ASSERT_TRUE(scripted.waitForFinished(5000));
+    EXPECT_EQ(scripted.exitCode(), 0);
+    EXPECT_TRUE(scripted.readAll().contains("left"));
+    EXPECT_TRUE(WaitFor([&] { return student.window.Count(ENGINE_EVENT_USER_OFFLINE, 101) == 1; }, 5000));
 }
 
 } // namespace

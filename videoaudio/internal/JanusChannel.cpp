@@ -277,7 +277,7 @@ void CJanusChannel::Publish()
 
 void CJanusChannel::Subscribe(std::uint32_t uid)
 {
-    if (uid == m_setup.uid)
+    if (uid == m_setup.uid || !m_setup.receiveOthers)
     {
         return;
     }

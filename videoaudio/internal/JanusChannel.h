@@ -58,6 +58,8 @@ struct JanusChannelSetup
     std::map<std::uint32_t, bool> remoteAudioMuted;
     bool allRemoteAudioMuted = false;
     bool localAudioMuted = false;
+    // Others' streams received and played; off for a participant that only sends.
+    bool receiveOthers = true;
     // Backoff of reconnection attempts.
     int retryFirstMs = 500;
     int retryMaxMs = 8000;

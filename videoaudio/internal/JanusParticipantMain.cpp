@@ -1,0 +1,133 @@
+// A participant of a lesson without a person: joins the classroom's room on the media server and
+// publishes a moving test picture and a tone, until it is asked to stop (SIGTERM, SIGINT, or its
+// standard input closing). The lesson service runs it as the scripted teacher and as simulated
+// classmates. What happens is written to standard output, one line each ("joined", "error ...",
+// "lost", "rejoined", "left").
+//
+//   quillon-lesson-participant <url> <room> <uid>
+// The room's pin and the participant's token come from QUILLON_MEDIA_PIN and QUILLON_MEDIA_TOKEN
+// (never on the command line, which every user of the machine can read). QUILLON_MEDIA_ICE_ADDRESS
+// names the only local address media may use.
+
+#include "JanusChannel.h"
+
+#include <gst/gst.h>
+
+#include <poll.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <string>
+
+using namespace vtVideoAudio;
+
+namespace
+{
+
+std::atomic<bool> g_bStop{false};
+
+void OnSignal(int)
+{
+    g_bStop = true;
+}
+
+std::mutex g_outputMutex;
+
+void Say(const std::string& line)
+{
+    std::lock_guard<std::mutex> lock(g_outputMutex);
+    std::printf("%s\n", line.c_str());
+    std::fflush(stdout);
+}
+
+// Turns the channel's events into lines for whoever runs this program.
+class CReporter : public IMediaEngineEventHandler
+{
+public:
+    void OnJoinChannelSuccess(const char*, std::uint32_t uid, int elapsed) override
+    {
+        Say("joined " + std::to_string(uid) + " " + std::to_string(elapsed) + " ms");
+    }
+    void OnRejoinChannelSuccess(const char*, std::uint32_t uid, int) override { Say("rejoined " + std::to_string(uid)); }
+    void OnError(int error, const char* message) override
+    {
+        Say("error " + std::to_string(error) + " " + (message != nullptr ? message : ""));
+    }
+    void OnConnectionLost() override { Say("lost"); }
+    void OnUserJoined(std::uint32_t uid, int) override { Say("user joined " + std::to_string(uid)); }
+    void OnUserOffline(std::uint32_t uid, int reason) override
+    {
+        Say("user offline " + std::to_string(uid) + " " + std::to_string(reason));
+    }
+};
+
+std::string Environment(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value != nullptr ? value : "";
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 4)
+    {
+        std::fprintf(stderr, "usage: %s <media server url> <room> <uid>\n", argv[0]);
+        return 2;
+    }
+    char* end = nullptr;
+    unsigned long long room = std::strtoull(argv[2], &end, 10);
+    unsigned long uid = std::strtoul(argv[3], &end, 10);
+    if (room == 0 || uid == 0 || uid > 0xFFFFFFFFul)
+    {
+        std::fprintf(stderr, "room and uid are positive numbers\n");
+        return 2;
+    }
+    gst_init(&argc, &argv);
+    struct sigaction action = {};
+    action.sa_handler = OnSignal;
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGINT, &action, nullptr);
+    signal(SIGPIPE, SIG_IGN);
+
+    CReporter reporter;
+    VolumeIndication volumes;
+    JanusChannelSetup setup;
+    setup.server.url = argv[1];
+    setup.server.room = room;
+    setup.server.pin = Environment("QUILLON_MEDIA_PIN");
+    setup.server.token = Environment("QUILLON_MEDIA_TOKEN");
+    setup.server.iceAddress = Environment("QUILLON_MEDIA_ICE_ADDRESS");
+    setup.channel = argv[2];
+    setup.uid = static_cast<std::uint32_t>(uid);
+    setup.media.testPattern = true;
+    setup.media.testTone = true;
+    setup.volumes = &volumes;
+    // Nobody would watch or hear the others here.
+    setup.receiveOthers = false;
+    setup.post = [&reporter](std::function<void(IMediaEngineEventHandler&)> callback) { callback(reporter); };
+    setup.log = [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); };
+    {
+        CJanusChannel channel(std::move(setup));
+        pollfd input{STDIN_FILENO, POLLIN, 0};
+        while (!g_bStop.load())
+        {
+            // Standard input closing means whoever started us is gone.
+            if (poll(&input, 1, 200) > 0)
+            {
+                char buffer[256];
+                if (read(STDIN_FILENO, buffer, sizeof(buffer)) <= 0)
+                {
+                    break;
+                }
+            }
+        }
+    }
+    Say("left");
+    return 0;
+}
