@@ -1,6 +1,7 @@
 #pragma once
 
-// Where the channel's media goes: the media server and the classroom's room on it.
+// Where the channel's media goes: the media server and the classroom's room on it. The classroom
+// hands over what the class information names before joining; a setting beside the program wins.
 
 #include <cstdint>
 #include <string>
