@@ -1,13 +1,14 @@
 #include "JanusServer.h"
 
 #include <arpa/inet.h>
-#include <json/json.h>
 #include <fcntl.h>
+#include <json/json.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sched.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -35,9 +36,8 @@ const char* const JANUS_LIB_FOLDER = "/usr/lib/x86_64-linux-gnu/janus";
 const char* const MEDIA_VETH = "qmedia0";
 const char* const MEDIA_VETH_PEER = "qmedia1";
 
-// Starts a program with an argument list (no shell), its output appended to `output`; -1 when it
-// could not be started.
-pid_t Spawn(const std::vector<std::string>& args, const char* output, int outputFlags = O_APPEND)
+// The argument vector of exec: the texts, then null.
+std::vector<char*> Argv(const std::vector<std::string>& args)
 {
     std::vector<char*> argv;
     for (const std::string& arg : args)
@@ -45,6 +45,14 @@ pid_t Spawn(const std::vector<std::string>& args, const char* output, int output
         argv.push_back(const_cast<char*>(arg.c_str()));
     }
     argv.push_back(nullptr);
+    return argv;
+}
+
+// Starts a program with an argument list (no shell), its output appended to `output`; -1 when it
+// could not be started.
+pid_t Spawn(const std::vector<std::string>& args, const char* output, int outputFlags = O_APPEND)
+{
+    std::vector<char*> argv = Argv(args);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
@@ -54,6 +62,39 @@ pid_t Spawn(const std::vector<std::string>& args, const char* output, int output
     int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     return spawned == 0 ? pid : -1;
+}
+
+// Starts the program like Spawn, tied to the calling thread: it gets SIGTERM when that thread ends,
+// so an owner that crashes or is killed never leaves it running.
+pid_t SpawnTied(const std::vector<std::string>& args, const char* output, int outputFlags)
+{
+    std::vector<char*> argv = Argv(args);
+    int input = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    int out = open(output, O_WRONLY | O_CREAT | O_CLOEXEC | outputFlags, 0600);
+    pid_t parent = getpid();
+    pid_t pid = (input >= 0 && out >= 0) ? fork() : -1;
+    if (pid == 0)
+    {
+        // Only async-signal-safe calls until exec.
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (getppid() != parent)
+        {
+            _exit(127);
+        }
+        dup2(input, STDIN_FILENO);
+        dup2(out, STDOUT_FILENO);
+        dup2(out, STDERR_FILENO);
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    for (int fd : {input, out})
+    {
+        if (fd >= 0)
+        {
+            close(fd);
+        }
+    }
+    return pid;
 }
 
 // Runs a program and waits for it; its exit status.
@@ -377,7 +418,7 @@ bool CJanusServer::Start(const JanusServerConfig& config, std::string& error)
     std::string configs = (std::filesystem::path(m_config.folder) / "conf").string();
     std::string configFile = configs + "/janus.jcfg";
     std::string log = LogPath();
-    m_pid = Spawn({JANUS_PROGRAM, "-F", configs, "-C", configFile, "-o"}, log.c_str(), O_TRUNC);
+    m_pid = SpawnTied({JANUS_PROGRAM, "-F", configs, "-C", configFile, "-o"}, log.c_str(), O_TRUNC);
     if (m_pid < 0)
     {
         error = "media server could not be started: " + std::string(JANUS_PROGRAM) + " " + std::strerror(errno);

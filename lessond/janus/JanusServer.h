@@ -53,7 +53,9 @@ public:
     CJanusServer(const CJanusServer&) = delete;
     CJanusServer& operator=(const CJanusServer&) = delete;
 
-    // Writes the configuration and starts the server; true once it answers on its HTTP API.
+    // Writes the configuration and starts the server; true once it answers on its HTTP API. The
+    // server stops when the calling thread ends (a crashed owner leaves nothing behind): start it
+    // from a thread that lives as long as the server should.
     bool Start(const JanusServerConfig& config, std::string& error);
     // Stops the server (terminate, then kill after a grace time). Harmless when not running.
     void Stop();

@@ -126,6 +126,25 @@ TEST(JanusServerTest, ServesOnlyTheRoomPluginOverHttpOnTheMediaAddress)
     EXPECT_FALSE(JanusHttp(other, nullptr, reply, error, 3000));
 }
 
+TEST(JanusServerTest, GoesWithTheThreadThatStartedIt)
+{
+    // As when its owner crashes: nothing of the owner is left to stop it.
+    quillon::CJanusServer server;
+    std::string error;
+    bool started = false;
+    std::thread([&] { started = server.Start(janustest::Config("orphan"), error); }).join();
+    ASSERT_TRUE(started) << error;
+    std::string reply;
+    // It shuts down in its own time (a few seconds).
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (JanusHttp(server.Url() + "/info", nullptr, reply, error, 1000) && std::chrono::steady_clock::now() < deadline)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_FALSE(JanusHttp(server.Url() + "/info", nullptr, reply, error, 1000));
+    server.Stop();
+}
+
 TEST(JanusSessionTest, JoinsTheRoomAndHearsOthersComeAndGo)
 {
     Participant first;
