@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """A loopback HTTP proxy between the program and the lesson service that can break package
-downloads. Every request goes upstream on a connection of its own; the answer comes back as it
+downloads or fall silent. Every request goes upstream on a connection of its own; the answer comes back as it
 is, except for the package files (/quillon/courseware/file/...), which follow the mode:
 
   pass   forwarded whole
@@ -15,8 +15,9 @@ and in mode "hang" no request at all is answered: the connection stays open and 
 
 CONTROL_DIR/upstream holds the service's host:port and CONTROL_DIR/mode the mode; both are
 read at every request, so a test switches them between runs. Prints "proxy listening on
-http://127.0.0.1:PORT" first, then one line per package request:
-"proxy package PATH mode=MODE sent=BYTES of=LENGTH".
+http://127.0.0.1:PORT" first, then one line per package request,
+"proxy package PATH mode=MODE sent=BYTES of=LENGTH", and per unanswered request,
+"proxy hang PATH" (paths without their query strings).
 """
 import os
 import select
@@ -91,7 +92,8 @@ def serve(client, folder):
         head, rest = read_head(client, b"")
         if head is None:
             return
-        path = head.split(b" ", 2)[1] if head.count(b" ") >= 2 else b""
+        # The path alone: a query string may carry account data, which stays out of the log.
+        path = (head.split(b" ", 2)[1] if head.count(b" ") >= 2 else b"").split(b"?")[0]
         length = content_length(head) or 0
         while len(rest) < length:
             chunk = client.recv(65536)

@@ -1,6 +1,6 @@
-# Sourced by faults_test after scripts/lib/walk.sh: the lesson service behind the fault proxy,
-# and the checks the fault runs share. Needs FAULTS_WORK, FAULTS_BIN (lessond's folder) and
-# FAULTS_TREE.
+# Sourced by faults_test after scripts/lib/walk.sh and scripts/lib/lessond.sh: the lesson
+# service behind the fault proxy, and the checks the fault runs share. Needs FAULTS_WORK,
+# FAULTS_BIN (lessond's folder) and FAULTS_TREE.
 
 fail() { echo "e2e_faults: $*" >&2; exit 1; }
 
@@ -8,7 +8,11 @@ fail() { echo "e2e_faults: $*" >&2; exit 1; }
 wait_for_line() { wait_for_count_in "$1" "$2" 1 "${3:-30}"; }
 
 # count_in FILE TEXT: how many lines of FILE hold TEXT (fixed string).
-count_in() { grep -cF -- "$2" "$1" 2>/dev/null || true; }
+count_in() {
+  local count
+  count=$(grep -cF -- "$2" "$1" 2>/dev/null) || true
+  echo "${count:-0}"
+}
 
 # count_lines TEXT: how often the program's output of this run holds TEXT.
 count_lines() { count_in "$walk_log" "$1"; }
