@@ -148,6 +148,7 @@ bool CJanusSession::Create(std::string& error)
         return false;
     }
     m_bStopping = false;
+    m_bPollEnded = false;
     m_poller = std::thread([this] { Poll(); });
     m_keeper = std::thread([this] { KeepAlive(); });
     return true;
@@ -199,8 +200,9 @@ bool CJanusSession::Message(std::uint64_t handle, const QJsonObject& body, const
     if (sent && answer.value("janus").toString() == "ack")
     {
         // The answer comes as an event of this transaction.
+        // A session whose poll has ended gets no answer any more.
         bool answered = m_answered.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] {
-            return m_pending[transaction].done || m_bStopping.load();
+            return m_pending[transaction].done || m_bStopping.load() || m_bPollEnded;
         });
         if (!answered || !m_pending[transaction].done)
         {
@@ -287,6 +289,7 @@ void CJanusSession::Poll()
     }
     {
         std::lock_guard<std::mutex> lock(m_mutex);
+        m_bPollEnded = true;
         m_answered.notify_all();
     }
     if (!m_bStopping.load() && m_onLost)

@@ -77,6 +77,7 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_answered;
     std::map<std::string, Pending> m_pending;
+    bool m_bPollEnded = false; // under m_mutex
     std::thread m_poller;
     std::thread m_keeper;
 };
