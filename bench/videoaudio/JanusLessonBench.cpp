@@ -104,7 +104,7 @@ pid_t ServerPid()
 
 struct Member
 {
-    Member(std::uint32_t id, const std::string& url, CFrameCounter& counter)
+    Member(std::uint32_t id, const std::string& url, IMediaEngineEventHandler& counter)
         : uid(id)
     {
         GstMediaEngineOptions options;
