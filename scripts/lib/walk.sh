@@ -72,28 +72,30 @@ walk_sign_in() {
 # walk_equipment_check: the check a computer seen for the first time gets, every page
 # answered in turn (no camera here; the speaker and the microphone work).
 # A page is given time to show before its buttons are pressed, as a busy machine is slow to
-# switch pages.
+# switch pages; fails when the device report is never sent.
 walk_equipment_check() {
-  wait_for_log 'PingService' 30
-  sleep 1
+  wait_for_log 'PingService' 30 || return 1
+  sleep 1.5
   shot equipment-system
   click_at 790 632
   sleep 1.5
   shot equipment-camera
   click_at 895 632
+  sleep 1.5
   click_at 420 432
   sleep 1.5
   click_at 600 336
-  sleep 1
+  sleep 1.5
   shot equipment-speaker
   click_at 685 632
+  sleep 1.5
   click_at 420 538
   sleep 1.5
   click_at 600 341
   sleep 2
   shot equipment-microphone
   click_at 685 632
-  wait_for_log 'CEquipManager::onUploadEquipInfo FacilityAdd end' 30
+  wait_for_log 'CEquipManager::onUploadEquipInfo FacilityAdd end' 30 || return 1
   sleep 1
 }
 

@@ -125,31 +125,3 @@ finish_codes() {
        wanted && index($0, "nRet:") { print substr($0, index($0, "nRet:") + 5); wanted = 0 }' "$walk_log"
 }
 
-# equipment_check: the check a computer seen for the first time gets, answered as in the walk,
-# each click waiting for its page (pages change slowly on a busy machine); ends with the device
-# report sent.
-equipment_check() {
-  wait_for_log 'PingService' 30 || fail "no equipment check"
-  sleep 1.5
-  shot equipment-system
-  click_at 790 632
-  sleep 1.5
-  shot equipment-camera
-  click_at 895 632
-  sleep 1.5
-  click_at 420 432
-  sleep 1.5
-  click_at 600 336
-  sleep 1.5
-  shot equipment-speaker
-  click_at 685 632
-  sleep 1.5
-  click_at 420 538
-  sleep 1.5
-  click_at 600 341
-  sleep 2
-  shot equipment-microphone
-  click_at 685 632
-  wait_for_log 'CEquipManager::onUploadEquipInfo FacilityAdd end' 20 || fail "the equipment check did not finish"
-  sleep 1
-}
