@@ -2,22 +2,17 @@
 .import "AccountInfoRules.js" as Rules
 
 function onVisibleChanged() {
-    editName.text = "";
-    if (root.visible) {
-        AccountMgr.GetUserInfo();
-    }
+    Rules.askOnShow(root, AccountMgr, function() { editName.text = ""; });
 }
 
 function onResponseGetUserInfo(res) {
-    var info = Rules.profileOf(res);
-    if (!info) {
-        return;
-    }
-    editName.text = Rules.textOf(info.nickName);
-    var fields = Rules.hasBirthday(info) ? Rules.dateFields(info.birthday) : { "year": "", "month": "", "day": "" };
-    editBirthYear.text = fields.year;
-    editBirthMonth.text = fields.month;
-    editBirthDay.text = fields.day;
+    Rules.withProfile(res, function(info) {
+        editName.text = Rules.textOf(info.nickName);
+        var fields = Rules.hasBirthday(info) ? Rules.dateFields(info.birthday) : { "year": "", "month": "", "day": "" };
+        editBirthYear.text = fields.year;
+        editBirthMonth.text = fields.month;
+        editBirthDay.text = fields.day;
+    });
 }
 
 function onYearFinished() {

@@ -19,6 +19,22 @@ function profileOf(reply) {
     return parsed.val && parsed.val.studentInfo ? parsed.val.studentInfo : {};
 }
 
+// Profile views empty what they show and ask for the profile again each time they are shown.
+function askOnShow(view, accountMgr, clear) {
+    clear();
+    if (view.visible) {
+        accountMgr.GetUserInfo();
+    }
+}
+
+// fill gets the profile of a GetUserInfo reply; a reply that is no usable profile changes nothing.
+function withProfile(reply, fill) {
+    var info = profileOf(reply);
+    if (info) {
+        fill(info);
+    }
+}
+
 function hasBirthday(studentInfo) {
     return studentInfo.birthday !== undefined && textOf(studentInfo.birthday) !== "-1";
 }

@@ -10,21 +10,16 @@ function clearTexts() {
 }
 
 function onVisibleChanged() {
-    clearTexts();
-    if (root.visible) {
-        AccountMgr.GetUserInfo();
-    }
+    Rules.askOnShow(root, AccountMgr, clearTexts);
 }
 
 function onResponseGetUserInfo(res) {
-    var info = Rules.profileOf(res);
-    if (!info) {
-        return;
-    }
-    root.headImage = "default_head_img.png";
-    nameText.text = Rules.textOf(info.nickName);
-    ageText.text = Rules.ageText(info);
-    levelText.value = Rules.textOf(info.level);
-    mainRemainText.value = Rules.textOf(info.mainRemain);
-    interestRemainText.value = Rules.textOf(info.interestRemain);
+    Rules.withProfile(res, function(info) {
+        root.headImage = "default_head_img.png";
+        nameText.text = Rules.textOf(info.nickName);
+        ageText.text = Rules.ageText(info);
+        levelText.value = Rules.textOf(info.level);
+        mainRemainText.value = Rules.textOf(info.mainRemain);
+        interestRemainText.value = Rules.textOf(info.interestRemain);
+    });
 }

@@ -15,6 +15,8 @@ AccountPanel {
     property alias actionButton: actionButton
     property alias actionImage: actionButton.buttonImage
     property alias agreementVisible: agreementButton.visible
+    // The reset panel; otherwise registration.
+    property bool resetMode: false
     // The clock of the countdown; tests replace it.
     property var nowMs: function() { return new Date().getTime(); }
     property real codeStartMs: 0

@@ -1,5 +1,5 @@
 import QtQuick 2.4
-import "AccountRegeditViewApi.js" as AccountRegeditViewApi
+import "AccountCodePanelApi.js" as Api
 
 // The registration panel.
 AccountCodePanel {
@@ -11,20 +11,20 @@ AccountCodePanel {
 
     actionImage: ResourceUrl + "reg_view_reg_button.png"
     onBackClicked: root.loginBtnCilck()
-    onCodeClicked: AccountRegeditViewApi.SendRegeditCode()
-    onActionClicked: AccountRegeditViewApi.Regedit()
-    onAgreementClicked: AccountRegeditViewApi.openAgreement()
+    onCodeClicked: Api.sendCode()
+    onActionClicked: Api.submit()
+    onAgreementClicked: Api.openAgreement()
     onCloseClicked: Qt.quit()
 
     Connections {
         target: AccountMgr
-        function onResponseRegisterCode(res) { AccountRegeditViewApi.onResponseRegisterCode(res); }
-        function onResponseRegisterPhone(res) { AccountRegeditViewApi.onResponseRegisterPhone(res); }
-        function onResponseCheckPhone(res) { AccountRegeditViewApi.onResponseCheckPhone(res); }
+        function onResponseRegisterCode(res) { Api.onResponseCode(res); }
+        function onResponseRegisterPhone(res) { Api.onResponseSubmit(res); }
+        function onResponseCheckPhone(res) { Api.onResponseCheckPhone(res); }
     }
 
     Connections {
         target: editPhone
-        function onEditingFinished() { AccountRegeditViewApi.onPhoneFinished(); }
+        function onEditingFinished() { Api.onPhoneFinished(); }
     }
 }

@@ -1,5 +1,5 @@
 import QtQuick 2.4
-import "AccountResetPwdViewApi.js" as AccountResetPwdViewApi
+import "AccountCodePanelApi.js" as Api
 
 // The password reset panel.
 AccountCodePanel {
@@ -9,23 +9,24 @@ AccountCodePanel {
 
     signal loginBtnCilck()
 
+    resetMode: true
     shadowVisible: false
     agreementVisible: false
     actionImage: ResourceUrl + "reset_view_reset_button.png"
     onBackClicked: root.loginBtnCilck()
-    onCodeClicked: AccountResetPwdViewApi.SendResetCode()
-    onActionClicked: AccountResetPwdViewApi.ResetPwd()
+    onCodeClicked: Api.sendCode()
+    onActionClicked: Api.submit()
     onCloseClicked: Qt.quit()
 
     Connections {
         target: AccountMgr
-        function onResponseResetPwdCode(res) { AccountResetPwdViewApi.onResponseResetPwdCode(res); }
-        function onResponseResetPwdPhone(res) { AccountResetPwdViewApi.onResponseResetPwdPhone(res); }
-        function onResponseCheckPhone(res) { AccountResetPwdViewApi.onResponseCheckPhone(res); }
+        function onResponseResetPwdCode(res) { Api.onResponseCode(res); }
+        function onResponseResetPwdPhone(res) { Api.onResponseSubmit(res); }
+        function onResponseCheckPhone(res) { Api.onResponseCheckPhone(res); }
     }
 
     Connections {
         target: editPhone
-        function onEditingFinished() { AccountResetPwdViewApi.onPhoneFinished(); }
+        function onEditingFinished() { Api.onPhoneFinished(); }
     }
 }
