@@ -1,10 +1,8 @@
 // The course screens under QtQuickTest, with a class manager stand-in the tests drive.
 
-#include "QmlServices.h"
+#include "QmlTestSetup.h"
 
 #include <QObject>
-#include <QQmlContext>
-#include <QQmlEngine>
 #include <QVariantList>
 #include <QtQuickTest>
 
@@ -50,17 +48,12 @@ private:
     QVariantList m_joins;
 };
 
-class CCourseScreensSetup : public QObject
+class CCourseScreensSetup : public CQmlTestSetup
 {
-    Q_OBJECT
-
-public slots:
-    void qmlEngineAvailable(QQmlEngine* engine)
+public:
+    CCourseScreensSetup()
+        : CQmlTestSetup({{QStringLiteral("ClassMgr"), &m_classMgr}})
     {
-        auto* pServices = new CQmlServices();
-        pServices->Install(engine, engine->rootContext());
-        connect(engine, &QObject::destroyed, engine, [pServices]() { delete pServices; });
-        engine->rootContext()->setContextProperty(QStringLiteral("ClassMgr"), &m_classMgr);
     }
 
 private:

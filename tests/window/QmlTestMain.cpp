@@ -1,8 +1,6 @@
-#include "QmlServices.h"
+#include "QmlTestSetup.h"
 
 #include <QObject>
-#include <QQmlContext>
-#include <QQmlEngine>
 #include <QQuickItem>
 #include <QQueue>
 #include <QtQuickTest>
@@ -42,18 +40,12 @@ public:
 };
 
 // Every test engine sees the same context the scenes get from their window.
-class CWindowServicesSetup : public QObject
+class CWindowServicesSetup : public CQmlTestSetup
 {
-    Q_OBJECT
-
-public slots:
-    void qmlEngineAvailable(QQmlEngine* engine)
+public:
+    CWindowServicesSetup()
+        : CQmlTestSetup({{QStringLiteral("InputMethodProbe"), &m_probe}})
     {
-        // Released with its engine: the services own windows that must go before the application.
-        auto* pServices = new CQmlServices();
-        pServices->Install(engine, engine->rootContext());
-        connect(engine, &QObject::destroyed, engine, [pServices]() { delete pServices; });
-        engine->rootContext()->setContextProperty(QStringLiteral("InputMethodProbe"), &m_probe);
     }
 
 private:

@@ -1,11 +1,9 @@
 // The equipment check panel under QtQuickTest, with stand-ins for the equipment manager and the
 // main window that record every call as text.
 
-#include "QmlServices.h"
+#include "QmlTestSetup.h"
 
 #include <QObject>
-#include <QQmlContext>
-#include <QQmlEngine>
 #include <QStringList>
 #include <QtQuickTest>
 
@@ -90,18 +88,12 @@ private:
     QStringList m_calls;
 };
 
-class CEquipScreensSetup : public QObject
+class CEquipScreensSetup : public CQmlTestSetup
 {
-    Q_OBJECT
-
-public slots:
-    void qmlEngineAvailable(QQmlEngine* engine)
+public:
+    CEquipScreensSetup()
+        : CQmlTestSetup({{QStringLiteral("EquipMgr"), &m_equipMgr}, {QStringLiteral("MainView"), &m_mainView}})
     {
-        auto* pServices = new CQmlServices();
-        pServices->Install(engine, engine->rootContext());
-        connect(engine, &QObject::destroyed, engine, [pServices]() { delete pServices; });
-        engine->rootContext()->setContextProperty(QStringLiteral("EquipMgr"), &m_equipMgr);
-        engine->rootContext()->setContextProperty(QStringLiteral("MainView"), &m_mainView);
     }
 
 private:
