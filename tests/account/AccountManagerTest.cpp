@@ -1,13 +1,12 @@
 #include "ManagerTestSupport.h"
 
+#include "LessonServiceProcess.h"
 #include "Log.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -361,50 +360,14 @@ TEST_F(AccountManagerTest, LogCarriesNoSecret)
     }
 }
 #ifdef QUILLON_LESSOND
-// The lesson service on a free loopback port; verification codes are read from its output.
-class CLessonService
+// The lesson service; its codes come without a pause, so a test can ask for several in a row.
+class CLessonService : public CLessonServiceProcess
 {
 public:
     CLessonService()
+        : CLessonServiceProcess({"--code-interval-ms", "0"})
     {
-        m_process.setProcessChannelMode(QProcess::MergedChannels);
-        m_process.start(QStringLiteral(QUILLON_LESSOND), {"--port", "0", "--seed", "demo", "--data", m_data.path(),
-                                                          "--courseware", QUILLON_COURSEWARE_DIR,
-                                                          "--code-interval-ms", "0"});
-        m_address = WaitFor("listening on (\\S+)").toStdString();
-        WaitFor("(ready)");
     }
-    ~CLessonService()
-    {
-        m_process.terminate();
-        m_process.waitForFinished(5000);
-    }
-
-    std::string Address() const { return m_address; }
-
-    // The first capture of the pattern in the output so far, waiting for it to appear.
-    QString WaitFor(const QString& pattern)
-    {
-        const QRegularExpression expression(pattern);
-        for (int i = 0; i < 100; ++i)
-        {
-            const QRegularExpressionMatch match = expression.match(m_output);
-            if (match.hasMatch())
-            {
-                return match.captured(1);
-            }
-            m_process.waitForReadyRead(200);
-            m_output += QString::fromUtf8(m_process.readAll());
-        }
-        ADD_FAILURE() << "no " << pattern.toStdString() << " in\n" << m_output.toStdString();
-        return QString();
-    }
-
-private:
-    QTemporaryDir m_data;
-    QProcess m_process;
-    QString m_output;
-    std::string m_address;
 };
 
 QJsonObject StudentInfo(const QString& reply)
@@ -420,7 +383,7 @@ TEST(AccountManagerLessonService, NewStudentFromRegistrationToSignOut)
     StoreAccount(QString());
     const QString phone = "13911112222";
     {
-        auto manager = MakeManager(service.Address());
+        auto manager = MakeManager(service.Address().toStdString());
         CSignalLog log(*manager);
         manager->CheckPhone(phone);
         EXPECT_EQ(log.WaitFor(1), QStringList({"responseCheckPhone(0)"})) << "not registered yet";
@@ -478,7 +441,7 @@ TEST(AccountManagerLessonService, NewStudentFromRegistrationToSignOut)
     }
     {
         // The next start signs in with the stored account.
-        auto manager = MakeManager(service.Address());
+        auto manager = MakeManager(service.Address().toStdString());
         CSignalLog log(*manager);
         manager->AutoLogIn();
         ASSERT_EQ(log.WaitFor(2), QStringList({"responseAutoLogIn(0)", "loginStateChanged(true)"}));
@@ -489,7 +452,7 @@ TEST(AccountManagerLessonService, NewStudentFromRegistrationToSignOut)
         WaitForTasks();
     }
     {
-        auto manager = MakeManager(service.Address());
+        auto manager = MakeManager(service.Address().toStdString());
         CSignalLog log(*manager);
         manager->AutoLogIn();
         EXPECT_EQ(log.WaitFor(1), QStringList({"responseAutoLogIn(10086)"}));
@@ -502,7 +465,7 @@ TEST(AccountManagerLessonService, StaleStoredTokenIsForgotten)
 {
     CLessonService service;
     StoreAccount("{\"passToken\":\"stale-token\",\"userId\":1}\n");
-    auto manager = MakeManager(service.Address());
+    auto manager = MakeManager(service.Address().toStdString());
     CSignalLog log(*manager);
     manager->AutoLogIn();
     ASSERT_EQ(log.WaitFor(1).size(), 1);

@@ -4,6 +4,7 @@
 #include "ConfigManager.h"
 #include "EquipManager.h"
 #include "EquipManagerHost.h"
+#include "LessonServiceProcess.h"
 #include "Log.h"
 #include "VideoAudio.h"
 #include "vtHttps.h"
@@ -18,8 +19,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMutex>
-#include <QProcess>
-#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QThread>
@@ -356,48 +355,19 @@ TEST(EquipManagerEngineTest, ListsThisMachinesDevices)
 }
 
 #ifdef QUILLON_LESSOND
-// The lesson service on a free loopback port, with a known teacher secret for its report list.
-class CLessonService
+// The lesson service, with a known teacher secret for its report list.
+class CLessonService : public CLessonServiceProcess
 {
 public:
     CLessonService()
+        : CLessonServiceProcess({"--teacher-secret", kSecret})
     {
-        m_process.setProcessChannelMode(QProcess::MergedChannels);
-        m_process.start(QStringLiteral(QUILLON_LESSOND),
-                        {"--port", "0", "--seed", "demo", "--data", m_data.path(), "--courseware",
-                         QUILLON_COURSEWARE_DIR, "--teacher-secret", kSecret});
-        m_address = WaitFor("listening on (\\S+)");
-        WaitFor("(ready)");
-    }
-    ~CLessonService()
-    {
-        m_process.terminate();
-        m_process.waitForFinished(5000);
-    }
-
-    QString Address() const { return m_address; }
-
-    QString WaitFor(const QString& pattern)
-    {
-        const QRegularExpression expression(pattern);
-        for (int i = 0; i < 100; ++i)
-        {
-            const QRegularExpressionMatch match = expression.match(m_output);
-            if (match.hasMatch())
-            {
-                return match.captured(1);
-            }
-            m_process.waitForReadyRead(200);
-            m_output += QString::fromUtf8(m_process.readAll());
-        }
-        ADD_FAILURE() << "no " << pattern.toStdString() << " in\n" << m_output.toStdString();
-        return QString();
     }
 
     // The device reports the service keeps, newest first.
     QJsonArray Reports()
     {
-        httplib::Client client(m_address.toStdString());
+        httplib::Client client(Address().toStdString());
         const httplib::Result result = client.Get("/teacher/api/facility", {{"X-Teacher-Secret", kSecret}});
         EXPECT_TRUE(result && result->status == 200);
         const QJsonObject body = QJsonDocument::fromJson(result ? QByteArray::fromStdString(result->body) : "").object();
@@ -405,12 +375,6 @@ public:
     }
 
     static constexpr const char* kSecret = "equip-test-secret";
-
-private:
-    QTemporaryDir m_data;
-    QProcess m_process;
-    QString m_output;
-    QString m_address;
 };
 
 // A student who never answered anything still reports, and the computer is remembered: the
