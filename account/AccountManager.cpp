@@ -1,6 +1,7 @@
 #include "AccountManager.h"
 
 #include "ConfigManager.h"
+#include "JsonParse.h"
 #include "JsonText.h"
 #include "LogQt.h"
 #include "vtHttps.h"
@@ -323,7 +324,7 @@ void CAccountManager::onGetUserInfo()
         });
         QLOG(2) << "CAccountManager::GetUserInfo with end sInfo: " << profile << "\nretCode: " << code;
         Json::Value val;
-        if (AccountJson::Parse(profile, val))
+        if (CommonJson::Parse(profile, val))
         {
             m_bIsNew = IsNewStudent(val);
         }
@@ -381,7 +382,7 @@ bool CAccountManager::ParseUserInfo()
     m_nUserId = 0;
     m_sPassToken.clear();
     Json::Value userInfo;
-    if (AccountJson::Parse(Utf8(m_sUserInfo), userInfo) && userInfo.isObject())
+    if (CommonJson::Parse(Utf8(m_sUserInfo), userInfo) && userInfo.isObject())
     {
         bool bNumber = false;
         const int userId = QString::fromStdString(MemberText(userInfo, "userId")).toInt(&bNumber, 10);

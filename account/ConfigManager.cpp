@@ -1,5 +1,6 @@
 #include "ConfigManager.h"
 
+#include "JsonParse.h"
 #include "JsonText.h"
 #include "Log.h"
 
@@ -75,7 +76,7 @@ void CConfigManager::Load()
     m_file.close();
     Json::Value parsed;
     // Only an object can hold the members; any other document counts as unreadable.
-    if (AccountJson::Parse(text.toStdString(), parsed) && parsed.isObject())
+    if (CommonJson::Parse(text.toStdString(), parsed) && parsed.isObject())
     {
         m_root.swap(parsed);
     }

@@ -1,9 +1,6 @@
 #include "JsonText.h"
 
-#include <json/reader.h>
 #include <json/writer.h>
-
-#include <memory>
 
 namespace AccountJson
 {
@@ -15,19 +12,5 @@ std::string StyledText(const Json::Value& value)
     Json::StyledWriter writer;
 #pragma GCC diagnostic pop
     return writer.write(value);
-}
-
-bool Parse(const std::string& text, Json::Value& value)
-{
-    Json::CharReaderBuilder builder;
-    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    Json::Value parsed;
-    std::string errors;
-    if (!reader->parse(text.data(), text.data() + text.size(), &parsed, &errors))
-    {
-        return false;
-    }
-    value.swap(parsed);
-    return true;
 }
 } // namespace AccountJson

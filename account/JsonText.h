@@ -11,7 +11,4 @@ namespace AccountJson
 {
 // The styled text of the value followed by a line feed.
 std::string StyledText(const Json::Value& value);
-
-// Parses UTF-8 JSON text; false (and value untouched) when it does not parse.
-bool Parse(const std::string& text, Json::Value& value);
 } // namespace AccountJson

@@ -1,6 +1,7 @@
 #include "ClassManager.h"
 
 #include "ClassManagerHost.h"
+#include "JsonParse.h"
 #include "LogQt.h"
 #include "PackageDigest.h"
 
@@ -15,27 +16,12 @@
 #include <QStringList>
 #include <QtConcurrent/QtConcurrentRun>
 
-#include <json/reader.h>
 #include <json/writer.h>
 
 #include <cstdlib>
 
 namespace
 {
-bool ParseJson(const std::string& text, Json::Value& value)
-{
-    Json::CharReaderBuilder builder;
-    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    Json::Value parsed;
-    std::string errors;
-    if (!reader->parse(text.data(), text.data() + text.size(), &parsed, &errors))
-    {
-        return false;
-    }
-    value.swap(parsed);
-    return true;
-}
-
 // Empties an object or array but keeps its kind; a never-filled value stays null.
 void Empty(Json::Value& value)
 {
@@ -162,7 +148,7 @@ void CClassManager::LoadClassStyles()
         return;
     }
     Json::Value names;
-    if (!ParseJson(config.readAll().toStdString(), names) || !names.isArray())
+    if (!CommonJson::Parse(config.readAll().toStdString(), names) || !names.isArray())
     {
         return;
     }
@@ -175,7 +161,7 @@ void CClassManager::LoadClassStyles()
             continue;
         }
         Json::Value style;
-        ParseJson(styleFile.readAll().toStdString(), style);
+        CommonJson::Parse(styleFile.readAll().toStdString(), style);
         const std::string base = "image://external/:Res/ClassStyle/" + name.toStdString() + "/";
         for (const char* picture : {"lessonicon", "lessonmap", "lessonborder", "lessonbtn", "lessonlock",
                                     "lessoncontent1", "lessoncontent2", "lessoncontent3", "lessonenterbtn"})
@@ -268,7 +254,7 @@ bool CClassManager::InitClassConfig(const std::string& userInfo)
                 << " retCode: " << code;
     }
     Json::Value parsed;
-    if (code != 0 || !ParseJson(config, parsed))
+    if (code != 0 || !CommonJson::Parse(config, parsed))
     {
         return false;
     }
@@ -299,7 +285,7 @@ bool CClassManager::InitClassPhases(const std::string& userInfo)
                 << " retCode: " << code;
     }
     Json::Value parsed;
-    if (code != 0 || !ParseJson(list, parsed))
+    if (code != 0 || !CommonJson::Parse(list, parsed))
     {
         return false;
     }
@@ -348,7 +334,7 @@ void CClassManager::InitClassPackage(int nLevel, int nUnit, int nLesson, QString
         if (code == 0)
         {
             Json::Value value;
-            parsed = ParseJson(info, value) && value.isObject();
+            parsed = CommonJson::Parse(info, value) && value.isObject();
             if (parsed)
             {
                 entry = value;

@@ -1,0 +1,27 @@
+#pragma once
+
+// JSON text to a value, for the subsystems that read service replies and stored files with
+// jsoncpp (they link it; the core itself does not).
+
+#include <json/reader.h>
+
+#include <memory>
+#include <string>
+
+namespace CommonJson
+{
+// Parses UTF-8 JSON text; false (and value untouched) when it does not parse.
+inline bool Parse(const std::string& text, Json::Value& value)
+{
+    Json::CharReaderBuilder builder;
+    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+    Json::Value parsed;
+    std::string errors;
+    if (!reader->parse(text.data(), text.data() + text.size(), &parsed, &errors))
+    {
+        return false;
+    }
+    value.swap(parsed);
+    return true;
+}
+} // namespace CommonJson
