@@ -677,7 +677,7 @@ void CLessonService::RoutesClassrooms()
     httplib::Server& svr = *m_pServer;
     CLessonStore& store = m_store;
     auto caller = [this](const Request& req) { return Caller(req); };
-    svr.Get("/client/classroom/token", [&store, caller](const Request& req, Response& res) {
+    svr.Get("/client/classroom/token", [this, &store, caller](const Request& req, Response& res) {
         const SIdentity who = caller(req);
         if (!who)
         {
@@ -691,7 +691,16 @@ void CLessonService::RoutesClassrooms()
             return;
         }
         Json::Value result(Json::objectValue);
-        Reply(res, store.ClassroomInfo(who, start, &result), result);
+        const int rc = store.ClassroomInfo(who, start, &result);
+        if (rc == kOk && m_options.mediaServerFor)
+        {
+            Json::Value media = m_options.mediaServerFor(result["classroomId"].asString(), who.nAccountId);
+            if (!media.isNull())
+            {
+                result["mediaServer"] = media;
+            }
+        }
+        Reply(res, rc, result);
     });
     svr.Get("/client/classroom/status", [&store, caller](const Request& req, Response& res) {
         const SIdentity who = caller(req);

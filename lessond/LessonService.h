@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -36,6 +37,9 @@ struct SServiceOptions
     // Served at the update check's "downloadUrl"; empty: that address answers 404.
     std::string sInstallerFile;
     int nThreads = 32;
+    // With a media server: the "mediaServer" member of a participant's class information
+    // (classroomId, uid); null adds nothing.
+    std::function<Json::Value(const std::string&, int64_t)> mediaServerFor;
 };
 
 class CLessonService

@@ -5,14 +5,18 @@
 #include "Json.h"
 #include "LessonService.h"
 #include "LessonStore.h"
+#include "MediaRooms.h"
 #include "PackageBuilder.h"
 #include "ServiceLog.h"
+
+#include "JanusServer.h"
 
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <pthread.h>
 #include <string>
 #include <thread>
@@ -37,6 +41,7 @@ struct SOptions
     int64_t nCodeIntervalMs = 30 * 1000;
     int64_t nCodeLifetimeMs = 5 * 60 * 1000;
     int64_t nDisconnectMs = 60 * 1000;
+    bool bMediaServer = false;
 };
 
 void Usage()
@@ -58,7 +63,8 @@ void Usage()
               "  --code-interval-ms N    minimum time between codes for one phone (default 30000)\n"
               "  --code-lifetime-ms N    how long a code stays valid (default 300000)\n"
               "  --disconnect-ms N       a student unheard this long shows offline (default 60000)\n"
-              "  --threads N             request threads (default 32)");
+              "  --threads N             request threads (default 32)\n"
+              "  --media-server          run the lessons' media server (root; see README.md)");
 }
 
 // The version is part of the installer's address, so it keeps to characters that need no escaping.
@@ -78,6 +84,11 @@ bool ParseArgs(int argc, char** argv, SOptions* pOptions)
         {
             Usage();
             std::exit(0);
+        }
+        if (arg == "--media-server")
+        {
+            pOptions->bMediaServer = true;
+            continue;
         }
         if (i + 1 >= argc)
         {
@@ -156,6 +167,36 @@ std::string DefaultCourseware()
     return QUILLON_COURSEWARE_DIR;
 }
 
+std::string ProgramBeside(const std::string& name)
+{
+    std::error_code ec;
+    return (fs::read_symlink("/proc/self/exe", ec).parent_path() / name).string();
+}
+
+// The media server lives in a private network (it gathers no loopback addresses): the one this
+// service was started in (quillon-media-netns), else a new one that only the service and what it
+// starts share. Runs before any thread exists; the server must not inherit the blocked stop signals.
+bool StartMediaServer(const SOptions& options, const sigset_t& stopSignals, quillon::CJanusServer& server)
+{
+    std::string error;
+    if (!quillon::InMediaNetwork() && !quillon::EnterPrivateMediaNetwork(error))
+    {
+        std::fprintf(stderr, "lessond: --media-server: %s\n", error.c_str());
+        return false;
+    }
+    quillon::JanusServerConfig config;
+    config.folder = (fs::path(options.sData) / "janus").string();
+    pthread_sigmask(SIG_UNBLOCK, &stopSignals, nullptr);
+    const bool bStarted = server.Start(config, error);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    if (!bStarted)
+    {
+        std::fprintf(stderr, "lessond: --media-server: %s\n", error.c_str());
+        return false;
+    }
+    return true;
+}
+
 // One package per lesson of the course, rebuilt at every start (the bytes only change
 // when the courseware does, so clients keep their copies).
 bool BuildPackages(CLessonStore& store, const std::string& courseware, const std::string& folder)
@@ -219,6 +260,11 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "lessond: cannot create %s: %s\n", options.sData.c_str(), ec.message().c_str());
         return 1;
     }
+    quillon::CJanusServer mediaServer;
+    if (options.bMediaServer && !StartMediaServer(options, stopSignals, mediaServer))
+    {
+        return 1;
+    }
     if (options.sDb.empty())
     {
         options.sDb = (fs::path(options.sData) / "lessond.db").string();
@@ -236,6 +282,22 @@ int main(int argc, char** argv)
     {
         CLessonStore store(options.sDb, options.nCodeLifetimeMs, options.nCodeIntervalMs);
         store.SetDisconnectMs(options.nDisconnectMs);
+        std::unique_ptr<CMediaRooms> pRooms;
+        if (mediaServer.IsRunning())
+        {
+            SMediaServer media;
+            media.sUrl = mediaServer.Url();
+            media.sAddress = quillon::MEDIA_NETWORK_ADDRESS;
+            media.nPort = mediaServer.HttpPort();
+            media.sAdminKey = mediaServer.AdminKey();
+            media.sIceAddress = quillon::MEDIA_NETWORK_ADDRESS;
+            media.sParticipantProgram = ProgramBeside("quillon-lesson-participant");
+            media.sLogFolder = (fs::path(options.sData) / "janus").string();
+            pRooms = std::make_unique<CMediaRooms>(store, media);
+            options.service.mediaServerFor = [&pRooms](const std::string& classroomId, int64_t uid) {
+                return pRooms->ForParticipant(classroomId, uid);
+            };
+        }
         CLessonService service(store, options.service);
         std::string error;
         const int port = service.Bind(&error);
@@ -279,6 +341,11 @@ int main(int argc, char** argv)
         // Wake the signal thread if the server ended on its own.
         pthread_kill(signalThread.native_handle(), SIGTERM);
         signalThread.join();
+        if (pRooms)
+        {
+            pRooms->Stop();
+            mediaServer.Stop();
+        }
         LogLine("stopped");
     }
     catch (const std::exception& e)

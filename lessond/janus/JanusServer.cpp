@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <ifaddrs.h>
 #include <json/json.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -242,6 +243,26 @@ std::string Envelope(const std::string& kind, const std::string& extra = "")
 }
 
 } // namespace
+
+bool InMediaNetwork()
+{
+    ifaddrs* list = nullptr;
+    if (getifaddrs(&list) != 0)
+    {
+        return false;
+    }
+    in_addr media {};
+    inet_pton(AF_INET, MEDIA_NETWORK_ADDRESS, &media);
+    bool found = false;
+    for (const ifaddrs* entry = list; entry != nullptr && !found; entry = entry->ifa_next)
+    {
+        found = entry->ifa_addr != nullptr && entry->ifa_addr->sa_family == AF_INET &&
+                std::strcmp(entry->ifa_name, "lo") != 0 &&
+                reinterpret_cast<const sockaddr_in*>(entry->ifa_addr)->sin_addr.s_addr == media.s_addr;
+    }
+    freeifaddrs(list);
+    return found;
+}
 
 bool EnterPrivateMediaNetwork(std::string& error)
 {

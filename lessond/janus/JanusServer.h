@@ -24,6 +24,10 @@ constexpr const char* MEDIA_NETWORK_ADDRESS = "127.0.0.2";
 // any thread starts. Children started later share the namespace. False with the reason in error.
 bool EnterPrivateMediaNetwork(std::string& error);
 
+// True when this network namespace already carries MEDIA_NETWORK_ADDRESS on an interface other
+// than `lo` (a private media network entered before).
+bool InMediaNetwork();
+
 struct JanusRoomConfig
 {
     std::uint64_t id = 0;

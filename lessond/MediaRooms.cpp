@@ -1,0 +1,287 @@
+#include "MediaRooms.h"
+
+#include "Crypto.h"
+#include "JanusServer.h"
+#include "ServiceErrors.h"
+#include "ServiceLog.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <vector>
+
+extern char** environ;
+
+namespace lessond
+{
+namespace
+{
+constexpr auto kWatchInterval = std::chrono::milliseconds(500);
+constexpr int kTeacherGraceMs = 5000;
+
+uint64_t RandomRoomId()
+{
+    // 48 bits: exact in every JSON reader.
+    const uint64_t id = std::stoull(RandomHex(6), nullptr, 16);
+    return id == 0 ? 1 : id;
+}
+
+std::vector<char*> Pointers(std::vector<std::string>& texts)
+{
+    std::vector<char*> pointers;
+    for (std::string& text : texts)
+    {
+        pointers.push_back(text.data());
+    }
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
+// Waits for the program to end, kills it after the grace time.
+void Reap(pid_t pid)
+{
+    int status = 0;
+    for (int waited = 0; waited < kTeacherGraceMs; waited += 50)
+    {
+        if (waitpid(pid, &status, WNOHANG) != 0)
+        {
+            return;
+        }
+        usleep(50 * 1000);
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+}
+} // namespace
+
+CMediaRooms::CMediaRooms(CLessonStore& store, SMediaServer server)
+    : m_store(store), m_server(std::move(server)), m_watch([this] { Watch(); })
+{
+}
+
+CMediaRooms::~CMediaRooms()
+{
+    Stop();
+}
+
+void CMediaRooms::Stop()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_bStopping = true;
+    }
+    m_wake.notify_all();
+    if (m_watch.joinable())
+    {
+        m_watch.join();
+    }
+}
+
+bool CMediaRooms::MakeRoom(const std::string& classroomId, SRoom* pRoom)
+{
+    Json::Value detail;
+    if (m_store.ClassroomDetail(classroomId, &detail) != kOk || detail["state"]["status"].asString() != "running")
+    {
+        return false;
+    }
+    const Json::Value& state = detail["state"];
+    SRoom room;
+    room.nId = RandomRoomId();
+    room.sSecret = RandomHex(16);
+    room.sPin = RandomHex(8);
+    room.nTeacherId = state["teacher"]["teacherId"].asInt64();
+    room.tokens[room.nTeacherId] = RandomHex(16);
+    for (const Json::Value& student : state["students"])
+    {
+        room.tokens[student["studentId"].asInt64()] = RandomHex(16);
+    }
+    std::vector<std::string> tokens;
+    for (const auto& entry : room.tokens)
+    {
+        tokens.push_back(entry.second);
+    }
+    quillon::JanusRoomConfig config;
+    config.id = room.nId;
+    config.description = classroomId;
+    config.secret = room.sSecret;
+    config.pin = room.sPin;
+    config.publishers = static_cast<int>(room.tokens.size()) + 1;
+    quillon::CJanusRoomAdmin admin(m_server.sAddress, m_server.nPort, m_server.sAdminKey);
+    std::string error;
+    if (!admin.CreateRoom(config, error) || !admin.AllowParticipants(config, tokens, error))
+    {
+        LogLine("error media room for " + classroomId + ": " + error);
+        return false;
+    }
+    LogLine("media room " + std::to_string(room.nId) + " for " + classroomId);
+    *pRoom = std::move(room);
+    return true;
+}
+
+Json::Value CMediaRooms::ForParticipant(const std::string& classroomId, int64_t nUid)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_bStopping)
+    {
+        return Json::Value();
+    }
+    auto it = m_rooms.find(classroomId);
+    if (it == m_rooms.end())
+    {
+        SRoom room;
+        if (!MakeRoom(classroomId, &room))
+        {
+            return Json::Value();
+        }
+        it = m_rooms.emplace(classroomId, std::move(room)).first;
+        m_wake.notify_all();
+    }
+    const SRoom& room = it->second;
+    const auto token = room.tokens.find(nUid);
+    if (room.bEnded || token == room.tokens.end())
+    {
+        return Json::Value();
+    }
+    Json::Value out(Json::objectValue);
+    out["url"] = m_server.sUrl;
+    out["room"] = Json::UInt64(room.nId);
+    out["pin"] = room.sPin;
+    out["token"] = token->second;
+    out["iceAddress"] = m_server.sIceAddress;
+    return out;
+}
+
+void CMediaRooms::StartTeacher(const std::string& classroomId, SRoom& room)
+{
+    std::vector<std::string> args = {m_server.sParticipantProgram, m_server.sUrl, std::to_string(room.nId),
+                                     std::to_string(room.nTeacherId)};
+    std::vector<std::string> env;
+    for (char** p = environ; *p != nullptr; ++p)
+    {
+        const std::string entry = *p;
+        if (entry.rfind("QUILLON_MEDIA_", 0) != 0)
+        {
+            env.push_back(entry);
+        }
+    }
+    env.push_back("QUILLON_MEDIA_PIN=" + room.sPin);
+    env.push_back("QUILLON_MEDIA_TOKEN=" + room.tokens[room.nTeacherId]);
+    env.push_back("QUILLON_MEDIA_ICE_ADDRESS=" + m_server.sIceAddress);
+    std::vector<char*> argv = Pointers(args);
+    std::vector<char*> envp = Pointers(env);
+
+    const std::string logPath = (std::filesystem::path(m_server.sLogFolder) / ("teacher-" + classroomId + ".log")).string();
+    const int out = open(logPath.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    int input[2] = {-1, -1};
+    if (out < 0 || pipe2(input, O_CLOEXEC) != 0)
+    {
+        if (out >= 0)
+        {
+            close(out);
+        }
+        LogLine("error scripted teacher of " + classroomId + ": no output file or pipe");
+        room.nTeacherPid = 0;
+        return;
+    }
+    const pid_t parent = getpid();
+    const pid_t pid = fork();
+    if (pid == 0)
+    {
+        // Only async-signal-safe calls until exec. The service blocks its stop signals; the
+        // program must get them.
+        sigset_t none;
+        sigemptyset(&none);
+        sigprocmask(SIG_SETMASK, &none, nullptr);
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (getppid() != parent)
+        {
+            _exit(127);
+        }
+        dup2(input[0], STDIN_FILENO);
+        dup2(out, STDOUT_FILENO);
+        dup2(out, STDERR_FILENO);
+        execve(argv[0], argv.data(), envp.data());
+        _exit(127);
+    }
+    close(out);
+    close(input[0]);
+    if (pid < 0)
+    {
+        close(input[1]);
+        LogLine("error scripted teacher of " + classroomId + ": cannot start");
+        room.nTeacherPid = 0;
+        return;
+    }
+    room.nTeacherPid = pid;
+    room.nTeacherInput = input[1];
+    LogLine("media scripted teacher of " + classroomId + " started");
+}
+
+void CMediaRooms::EndTeacher(SRoom& room)
+{
+    if (room.nTeacherPid > 0)
+    {
+        kill(room.nTeacherPid, SIGTERM);
+        close(room.nTeacherInput);
+        Reap(room.nTeacherPid);
+    }
+    room.nTeacherPid = 0;
+    room.nTeacherInput = -1;
+}
+
+void CMediaRooms::Watch()
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    while (!m_bStopping)
+    {
+        for (auto& entry : m_rooms)
+        {
+            SRoom& room = entry.second;
+            if (room.bEnded)
+            {
+                continue;
+            }
+            Json::Value detail;
+            const bool bRunning = m_store.ClassroomDetail(entry.first, &detail) == kOk &&
+                                  detail["state"]["status"].asString() == "running";
+            if (!bRunning)
+            {
+                EndTeacher(room);
+                room.bEnded = true;
+                LogLine("media scripted teacher of " + entry.first + " stopped: the lesson ended");
+                quillon::JanusRoomConfig config;
+                config.id = room.nId;
+                config.secret = room.sSecret;
+                std::string error;
+                quillon::CJanusRoomAdmin(m_server.sAddress, m_server.nPort, m_server.sAdminKey)
+                    .DestroyRoom(config, error);
+            }
+            else if (room.nTeacherPid < 0)
+            {
+                StartTeacher(entry.first, room);
+            }
+            else if (room.nTeacherPid > 0)
+            {
+                int status = 0;
+                if (waitpid(room.nTeacherPid, &status, WNOHANG) == room.nTeacherPid)
+                {
+                    close(room.nTeacherInput);
+                    room.nTeacherPid = 0;
+                    room.nTeacherInput = -1;
+                    LogLine("error media scripted teacher of " + entry.first + " ended by itself");
+                }
+            }
+        }
+        m_wake.wait_for(lock, kWatchInterval);
+    }
+    for (auto& entry : m_rooms)
+    {
+        EndTeacher(entry.second);
+    }
+}
+} // namespace lessond

@@ -1,0 +1,77 @@
+#pragma once
+
+// The lessons' rooms on the media server (lessond --media-server): a room per classroom, made
+// when the classroom is first asked for, with a random secret and pin and one random token per
+// participant; the scripted teacher's test stream (quillon-lesson-participant) runs while the
+// classroom runs. Pins, tokens and the admin key never reach the log.
+
+#include "LessonStore.h"
+
+#include <json/json.h>
+
+#include <sys/types.h>
+
+#include <condition_variable>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+
+namespace lessond
+{
+struct SMediaServer
+{
+    std::string sUrl;        // the server's HTTP API
+    std::string sAddress;    // its address and port, for the room requests
+    int nPort = 0;
+    std::string sAdminKey;
+    std::string sIceAddress; // the only address media uses
+    std::string sParticipantProgram;
+    std::string sLogFolder;  // the participants' output goes here
+};
+
+class CMediaRooms
+{
+public:
+    CMediaRooms(CLessonStore& store, SMediaServer server);
+    ~CMediaRooms();
+    CMediaRooms(const CMediaRooms&) = delete;
+    CMediaRooms& operator=(const CMediaRooms&) = delete;
+
+    // {"url", "room", "pin", "token", "iceAddress"} for this participant of a running classroom;
+    // null when the classroom has ended, the uid is none of its participants or the room could
+    // not be made.
+    Json::Value ForParticipant(const std::string& classroomId, int64_t nUid);
+    // Ends every scripted teacher and the watch; the rooms go with the server.
+    void Stop();
+
+private:
+    struct SRoom
+    {
+        uint64_t nId = 0;
+        std::string sSecret;
+        std::string sPin;
+        std::map<int64_t, std::string> tokens;
+        int64_t nTeacherId = 0;
+        pid_t nTeacherPid = -1; // -1: not started yet, 0: ended
+        int nTeacherInput = -1;  // closing it also ends the program
+        bool bEnded = false;
+    };
+
+    bool MakeRoom(const std::string& classroomId, SRoom* pRoom);
+    // The watch thread: starts the scripted teachers (it owns them: they end with it) and ends
+    // them when their lesson ends.
+    void Watch();
+    void StartTeacher(const std::string& classroomId, SRoom& room);
+    static void EndTeacher(SRoom& room);
+
+    CLessonStore& m_store;
+    SMediaServer m_server;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::map<std::string, SRoom> m_rooms;
+    bool m_bStopping = false;
+    std::thread m_watch;
+};
+} // namespace lessond
