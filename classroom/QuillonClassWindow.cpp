@@ -12,6 +12,7 @@
 #include "CommonAPI.h"
 #include "ConfigManager.h"
 #include "EngineEvent.h"
+#include "JanusSettings.h"
 #include "LogQt.h"
 #include "VideoAudio.h"
 #include "vtHttps.h"
@@ -88,6 +89,25 @@ bool ReadDevelopMode()
 QString VersionText()
 {
     return QSysInfo::productVersion();
+}
+
+// The media server that the class information names (lessons with live video and sound); the own
+// tile's join uses it. Without it the channel keeps what the settings give.
+void UseMediaServerOf(const Json::Value& info)
+{
+    const Json::Value& media = Member(info, "mediaServer");
+    const Json::Value& room = Member(media, "room");
+    if (!media.isObject() || !room.isUInt64())
+    {
+        return;
+    }
+    vtVideoAudio::MediaServerSettings settings;
+    settings.url = TextOf(media, "url").toStdString();
+    settings.room = room.asUInt64();
+    settings.pin = TextOf(media, "pin").toStdString();
+    settings.token = TextOf(media, "token").toStdString();
+    settings.iceAddress = TextOf(media, "iceAddress").toStdString();
+    vtVideoAudio::SetMediaServerSettings(settings);
 }
 
 } // namespace
@@ -711,6 +731,8 @@ void CQuillonClassWindow::onUpdateClass()
     {
         return;
     }
+    // Before any own tile joins the channel.
+    UseMediaServerOf(info);
     const int localId = IntOf(info, "id");
     const QString classroom = TextOf(info, "classroomId");
     const Json::Value& teacher = Member(state, "teacher");
