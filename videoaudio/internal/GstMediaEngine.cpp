@@ -691,34 +691,43 @@ int CGstMediaEngine::CurrentDevice(MediaDeviceKind kind, std::string& id)
     return id.empty() ? ENGINE_ERR_NOT_READY : 0;
 }
 
-int CGstMediaEngine::SetDeviceVolume(MediaDeviceKind kind, int volume)
+int CGstMediaEngine::SelectedPulseDevice(MediaDeviceKind kind, PulseDeviceKind& pulseKind, std::string& device)
 {
     if (kind == MediaDeviceKind::Video)
     {
         return ENGINE_ERR_NOT_SUPPORTED;
     }
-    std::string device = SelectedOrDefault(kind);
+    device = SelectedOrDefault(kind);
     if (device.empty())
     {
         return ENGINE_ERR_NOT_READY;
     }
-    PulseDeviceKind pulseKind = kind == MediaDeviceKind::Playback ? PulseDeviceKind::Sink : PulseDeviceKind::Source;
+    pulseKind = kind == MediaDeviceKind::Playback ? PulseDeviceKind::Sink : PulseDeviceKind::Source;
+    return 0;
+}
+
+int CGstMediaEngine::SetDeviceVolume(MediaDeviceKind kind, int volume)
+{
+    PulseDeviceKind pulseKind;
+    std::string device;
+    const int result = SelectedPulseDevice(kind, pulseKind, device);
+    if (result != 0)
+    {
+        return result;
+    }
     return SetPulseDeviceVolume(pulseKind, device, volume) ? 0 : ENGINE_ERR_FAILED;
 }
 
 int CGstMediaEngine::GetDeviceVolume(MediaDeviceKind kind, int& volume)
 {
     volume = 0;
-    if (kind == MediaDeviceKind::Video)
+    PulseDeviceKind pulseKind;
+    std::string device;
+    const int result = SelectedPulseDevice(kind, pulseKind, device);
+    if (result != 0)
     {
-        return ENGINE_ERR_NOT_SUPPORTED;
+        return result;
     }
-    std::string device = SelectedOrDefault(kind);
-    if (device.empty())
-    {
-        return ENGINE_ERR_NOT_READY;
-    }
-    PulseDeviceKind pulseKind = kind == MediaDeviceKind::Playback ? PulseDeviceKind::Sink : PulseDeviceKind::Source;
     return GetPulseDeviceVolume(pulseKind, device, volume) ? 0 : ENGINE_ERR_FAILED;
 }
 

@@ -12,6 +12,7 @@
 #include "GstPipeline.h"
 #include "JanusSettings.h"
 #include "MediaEngine.h"
+#include "PulseDevices.h"
 
 #include <atomic>
 #include <chrono>
@@ -177,6 +178,8 @@ private:
     void Emit(std::function<void(IMediaEngineEventHandler&)> callback);
     void WatchDevices();
     std::string SelectedOrDefault(MediaDeviceKind kind);
+    // The sound server device whose volume a kind's selection controls; 0 or the error to return.
+    int SelectedPulseDevice(MediaDeviceKind kind, PulseDeviceKind& pulseKind, std::string& device);
     int StartRecorder(const std::string& path, int quality);
     void StopRecorder();
 
