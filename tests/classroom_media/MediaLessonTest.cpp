@@ -1,0 +1,262 @@
+// The demo lesson with live video: the lesson service runs the media server (--media-server) and
+// the scripted teacher's test stream, the lesson window on the real engine joins with what the
+// class information names, and the teacher tile shows the teacher's picture. The service, its
+// media server and the window share a private network namespace that the test enters first, so
+// it needs root; without root it is skipped.
+
+#include "BrowserView.h"
+#include "ClassManager.h"
+#include "ClassroomTestSupport.h"
+#include "EngineEvent.h"
+#include "JanusServer.h"
+#include "LessondProcess.h"
+#include "QuillonClassWindow.h"
+#include "VideoView.h"
+#include "vtHttps.h"
+
+#include <gst/gst.h>
+
+#include <QApplication>
+#include <QColor>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QPixmap>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <json/value.h>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <memory>
+
+namespace
+{
+constexpr int kSkipped = 77;
+CLessondProcess* g_pService = nullptr;
+
+// Every engine event the window gets: code and uid of the first remote frame.
+class CEngineEventLog : public QObject
+{
+public:
+    std::vector<std::pair<int, std::uint32_t>> frames;
+
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (vtVideoAudio::CEngineEvent* engineEvent = vtVideoAudio::AsEngineEvent(e))
+        {
+            if (engineEvent->Code() == vtVideoAudio::ENGINE_EVENT_FIRST_REMOTE_VIDEO_FRAME)
+            {
+                frames.emplace_back(engineEvent->Code(),
+                                    engineEvent->PayloadAs<vtVideoAudio::EngineRemoteFramePayload>()->uid);
+            }
+        }
+        return false;
+    }
+};
+
+struct SSignedIn
+{
+    std::string sUserInfo;
+    std::string sCookie;
+};
+
+SSignedIn SignIn()
+{
+    SSignedIn out;
+    vtHttp::IVTStudentHttpInterface* p = vtHttp::CreateStudentObject("QuillonClassroomMediaTest/1.0");
+    if (p->LoginByPassword("13800138000", "demo1234", out.sUserInfo) == 0)
+    {
+        const Json::Value user = ParseJsonText(out.sUserInfo);
+        out.sCookie = "userId=" + user["userId"].asString() + "; passToken=" + user["passToken"].asString();
+    }
+    vtHttp::FreeStudentObject(p);
+    return out;
+}
+
+struct SRunning
+{
+    int nLevel = 0;
+    int nUnit = 0;
+    int nLesson = 0;
+    qlonglong nStartTime = 0;
+};
+
+// The demo lesson running now, and its package stored where the download loop puts it.
+SRunning RunningLessonWithPackage(httplib::Client& client, const std::string& cookie)
+{
+    SRunning out;
+    const auto list = client.Get("/api/course/info/list", {{"Cookie", cookie}});
+    if (!list)
+    {
+        return out;
+    }
+    const auto now =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count();
+    // Lessons sit in phases, at whatever depth: every object with a start and an end time.
+    std::function<void(const Json::Value&)> visit = [&](const Json::Value& value) {
+        if (value.isObject() && value["class_start_time"].isNumeric())
+        {
+            const qlonglong start = value["class_start_time"].asInt64();
+            if (start != 0 && start <= now && now <= value["class_end_time"].asInt64())
+            {
+                out = {value["level"].asInt(), value["unit"].asInt(), value["lesson"].asInt(), start};
+            }
+        }
+        if (value.isObject() || value.isArray())
+        {
+            for (const Json::Value& member : value)
+            {
+                visit(member);
+            }
+        }
+    };
+    visit(ParseJsonText(list->body));
+    const std::string query = "/quillon/courseware/student_download?level=" + std::to_string(out.nLevel) +
+                              "&unit=" + std::to_string(out.nUnit) + "&lesson=" + std::to_string(out.nLesson);
+    const auto info = client.Get(query.c_str(), {{"Cookie", cookie}});
+    const std::string url = info ? ParseJsonText(info->body)["result"]["download_url"].asString() : "";
+    if (url.find("/quillon/") == std::string::npos)
+    {
+        out.nStartTime = 0;
+        return out;
+    }
+    const auto package = client.Get(url.substr(url.find("/quillon/")).c_str());
+    QDir().mkpath(CClassManager::CoursesFolder());
+    QFile file(CClassManager::CoursesFolder() + CClassManager::LessonKey(out.nLevel, out.nUnit, out.nLesson) + ".zip");
+    if (!package || package->status != 200 || !file.open(QIODevice::WriteOnly) ||
+        file.write(package->body.data(), static_cast<qint64>(package->body.size())) !=
+            static_cast<qint64>(package->body.size()))
+    {
+        out.nStartTime = 0;
+    }
+    return out;
+}
+
+// The test picture's bars: a yellow and a cyan among the pixels of the surface.
+bool ShowsTestPicture(QWidget* surface)
+{
+    const QImage image = surface->screen()->grabWindow(surface->winId()).toImage();
+    bool yellow = false;
+    bool cyan = false;
+    for (int y = 0; y < image.height(); y += 4)
+    {
+        for (int x = 0; x < image.width(); x += 4)
+        {
+            const QColor c = image.pixelColor(x, y);
+            yellow = yellow || (c.red() > 150 && c.green() > 150 && c.blue() < 90);
+            cyan = cyan || (c.red() < 90 && c.green() > 150 && c.blue() > 150);
+        }
+    }
+    return yellow && cyan;
+}
+
+TEST(MediaLessonTest, TheTeacherTileShowsTheScriptedTeachersLivePicture)
+{
+    const SSignedIn user = SignIn();
+    ASSERT_FALSE(user.sCookie.empty());
+    httplib::Client client(g_pService->Base());
+    const SRunning lesson = RunningLessonWithPackage(client, user.sCookie);
+    ASSERT_NE(0, lesson.nStartTime);
+
+    auto host = std::make_unique<CTestClassHost>();
+    host->account = QString::fromStdString(user.sUserInfo);
+    CQuillonClassWindow window(std::move(host), nullptr);
+    CEngineEventLog events;
+    window.installEventFilter(&events);
+    window.JoinClass(lesson.nLevel, lesson.nUnit, lesson.nLesson, lesson.nStartTime);
+    ASSERT_TRUE(QTest::qWaitFor([&]() { return window.TeacherTile() != nullptr && window.OwnTileA() != nullptr; },
+                                60000));
+
+    // What the window was told: this participant's own credentials for the classroom's room.
+    const Json::Value info = ParseJsonText(window.ClassInfo().toStdString());
+    const Json::Value& media = info["mediaServer"];
+    ASSERT_TRUE(media.isObject()) << window.ClassInfo().toStdString();
+    EXPECT_EQ(std::string("http://") + quillon::MEDIA_NETWORK_ADDRESS, media["url"].asString().substr(0, 16));
+    EXPECT_NE(0u, media["room"].asUInt64());
+    EXPECT_EQ(quillon::MEDIA_NETWORK_ADDRESS, media["iceAddress"].asString());
+    EXPECT_FALSE(media["pin"].asString().empty());
+    EXPECT_FALSE(media["token"].asString().empty());
+
+    const std::uint32_t teacherId = static_cast<std::uint32_t>(window.TeacherTile()->GetId());
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&]() {
+            for (const auto& frame : events.frames)
+            {
+                if (frame.second == teacherId)
+                {
+                    return true;
+                }
+            }
+            return false;
+        },
+        30000));
+    EXPECT_TRUE(QTest::qWaitFor([&]() { return ShowsTestPicture(window.TeacherTile()->VideoSurface()); }, 15000));
+
+    // Neither the pin nor the token ever reach the service's output.
+    for (const std::string& line : g_pService->Lines())
+    {
+        EXPECT_EQ(std::string::npos, line.find(media["pin"].asString())) << line;
+        EXPECT_EQ(std::string::npos, line.find(media["token"].asString())) << line;
+    }
+}
+
+// The settings beside the test program: the service, and the engine's test picture for the
+// machine's missing camera.
+void WriteMediaSettings(const std::string& domain)
+{
+    const std::string dir = QCoreApplication::applicationDirPath().toStdString() + "/config";
+    QDir().mkpath(QString::fromStdString(dir));
+    std::ofstream ini(dir + "/interface.ini", std::ios::trunc);
+    ini << "[region]\ndomain=" << domain << "\n[engine]\nvideo_test_pattern=true\n";
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (geteuid() != 0)
+    {
+        std::printf("skipped: the media lesson test needs root (a private network namespace)\n");
+        return kSkipped;
+    }
+    // Before any thread: the service, its media server and the window live in this namespace.
+    std::string error;
+    if (!quillon::EnterPrivateMediaNetwork(error))
+    {
+        std::fprintf(stderr, "no private media network: %s\n", error.c_str());
+        return 1;
+    }
+    QTemporaryDir configHome;
+    qputenv("XDG_CONFIG_HOME", configHome.path().toUtf8());
+    qputenv("no_proxy", "127.0.0.1");
+    qputenv("NO_PROXY", "127.0.0.1");
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts, true);
+    CBrowserView::PrepareEnvironment();
+    QApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("QuillonStudent"));
+    gst_init(&argc, &argv);
+    ::testing::InitGoogleTest(&argc, argv);
+
+    QTemporaryDir serviceData;
+    CLessondProcess service(serviceData.path().toStdString(), {"--media-server"});
+    if (service.Base().empty())
+    {
+        std::fprintf(stderr, "lessond --media-server did not start\n");
+        return 1;
+    }
+    g_pService = &service;
+    WriteMediaSettings(service.Base());
+    const int rc = RUN_ALL_TESTS();
+    g_pService = nullptr;
+    return rc;
+}
