@@ -203,6 +203,27 @@ TEST(MediaLessonTest, TheTeacherTileShowsTheScriptedTeachersLivePicture)
         30000));
     EXPECT_TRUE(QTest::qWaitFor([&]() { return ShowsTestPicture(window.TeacherTile()->VideoSurface()); }, 15000));
 
+    // The lesson's end stops the scripted teacher (the line comes once it has ended).
+    httplib::Client teacherApi(g_pService->Base());
+    const std::string close =
+        R"({"classroomId":")" + info["classroomId"].asString() + R"(","command":{"method":"Close","model":2}})";
+    const auto closed = teacherApi.Post("/teacher/api/command", {{"X-Teacher-Secret", CLessondProcess::kSecret}},
+                                        close, "application/json");
+    ASSERT_TRUE(closed && closed->status == 200);
+    const std::string stopped = "media scripted teacher of " + info["classroomId"].asString() + " stopped";
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&]() {
+            for (const std::string& line : g_pService->Lines())
+            {
+                if (line.find(stopped) != std::string::npos)
+                {
+                    return true;
+                }
+            }
+            return false;
+        },
+        10000));
+
     // Neither the pin nor the token ever reach the service's output.
     for (const std::string& line : g_pService->Lines())
     {
