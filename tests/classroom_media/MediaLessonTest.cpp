@@ -203,6 +203,22 @@ TEST(MediaLessonTest, TheTeacherTileShowsTheScriptedTeachersLivePicture)
         30000));
     EXPECT_TRUE(QTest::qWaitFor([&]() { return ShowsTestPicture(window.TeacherTile()->VideoSurface()); }, 15000));
 
+    // The teacher gets the same room with a token of the teacher's own.
+    const auto teacherLogin = client.Post("/id/login/pwd", "externalId=teacher&password=teach1234&sid=teacher",
+                                          "application/x-www-form-urlencoded");
+    ASSERT_TRUE(teacherLogin);
+    const Json::Value teacher = ParseJsonText(teacherLogin->body)["result"];
+    const std::string teacherCookie =
+        "userId=" + teacher["userId"].asString() + "; serviceToken=" + teacher["serviceToken"].asString();
+    const std::string infoQuery = "/client/classroom/token?classStartTime=" + std::to_string(lesson.nStartTime);
+    const auto teacherInfo = client.Get(infoQuery.c_str(), {{"Cookie", teacherCookie}});
+    ASSERT_TRUE(teacherInfo);
+    const Json::Value teacherMedia = ParseJsonText(teacherInfo->body)["result"]["mediaServer"];
+    EXPECT_EQ(media["room"].asUInt64(), teacherMedia["room"].asUInt64()) << teacherInfo->body;
+    EXPECT_EQ(media["pin"].asString(), teacherMedia["pin"].asString());
+    EXPECT_FALSE(teacherMedia["token"].asString().empty());
+    EXPECT_NE(media["token"].asString(), teacherMedia["token"].asString());
+
     // The lesson's end stops the scripted teacher (the line comes once it has ended).
     httplib::Client teacherApi(g_pService->Base());
     const std::string close =
@@ -224,11 +240,18 @@ TEST(MediaLessonTest, TheTeacherTileShowsTheScriptedTeachersLivePicture)
         },
         10000));
 
+    // An ended lesson names no media server.
+    const auto ended = client.Get(infoQuery.c_str(), {{"Cookie", user.sCookie}});
+    ASSERT_TRUE(ended);
+    EXPECT_EQ("ended", ParseJsonText(ended->body)["result"]["status"].asString()) << ended->body;
+    EXPECT_FALSE(ParseJsonText(ended->body)["result"].isMember("mediaServer")) << ended->body;
+
     // Neither the pin nor the token ever reach the service's output.
     for (const std::string& line : g_pService->Lines())
     {
         EXPECT_EQ(std::string::npos, line.find(media["pin"].asString())) << line;
         EXPECT_EQ(std::string::npos, line.find(media["token"].asString())) << line;
+        EXPECT_EQ(std::string::npos, line.find(teacherMedia["token"].asString())) << line;
     }
 }
 
