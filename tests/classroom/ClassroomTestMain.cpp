@@ -3,7 +3,6 @@
 
 #include "ClassroomTestEnv.h"
 
-#include "BrowserView.h"
 #include "ClassroomTestSupport.h"
 #include "Log.h"
 
@@ -27,11 +26,7 @@ int main(int argc, char** argv)
 {
     // The courses folder lives below the configuration location: keep it private to this run.
     QTemporaryDir configHome;
-    qputenv("XDG_CONFIG_HOME", configHome.path().toUtf8());
-    qputenv("no_proxy", "127.0.0.1");
-    qputenv("NO_PROXY", "127.0.0.1");
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts, true);
-    CBrowserView::PrepareEnvironment();
+    PrepareClassroomTestProcess(configHome.path());
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("QuillonStudent"));
     ::testing::InitGoogleTest(&argc, argv);

@@ -1,5 +1,6 @@
 #include "ClassroomTestSupport.h"
 
+#include "BrowserView.h"
 #include "ClassManager.h"
 
 #include <QCoreApplication>
@@ -134,4 +135,13 @@ void WriteSettings(const std::string& domain, bool bDevelop)
     {
         ini << "develop=1\n";
     }
+}
+
+void PrepareClassroomTestProcess(const QString& configHome)
+{
+    qputenv("XDG_CONFIG_HOME", configHome.toUtf8());
+    qputenv("no_proxy", "127.0.0.1");
+    qputenv("NO_PROXY", "127.0.0.1");
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts, true);
+    CBrowserView::PrepareEnvironment();
 }

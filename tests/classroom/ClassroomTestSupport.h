@@ -15,6 +15,10 @@
 #include <string>
 #include <vector>
 
+// Before the application object of a classroom test program: the configuration folder (the
+// courses live below it) at configHome, loopback without proxies, and the browser's environment.
+void PrepareClassroomTestProcess(const QString& configHome);
+
 class CRecordingCommunicate : public vtVideoAudio::IvtCommunicateObject
 {
 public:

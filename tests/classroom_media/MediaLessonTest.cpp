@@ -4,7 +4,6 @@
 // media server and the window share a private network namespace that the test enters first, so
 // it needs root; without root it is skipped.
 
-#include "BrowserView.h"
 #include "ClassManager.h"
 #include "ClassroomTestSupport.h"
 #include "EngineEvent.h"
@@ -281,11 +280,7 @@ int main(int argc, char** argv)
         return 1;
     }
     QTemporaryDir configHome;
-    qputenv("XDG_CONFIG_HOME", configHome.path().toUtf8());
-    qputenv("no_proxy", "127.0.0.1");
-    qputenv("NO_PROXY", "127.0.0.1");
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts, true);
-    CBrowserView::PrepareEnvironment();
+    PrepareClassroomTestProcess(configHome.path());
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("QuillonStudent"));
     gst_init(&argc, &argv);
