@@ -1,14 +1,15 @@
 # Sourced by the run command and the end-to-end test: the demo lesson service on a free
 # loopback port.
 
-# lessond_start BIN DATA_DIR: starts BIN/lessond --seed demo with its data in DATA_DIR and
-# waits until it answers. Sets LESSOND_PID, LESSOND_OUT, LESSOND_ADDRESS, DEMO_PHONE,
-# DEMO_PASSWORD and TEACHER_SECRET.
+# lessond_start BIN DATA_DIR: starts BIN/lessond --seed demo (and LESSOND_OPTIONS) with its
+# data in DATA_DIR and waits until it answers. Sets LESSOND_PID, LESSOND_OUT, LESSOND_ADDRESS,
+# DEMO_PHONE, DEMO_PASSWORD and TEACHER_SECRET.
 lessond_start() {
   local bin=$1 data=$2
   mkdir -p "$data"
   LESSOND_OUT="$data/lessond.out"
-  "$bin/lessond" --seed demo --port 0 --data "$data" >"$LESSOND_OUT" 2>&1 &
+  # shellcheck disable=SC2086 # LESSOND_OPTIONS: extra options, word-split on purpose
+  "$bin/lessond" --seed demo --port 0 --data "$data" ${LESSOND_OPTIONS:-} >"$LESSOND_OUT" 2>&1 &
   LESSOND_PID=$!
   local _
   for _ in $(seq 1 200); do
