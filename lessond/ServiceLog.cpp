@@ -33,10 +33,20 @@ void CServiceLog::Close()
 
 void CServiceLog::Line(const std::string& text)
 {
+    Write(text, true);
+}
+
+void CServiceLog::Console(const std::string& text)
+{
+    Write(text, false);
+}
+
+void CServiceLog::Write(const std::string& text, bool bToFile)
+{
     std::lock_guard<std::mutex> lock(m_mutex);
     std::fprintf(stdout, "lessond %s\n", text.c_str());
     std::fflush(stdout);
-    if (m_pFile)
+    if (bToFile && m_pFile)
     {
         char stamp[32];
         const std::time_t now = std::time(nullptr);
@@ -46,12 +56,5 @@ void CServiceLog::Line(const std::string& text)
         std::fprintf(m_pFile, "%s lessond %s\n", stamp, text.c_str());
         std::fflush(m_pFile);
     }
-}
-
-void CServiceLog::Console(const std::string& text)
-{
-    std::lock_guard<std::mutex> lock(m_mutex);
-    std::fprintf(stdout, "lessond %s\n", text.c_str());
-    std::fflush(stdout);
 }
 } // namespace lessond

@@ -27,6 +27,8 @@ public:
     void Console(const std::string& text);
 
 private:
+    void Write(const std::string& text, bool bToFile);
+
     std::mutex m_mutex;
     FILE* m_pFile = nullptr;
 };
