@@ -64,6 +64,7 @@ public:
     // Stops the server (terminate, then kill after a grace time). Harmless when not running.
     void Stop();
     bool IsRunning() const { return m_pid > 0; }
+    pid_t Pid() const { return m_pid; }
 
     // http://address:port/janus
     std::string Url() const;

@@ -22,6 +22,7 @@
 #include <QThread>
 #include <QWidget>
 
+#include <csignal>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -291,6 +292,15 @@ void ExpectTestPicture(QWidget& tile)
     EXPECT_TRUE(cyan.red() < 90 && cyan.green() > 150 && cyan.blue() > 150) << cyan.name().toStdString();
 }
 
+// A server of the test's own beside the shared one, with RTP ports of its own.
+quillon::JanusServerConfig OwnServerConfig(const std::string& name, int rtpPortMin)
+{
+    quillon::JanusServerConfig config = janustest::Config(name);
+    config.rtpPortMin = rtpPortMin;
+    config.rtpPortMax = rtpPortMin + 199;
+    return config;
+}
+
 TEST(JanusChannelTest, TwoParticipantsSeeHearAndLoseEachOther)
 {
     CTone tone;
@@ -413,9 +423,7 @@ TEST(JanusChannelTest, AWrongRoomCredentialIsRefusedAndReported)
 
 TEST(JanusChannelTest, AServerGoneMidLessonIsReportedAndRejoinedWhenBack)
 {
-    quillon::JanusServerConfig config = janustest::Config("restarting");
-    config.rtpPortMin = 20200;
-    config.rtpPortMax = 20399;
+    quillon::JanusServerConfig config = OwnServerConfig("restarting", 20200);
     quillon::CJanusServer server;
     std::string error;
     ASSERT_TRUE(server.Start(config, error)) << error;
@@ -467,6 +475,39 @@ TEST(JanusChannelTest, AServerGoneMidLessonIsReportedAndRejoinedWhenBack)
               OFFLINE_DROPPED);
     Pump(1500);
     EXPECT_EQ(student.window.Count(ENGINE_EVENT_REJOIN_CHANNEL), 1);
+}
+
+TEST(JanusChannelTest, ASilentServerHoldsUpNeitherLeavingNorTheNextJoin)
+{
+    quillon::CJanusServer server;
+    std::string error;
+    ASSERT_TRUE(server.Start(OwnServerConfig("silent", 20400), error)) << error;
+    Participant teacher(101, server);
+    Participant student(202, server);
+    teacher.Join();
+    student.Join();
+    ASSERT_TRUE(WaitFor([&] { return teacher.window.Count(ENGINE_EVENT_USER_JOINED, 202) == 1; }, 8000));
+    ASSERT_TRUE(WaitFor([&] { return student.window.Count(ENGINE_EVENT_JOIN_CHANNEL) == 1; }, 8000));
+
+    // The server is there but answers nothing: leaving still returns at once and is reported.
+    ASSERT_EQ(kill(server.Pid(), SIGSTOP), 0);
+    QElapsedTimer leaving;
+    leaving.start();
+    EXPECT_EQ(student.engine->LeaveChannel(), 0);
+    EXPECT_LT(leaving.elapsed(), 500);
+    EXPECT_TRUE(WaitFor([&] { return student.window.Count(ENGINE_EVENT_LEAVE_CHANNEL) == 1; }, 2000));
+
+    // Back in at once, before the goodbye got through: the new join waits for it instead of
+    // finding its own uid still in the room.
+    EXPECT_EQ(student.engine->JoinChannel(nullptr, CHANNEL, nullptr, 202), 0);
+    Pump(1000);
+    ASSERT_EQ(kill(server.Pid(), SIGCONT), 0);
+    EXPECT_TRUE(WaitFor([&] { return student.window.Count(ENGINE_EVENT_JOIN_CHANNEL) == 2; }, 15000));
+    EXPECT_EQ(student.window.Count(ENGINE_EVENT_ERROR), 0);
+    EXPECT_TRUE(WaitFor([&] { return teacher.window.Count(ENGINE_EVENT_USER_JOINED, 202) == 2; }, 8000));
+    // Nothing of the left channel came after its leave report but the new join's events.
+    const int left = student.window.Index(ENGINE_EVENT_LEAVE_CHANNEL);
+    EXPECT_EQ(student.window.Count(ENGINE_EVENT_JOIN_CHANNEL, 0, static_cast<std::size_t>(left)), 1);
 }
 
 TEST(JanusChannelTest, ALessonParticipantProgramIsSeenAndHeard)

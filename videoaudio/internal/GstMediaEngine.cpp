@@ -448,6 +448,7 @@ CGstMediaEngine::~CGstMediaEngine()
     // Whatever posts to the engine thread goes first; the thread then runs what is left and ends
     // while every member its tasks use is still there.
     m_pTransport.reset();
+    m_teardown.WaitAll();
     m_pDeviceWatcher.reset();
     m_pCameraWatcher.reset();
     StopRecorder();
@@ -959,6 +960,7 @@ int CGstMediaEngine::JoinChannel(const char* token, const char* channelName, con
         setup.remoteAudioMuted = m_channel.remoteAudioMuted;
         setup.allRemoteAudioMuted = m_channel.allRemoteAudioMuted;
         setup.localAudioMuted = m_bLocalAudioMuted.load();
+        setup.earlierChannelsEnded = m_teardown.Ended();
         m_pTransport = std::make_shared<CJanusChannel>(std::move(setup));
         Log("joining channel as " + std::to_string(uid) + " through " + server.url);
         return 0;
@@ -980,7 +982,13 @@ int CGstMediaEngine::LeaveChannel()
         return 0;
     }
     m_pChannelAudio.reset();
-    m_pTransport.reset();
+    if (m_pTransport != nullptr)
+    {
+        // Its events stop now; the goodbye to the server goes on behind.
+        m_pTransport->BeginLeaving();
+        m_teardown.Hand(std::move(m_pTransport));
+        m_pTransport.reset();
+    }
     EngineCallStats stats{};
     stats.duration = static_cast<std::uint32_t>(
         std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - m_channel.joinedAt).count());

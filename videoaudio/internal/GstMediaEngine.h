@@ -9,6 +9,7 @@
 // inside, remote canvases and remote mutes kept per uid (Channel). The multi-party transport
 // joins the room, publishes the local capture and draws into those canvases.
 
+#include "ChannelTeardown.h"
 #include "GstPipeline.h"
 #include "JanusSettings.h"
 #include "MediaEngine.h"
@@ -222,6 +223,8 @@ private:
     bool m_bMediaServerGiven = false;
     MediaServerSettings m_mediaServer;
     std::shared_ptr<CJanusChannel> m_pTransport;
+    // Left transports end there, never on the caller's thread.
+    CChannelTeardown m_teardown;
 };
 
 } // namespace vtVideoAudio

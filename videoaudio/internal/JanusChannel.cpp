@@ -69,6 +69,16 @@ CJanusChannel::CJanusChannel(JanusChannelSetup setup)
     : m_setup(std::move(setup))
     , m_joinedAt(std::chrono::steady_clock::now())
 {
+    // Peers' callbacks copy the post function: the gate goes with every copy.
+    std::shared_ptr<PostGate> gate = m_pPostGate;
+    auto post = std::move(m_setup.post);
+    m_setup.post = [gate, post](std::function<void(IMediaEngineEventHandler&)> callback) {
+        std::lock_guard<std::mutex> lock(gate->mutex);
+        if (gate->open && post)
+        {
+            post(std::move(callback));
+        }
+    };
     m_pWorker = std::make_unique<CEngineThread>();
     m_pWorker->Post([this] { Start(); });
     m_reporter = std::thread([this] { Report(); });
@@ -76,14 +86,21 @@ CJanusChannel::CJanusChannel(JanusChannelSetup setup)
 
 CJanusChannel::~CJanusChannel()
 {
+    BeginLeaving();
+    m_reporter.join();
+    m_pWorker->Post([this] { Disconnect(true); });
+    m_pWorker.reset();
+}
+
+void CJanusChannel::BeginLeaving()
+{
     {
         std::lock_guard<std::mutex> lock(m_leaveMutex);
         m_bLeaving = true;
         m_leaveCondition.notify_all();
     }
-    m_reporter.join();
-    m_pWorker->Post([this] { Disconnect(true); });
-    m_pWorker.reset();
+    std::lock_guard<std::mutex> lock(m_pPostGate->mutex);
+    m_pPostGate->open = false;
 }
 
 void CJanusChannel::Log(const std::string& line) const
@@ -163,6 +180,16 @@ bool CJanusChannel::JoinRoom(std::string& error, int& errorCode, QJsonObject& jo
 
 void CJanusChannel::Start()
 {
+    if (m_setup.earlierChannelsEnded.valid())
+    {
+        while (m_setup.earlierChannelsEnded.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+        {
+            if (WaitLeaving(20))
+            {
+                return;
+            }
+        }
+    }
     if (Connect(false) == ConnectResult::Unreachable)
     {
         // The server may come (back): keep trying until the channel is left.

@@ -21,6 +21,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -60,6 +61,8 @@ struct JanusChannelSetup
     bool localAudioMuted = false;
     // Others' streams received and played; off for a participant that only sends.
     bool receiveOthers = true;
+    // Ready when the engine's earlier channels have left the room; the join waits for it.
+    std::shared_future<void> earlierChannelsEnded;
     // Backoff of reconnection attempts.
     int retryFirstMs = 500;
     int retryMaxMs = 8000;
@@ -71,6 +74,8 @@ public:
     explicit CJanusChannel(JanusChannelSetup setup);
     // Leaves the room (unpublishes, ends the session) and stops any reconnection.
     ~CJanusChannel();
+    // From now on no event goes out and retries stop; the destructor then only says goodbye.
+    void BeginLeaving();
     CJanusChannel(const CJanusChannel&) = delete;
     CJanusChannel& operator=(const CJanusChannel&) = delete;
 
@@ -118,6 +123,13 @@ private:
     JanusChannelSetup m_setup;
     std::chrono::steady_clock::time_point m_joinedAt;
     std::atomic<bool> m_bLeaving{false};
+    // Guards the post function: nothing goes out once leaving has begun.
+    struct PostGate
+    {
+        std::mutex mutex;
+        bool open = true;
+    };
+    std::shared_ptr<PostGate> m_pPostGate = std::make_shared<PostGate>();
     std::mutex m_leaveMutex;
     std::condition_variable m_leaveCondition;
 
