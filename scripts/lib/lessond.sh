@@ -37,8 +37,13 @@ lessond_stop() {
 }
 
 # point_program_at BIN ADDRESS: config/interface.ini beside the program, develop mode off; the
-# equipment check measures the network against this machine, as nothing else is reachable.
+# equipment check measures the network against this machine, as nothing else is reachable. With
+# live video (QUILLON_MEDIA_NET) on a machine without a camera, the program's test picture stands
+# in for it, so that the student's own tile and what the teacher gets show a moving picture.
 point_program_at() {
   mkdir -p "$1/config"
   printf '[region]\ndomain=%s\ndevelop=0\n\n[equip]\npinghost=127.0.0.1\n' "$2" >"$1/config/interface.ini"
+  if [ -n "${QUILLON_MEDIA_NET:-}" ] && ! compgen -G '/dev/video*' >/dev/null; then
+    printf '\n[engine]\nvideo_test_pattern=true\n' >>"$1/config/interface.ini"
+  fi
 }

@@ -147,6 +147,11 @@ walk_lesson() {
   wait_for_log 'CVideoView:: ReceiveSingleMsg:' 30
   sleep 1
   shot tile-moved
+  # With live sound, a second of what the speaker plays: the scripted teacher's tone.
+  if [ -n "${QUILLON_MEDIA_NET:-}" ]; then
+    timeout 1.5 parecord --device=@DEFAULT_MONITOR@ --raw --format=s16le --channels=1 --rate=16000 \
+      "$QUILLON_SHOTS/lesson-sound.raw" || true
+  fi
   teacher script "$classroom" "[{\"afterMs\": 0, \"command\": {\"method\": \"ReceiveSingleMsg\", \"msg\": {\"type\": \"AddTrophy\", \"target\": $student}}}]"
   wait_for_log 'CTrophyWidget:: setTrophyData:' 30
   sleep 0.5

@@ -35,7 +35,9 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <algorithm>
 #include <functional>
+#include <map>
 #include <memory>
 
 namespace
@@ -43,11 +45,13 @@ namespace
 constexpr int kSkipped = 77;
 CLessondProcess* g_pService = nullptr;
 
-// Every engine event the window gets: code and uid of the first remote frame.
+// What the window gets from the engine: the first remote frames (code, uid), and the loudest
+// level each uid had in the volume reports.
 class CEngineEventLog : public QObject
 {
 public:
     std::vector<std::pair<int, std::uint32_t>> frames;
+    std::map<std::uint32_t, unsigned> loudest;
 
     bool eventFilter(QObject*, QEvent* e) override
     {
@@ -57,6 +61,15 @@ public:
             {
                 frames.emplace_back(engineEvent->Code(),
                                     engineEvent->PayloadAs<vtVideoAudio::EngineRemoteFramePayload>()->uid);
+            }
+            if (engineEvent->Code() == vtVideoAudio::WM_AUDIO_VOLUME)
+            {
+                const auto* volume = engineEvent->PayloadAs<vtVideoAudio::EngineVolumePayload>();
+                for (std::uint32_t i = 0; i < volume->speakerCount; ++i)
+                {
+                    unsigned& level = loudest[volume->speakers[i].uid];
+                    level = std::max(level, static_cast<unsigned>(volume->speakers[i].volume));
+                }
             }
         }
         return false;
@@ -201,6 +214,9 @@ TEST(MediaLessonTest, TheTeacherTileShowsTheScriptedTeachersLivePicture)
         },
         30000));
     EXPECT_TRUE(QTest::qWaitFor([&]() { return ShowsTestPicture(window.TeacherTile()->VideoSurface()); }, 15000));
+    // The student hears the scripted teacher's tone, and her own tile shows her own (test) camera.
+    EXPECT_TRUE(QTest::qWaitFor([&]() { return events.loudest[teacherId] > 0; }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&]() { return ShowsTestPicture(window.OwnTileA()->VideoSurface()); }, 10000));
 
     // The teacher gets the same room with a token of the teacher's own.
     const auto teacherLogin = client.Post("/id/login/pwd", "externalId=teacher&password=teach1234&sid=teacher",
