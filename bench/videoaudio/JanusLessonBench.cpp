@@ -6,15 +6,13 @@
 
 #include "EngineEvent.h"
 #include "GstMediaEngine.h"
-#include "JanusChannel.h"
-#include "JanusServer.h"
+#include "JanusBench.h"
 
 #include <gst/gst.h>
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QTemporaryDir>
 #include <QThread>
 
 #include <sys/resource.h>
@@ -37,8 +35,6 @@ using namespace vtVideoAudio;
 
 namespace
 {
-
-constexpr std::uint64_t ROOM = 7001;
 
 // Keeps the join-relative times of first remote frames decoded (engine threads). No window is
 // given, so decoded is the last step here.
@@ -102,43 +98,6 @@ pid_t ServerPid()
     return -1;
 }
 
-struct Member
-{
-    Member(std::uint32_t id, const std::string& url, IMediaEngineEventHandler& counter)
-        : uid(id)
-    {
-        GstMediaEngineOptions options;
-        options.videoTestPattern = true;
-        engine = std::make_unique<CGstMediaEngine>(options);
-        MediaEngineContext context;
-        context.eventHandler = &counter;
-        engine->Initialize(context);
-        MediaServerSettings server;
-        server.url = url;
-        server.room = ROOM;
-        server.iceAddress = quillon::MEDIA_NETWORK_ADDRESS;
-        engine->SetMediaServer(server);
-        engine->SetVideoProfile(30, false); // the lesson's 640x360 at 15 fps
-        engine->EnableVideo();
-        engine->JoinChannel(nullptr, "bench", nullptr, uid);
-    }
-    ~Member() { engine->LeaveChannel(); }
-
-    std::uint32_t uid;
-    std::unique_ptr<CGstMediaEngine> engine;
-};
-
-bool WaitFor(const std::function<bool()>& done, int timeoutMs)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < timeoutMs)
-    {
-        QThread::msleep(10);
-    }
-    return done();
-}
-
 // CPU of this process and of the server over `seconds` with the lesson as it is.
 double MeasureCpu(const char* what, pid_t server, int seconds, int publishers, int subscriptions)
 {
@@ -186,39 +145,28 @@ double BareCodecCpu(int seconds)
 
 int main(int argc, char** argv)
 {
-    std::string error;
-    if (!quillon::EnterPrivateMediaNetwork(error))
+    janusbench::CBenchProcess process(argc, argv);
+    janusbench::CBenchServer server;
+    if (!process.IsReady() || !server.Start())
     {
-        std::fprintf(stderr, "%s\n", error.c_str());
         return 1;
     }
-    QApplication application(argc, argv);
-    gst_init(&argc, &argv);
     int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
     int seconds = argc > 2 ? std::max(2, std::atoi(argv[2])) : 8;
 
-    QTemporaryDir scratch(QDir::temp().filePath("quillon-janus-bench-XXXXXX"));
-    quillon::JanusServerConfig config;
-    config.folder = scratch.path().toStdString();
-    config.rooms.push_back({ROOM, "bench", "bench-secret", "", 8});
-    quillon::CJanusServer server;
-    if (!server.Start(config, error))
-    {
-        std::fprintf(stderr, "%s\n", error.c_str());
-        return 1;
-    }
+    MediaServerSettings settings = server.Settings();
     pid_t serverPid = ServerPid();
 
     // Join to first remote frame: a teacher in the room, a student joining again and again.
     CFrameCounter lessonFrames;
-    auto teacher = std::make_unique<Member>(1, server.Url(), lessonFrames);
+    auto teacher = std::make_unique<janusbench::CBenchMember>(1, settings, lessonFrames);
     std::vector<int> firstFrame;
     for (int round = 0; round < rounds; ++round)
     {
         CFrameCounter studentFrames;
         {
-            Member student(200 + round, server.Url(), studentFrames);
-            if (WaitFor([&] { return studentFrames.Count() > 0; }, 5000))
+            janusbench::CBenchMember student(200 + round, settings, studentFrames);
+            if (janusbench::WaitFor([&] { return studentFrames.Count() > 0; }, 5000))
             {
                 firstFrame.push_back(studentFrames.elapsedMs.front());
             }
@@ -234,13 +182,13 @@ int main(int argc, char** argv)
 
     // CPU: the teacher alone, a pair, then a lesson of five.
     double alone = MeasureCpu("teacher alone", serverPid, seconds, 1, 0);
-    std::vector<std::unique_ptr<Member>> students;
-    students.push_back(std::make_unique<Member>(301, server.Url(), lessonFrames));
+    std::vector<std::unique_ptr<janusbench::CBenchMember>> students;
+    students.push_back(std::make_unique<janusbench::CBenchMember>(301, settings, lessonFrames));
     QThread::sleep(2);
     MeasureCpu("pair", serverPid, seconds, 2, 2);
     for (std::uint32_t uid = 302; uid <= 304; ++uid)
     {
-        students.push_back(std::make_unique<Member>(uid, server.Url(), lessonFrames));
+        students.push_back(std::make_unique<janusbench::CBenchMember>(uid, settings, lessonFrames));
     }
     QThread::sleep(3);
     double lesson = MeasureCpu("1 teacher + 4 students", serverPid, seconds, 5, 20);
