@@ -156,10 +156,20 @@ Json::Value CMediaRooms::ForParticipant(const std::string& classroomId, int64_t 
     return out;
 }
 
-void CMediaRooms::StartTeacher(const std::string& classroomId, SRoom& room)
+std::string CMediaRooms::Who(const SRoom& room, int64_t nUid)
 {
+    return nUid == room.nTeacherId ? "scripted teacher" : "simulated classmate " + std::to_string(nUid);
+}
+
+void CMediaRooms::StartScripted(const std::string& classroomId, SRoom& room, int64_t nUid)
+{
+    SScripted& scripted = room.scripted[nUid];
     std::vector<std::string> args = {m_server.sParticipantProgram, m_server.sUrl, std::to_string(room.nId),
-                                     std::to_string(room.nTeacherId)};
+                                     std::to_string(nUid)};
+    if (nUid != room.nTeacherId)
+    {
+        args.push_back("--classmate");
+    }
     std::vector<std::string> env;
     for (char** p = environ; *p != nullptr; ++p)
     {
@@ -170,12 +180,14 @@ void CMediaRooms::StartTeacher(const std::string& classroomId, SRoom& room)
         }
     }
     env.push_back("QUILLON_MEDIA_PIN=" + room.sPin);
-    env.push_back("QUILLON_MEDIA_TOKEN=" + room.tokens[room.nTeacherId]);
+    env.push_back("QUILLON_MEDIA_TOKEN=" + room.tokens[nUid]);
     env.push_back("QUILLON_MEDIA_ICE_ADDRESS=" + m_server.sIceAddress);
     std::vector<char*> argv = Pointers(args);
     std::vector<char*> envp = Pointers(env);
 
-    const std::string logPath = (std::filesystem::path(m_server.sLogFolder) / ("teacher-" + classroomId + ".log")).string();
+    const std::string logName =
+        (nUid == room.nTeacherId ? "teacher-" : "classmate-" + std::to_string(nUid) + "-") + classroomId + ".log";
+    const std::string logPath = (std::filesystem::path(m_server.sLogFolder) / logName).string();
     const int out = open(logPath.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
     int input[2] = {-1, -1};
     if (out < 0 || pipe2(input, O_CLOEXEC) != 0)
@@ -184,8 +196,8 @@ void CMediaRooms::StartTeacher(const std::string& classroomId, SRoom& room)
         {
             close(out);
         }
-        LogLine("error scripted teacher of " + classroomId + ": no output file or pipe");
-        room.nTeacherPid = 0;
+        LogLine("error " + Who(room, nUid) + " of " + classroomId + ": no output file or pipe");
+        scripted.nPid = 0;
         return;
     }
     const pid_t parent = getpid();
@@ -213,25 +225,83 @@ void CMediaRooms::StartTeacher(const std::string& classroomId, SRoom& room)
     if (pid < 0)
     {
         close(input[1]);
-        LogLine("error scripted teacher of " + classroomId + ": cannot start");
-        room.nTeacherPid = 0;
+        LogLine("error " + Who(room, nUid) + " of " + classroomId + ": cannot start");
+        scripted.nPid = 0;
         return;
     }
-    room.nTeacherPid = pid;
-    room.nTeacherInput = input[1];
-    LogLine("media scripted teacher of " + classroomId + " started");
+    scripted.nPid = pid;
+    scripted.nInput = input[1];
+    LogLine("media " + Who(room, nUid) + " of " + classroomId + " started");
 }
 
-void CMediaRooms::EndTeacher(SRoom& room)
+void CMediaRooms::EndScripted(SScripted& scripted)
 {
-    if (room.nTeacherPid > 0)
+    if (scripted.nPid > 0)
     {
-        kill(room.nTeacherPid, SIGTERM);
-        close(room.nTeacherInput);
-        Reap(room.nTeacherPid);
+        kill(scripted.nPid, SIGTERM);
+        close(scripted.nInput);
+        Reap(scripted.nPid);
     }
-    room.nTeacherPid = 0;
-    room.nTeacherInput = -1;
+    scripted.nPid = 0;
+    scripted.nInput = -1;
+}
+
+void CMediaRooms::WatchRoom(const std::string& classroomId, SRoom& room)
+{
+    Json::Value detail;
+    const bool bRunning = m_store.ClassroomDetail(classroomId, &detail) == kOk &&
+                          detail["state"]["status"].asString() == "running";
+    if (!bRunning)
+    {
+        for (auto& entry : room.scripted)
+        {
+            EndScripted(entry.second);
+        }
+        room.bEnded = true;
+        LogLine("media scripted teacher of " + classroomId + " stopped: the lesson ended");
+        quillon::JanusRoomConfig config;
+        config.id = room.nId;
+        config.secret = room.sSecret;
+        std::string error;
+        quillon::CJanusRoomAdmin(m_server.sAddress, m_server.nPort, m_server.sAdminKey).DestroyRoom(config, error);
+        return;
+    }
+    // Who should be sending: the teacher, and the classmates without an account who are online.
+    std::map<int64_t, bool> wanted = {{room.nTeacherId, true}};
+    for (const Json::Value& student : detail["state"]["students"])
+    {
+        const int64_t id = student["studentId"].asInt64();
+        Json::Value account;
+        if (room.tokens.count(id) != 0 && m_store.StudentInfo(id, &account) != kOk)
+        {
+            wanted[id] = student["online"].asBool();
+        }
+    }
+    for (const auto& want : wanted)
+    {
+        SScripted& scripted = room.scripted[want.first];
+        if (want.second && scripted.nPid < 0)
+        {
+            StartScripted(classroomId, room, want.first);
+        }
+        else if (!want.second && scripted.nPid > 0)
+        {
+            EndScripted(scripted);
+            scripted.nPid = -1; // back when she is online again
+            LogLine("media " + Who(room, want.first) + " of " + classroomId + " stopped: offline");
+        }
+        else if (scripted.nPid > 0)
+        {
+            int status = 0;
+            if (waitpid(scripted.nPid, &status, WNOHANG) == scripted.nPid)
+            {
+                close(scripted.nInput);
+                scripted.nPid = 0;
+                scripted.nInput = -1;
+                LogLine("error media " + Who(room, want.first) + " of " + classroomId + " ended by itself");
+            }
+        }
+    }
 }
 
 void CMediaRooms::Watch()
@@ -241,47 +311,19 @@ void CMediaRooms::Watch()
     {
         for (auto& entry : m_rooms)
         {
-            SRoom& room = entry.second;
-            if (room.bEnded)
+            if (!entry.second.bEnded)
             {
-                continue;
-            }
-            Json::Value detail;
-            const bool bRunning = m_store.ClassroomDetail(entry.first, &detail) == kOk &&
-                                  detail["state"]["status"].asString() == "running";
-            if (!bRunning)
-            {
-                EndTeacher(room);
-                room.bEnded = true;
-                LogLine("media scripted teacher of " + entry.first + " stopped: the lesson ended");
-                quillon::JanusRoomConfig config;
-                config.id = room.nId;
-                config.secret = room.sSecret;
-                std::string error;
-                quillon::CJanusRoomAdmin(m_server.sAddress, m_server.nPort, m_server.sAdminKey)
-                    .DestroyRoom(config, error);
-            }
-            else if (room.nTeacherPid < 0)
-            {
-                StartTeacher(entry.first, room);
-            }
-            else if (room.nTeacherPid > 0)
-            {
-                int status = 0;
-                if (waitpid(room.nTeacherPid, &status, WNOHANG) == room.nTeacherPid)
-                {
-                    close(room.nTeacherInput);
-                    room.nTeacherPid = 0;
-                    room.nTeacherInput = -1;
-                    LogLine("error media scripted teacher of " + entry.first + " ended by itself");
-                }
+                WatchRoom(entry.first, entry.second);
             }
         }
         m_wake.wait_for(lock, kWatchInterval);
     }
-    for (auto& entry : m_rooms)
+    for (auto& room : m_rooms)
     {
-        EndTeacher(entry.second);
+        for (auto& entry : room.second.scripted)
+        {
+            EndScripted(entry.second);
+        }
     }
 }
 } // namespace lessond

@@ -2,8 +2,9 @@
 
 // The lessons' rooms on the media server (lessond --media-server): a room per classroom, made
 // when the classroom is first asked for, with a random secret and pin and one random token per
-// participant; the scripted teacher's test stream (quillon-lesson-participant) runs while the
-// classroom runs. Pins, tokens and the admin key never reach the log.
+// participant. While the classroom runs, the scripted teacher's test stream runs, and so does one
+// for each simulated classmate (a student of the classroom without an account) while she is
+// online; each is a quillon-lesson-participant. Pins, tokens and the admin key never reach the log.
 
 #include "LessonStore.h"
 
@@ -43,10 +44,17 @@ public:
     // null when the classroom has ended, the uid is none of its participants or the room could
     // not be made.
     Json::Value ForParticipant(const std::string& classroomId, int64_t nUid);
-    // Ends every scripted teacher and the watch; the rooms go with the server.
+    // Ends every scripted participant and the watch; the rooms go with the server.
     void Stop();
 
 private:
+    // A participant program the service runs in a room.
+    struct SScripted
+    {
+        pid_t nPid = -1; // -1: not started yet, 0: ended by itself (not started again)
+        int nInput = -1;  // closing it also ends the program
+    };
+
     struct SRoom
     {
         uint64_t nId = 0;
@@ -54,17 +62,19 @@ private:
         std::string sPin;
         std::map<int64_t, std::string> tokens;
         int64_t nTeacherId = 0;
-        pid_t nTeacherPid = -1; // -1: not started yet, 0: ended
-        int nTeacherInput = -1;  // closing it also ends the program
+        std::map<int64_t, SScripted> scripted; // by uid: the teacher and the classmates online
         bool bEnded = false;
     };
 
     bool MakeRoom(const std::string& classroomId, SRoom* pRoom);
-    // The watch thread: starts the scripted teachers (it owns them: they end with it) and ends
-    // them when their lesson ends.
+    // The watch thread: starts the scripted participants (it owns them: they end with it) and
+    // ends them when their lesson ends or, for a classmate, when she goes offline.
     void Watch();
-    void StartTeacher(const std::string& classroomId, SRoom& room);
-    static void EndTeacher(SRoom& room);
+    void WatchRoom(const std::string& classroomId, SRoom& room);
+    void StartScripted(const std::string& classroomId, SRoom& room, int64_t nUid);
+    static void EndScripted(SScripted& scripted);
+    // "scripted teacher" or "simulated classmate <uid>", for the log.
+    static std::string Who(const SRoom& room, int64_t nUid);
 
     CLessonStore& m_store;
     SMediaServer m_server;

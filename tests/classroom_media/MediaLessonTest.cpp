@@ -52,6 +52,7 @@ class CEngineEventLog : public QObject
 public:
     std::vector<std::pair<int, std::uint32_t>> frames;
     std::map<std::uint32_t, unsigned> loudest;
+    std::vector<std::uint32_t> offline;
 
     bool eventFilter(QObject*, QEvent* e) override
     {
@@ -61,6 +62,10 @@ public:
             {
                 frames.emplace_back(engineEvent->Code(),
                                     engineEvent->PayloadAs<vtVideoAudio::EngineRemoteFramePayload>()->uid);
+            }
+            if (engineEvent->Code() == vtVideoAudio::ENGINE_EVENT_USER_OFFLINE)
+            {
+                offline.push_back(engineEvent->PayloadAs<vtVideoAudio::EngineUserOfflinePayload>()->uid);
             }
             if (engineEvent->Code() == vtVideoAudio::WM_AUDIO_VOLUME)
             {
@@ -173,6 +178,38 @@ bool ShowsTestPicture(QWidget* surface)
     return yellow && cyan;
 }
 
+// A simulated classmate's ball: mostly black, with white.
+bool ShowsBall(QWidget* surface)
+{
+    const QImage image = surface->screen()->grabWindow(surface->winId()).toImage();
+    int dark = 0;
+    int all = 0;
+    bool white = false;
+    for (int y = 0; y < image.height(); y += 2)
+    {
+        for (int x = 0; x < image.width(); x += 2)
+        {
+            const QColor c = image.pixelColor(x, y);
+            dark += c.value() < 40 ? 1 : 0;
+            white = white || c.value() > 200;
+            ++all;
+        }
+    }
+    return all > 0 && dark * 10 > all * 6 && white;
+}
+
+bool ServiceSaid(const std::string& text)
+{
+    for (const std::string& line : g_pService->Lines())
+    {
+        if (line.find(text) != std::string::npos)
+        {
+            return true;
+        }
+    }
+    return false;
+}
+
 TEST(MediaLessonTest, TheTeacherTileShowsTheScriptedTeachersLivePicture)
 {
     const SSignedIn user = SignIn();
@@ -218,6 +255,41 @@ TEST(MediaLessonTest, TheTeacherTileShowsTheScriptedTeachersLivePicture)
     EXPECT_TRUE(QTest::qWaitFor([&]() { return events.loudest[teacherId] > 0; }, 10000));
     EXPECT_TRUE(QTest::qWaitFor([&]() { return ShowsTestPicture(window.OwnTileA()->VideoSurface()); }, 10000));
 
+    // The classmate in the lesson (no account: simulated) sends her picture; Tom, who has not
+    // come, sends nothing.
+    const std::uint32_t lily = 910002;
+    const std::uint32_t tom = 910003;
+    auto lilyShown = [&]() {
+        for (const auto* tiles : {&window.StudentTilesA(), &window.StudentTilesB()})
+        {
+            for (CVideoView* tile : *tiles)
+            {
+                if (static_cast<std::uint32_t>(tile->GetId()) == lily && ShowsBall(tile->VideoSurface()))
+                {
+                    return true;
+                }
+            }
+        }
+        return false;
+    };
+    EXPECT_TRUE(QTest::qWaitFor(lilyShown, 20000));
+    const std::string classroomId = info["classroomId"].asString();
+    EXPECT_TRUE(ServiceSaid("media simulated classmate " + std::to_string(lily) + " of " + classroomId + " started"));
+    EXPECT_FALSE(ServiceSaid("media simulated classmate " + std::to_string(tom)));
+    // She leaves: her stream ends and the window hears she is gone.
+    httplib::Client console(g_pService->Base());
+    const std::string offline = R"({"classroomId":")" + classroomId +
+                                R"(","command":{"method":"SetOnline","target":910002,"online":false}})";
+    const auto left = console.Post("/teacher/api/command", {{"X-Teacher-Secret", CLessondProcess::kSecret}}, offline,
+                                   "application/json");
+    ASSERT_TRUE(left && left->status == 200) << (left ? left->body : "");
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&]() { return ServiceSaid("media simulated classmate 910002 of " + classroomId + " stopped: offline"); },
+        10000));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&]() { return std::find(events.offline.begin(), events.offline.end(), lily) != events.offline.end(); },
+        10000));
+
     // The teacher gets the same room with a token of the teacher's own.
     const auto teacherLogin = client.Post("/id/login/pwd", "externalId=teacher&password=teach1234&sid=teacher",
                                           "application/x-www-form-urlencoded");
@@ -242,18 +314,7 @@ TEST(MediaLessonTest, TheTeacherTileShowsTheScriptedTeachersLivePicture)
                                         close, "application/json");
     ASSERT_TRUE(closed && closed->status == 200);
     const std::string stopped = "media scripted teacher of " + info["classroomId"].asString() + " stopped";
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&]() {
-            for (const std::string& line : g_pService->Lines())
-            {
-                if (line.find(stopped) != std::string::npos)
-                {
-                    return true;
-                }
-            }
-            return false;
-        },
-        10000));
+    EXPECT_TRUE(QTest::qWaitFor([&]() { return ServiceSaid(stopped); }, 10000));
 
     // An ended lesson names no media server.
     const auto ended = client.Get(infoQuery.c_str(), {{"Cookie", user.sCookie}});

@@ -949,9 +949,13 @@ int CGstMediaEngine::JoinChannel(const char* token, const char* channelName, con
         setup.server = server;
         setup.channel = channelName;
         setup.uid = uid;
-        setup.media = {SelectedOrDefault(MediaDeviceKind::Recording), SelectedOrDefault(MediaDeviceKind::Video),
-                       m_options.videoTestPattern, false, m_videoProfile.width, m_videoProfile.height,
-                       m_videoProfile.frameRate, m_pLocalVideo != nullptr ? LocalVideoFeed() : std::string()};
+        setup.media.microphone = SelectedOrDefault(MediaDeviceKind::Recording);
+        setup.media.camera = SelectedOrDefault(MediaDeviceKind::Video);
+        setup.media.testPattern = m_options.videoTestPattern;
+        setup.media.width = m_videoProfile.width;
+        setup.media.height = m_videoProfile.height;
+        setup.media.frameRate = m_videoProfile.frameRate;
+        setup.media.localFeed = m_pLocalVideo != nullptr ? LocalVideoFeed() : std::string();
         setup.speaker = SelectedOrDefault(MediaDeviceKind::Playback);
         setup.volumes = &m_volumeIndication;
         setup.post = [this](std::function<void(IMediaEngineEventHandler&)> callback) { Emit(std::move(callback)); };

@@ -4,7 +4,9 @@
 // classmates. What happens is written to standard output, one line each ("joined", "error ...",
 // "lost", "rejoined", "left").
 //
-//   quillon-lesson-participant <url> <room> <uid>
+//   quillon-lesson-participant <url> <room> <uid> [--classmate]
+// A classmate sends a moving ball and a softer, higher tone than the teacher's bars and tone, so
+// that the teacher stays the loudest in the room.
 // The room's pin and the participant's token come from QUILLON_MEDIA_PIN and QUILLON_MEDIA_TOKEN
 // (never on the command line, which every user of the machine can read). QUILLON_MEDIA_ICE_ADDRESS
 // names the only local address media may use.
@@ -75,9 +77,10 @@ std::string Environment(const char* name)
 
 int main(int argc, char** argv)
 {
-    if (argc != 4)
+    const bool classmate = argc == 5 && std::string(argv[4]) == "--classmate";
+    if (argc != 4 && !classmate)
     {
-        std::fprintf(stderr, "usage: %s <media server url> <room> <uid>\n", argv[0]);
+        std::fprintf(stderr, "usage: %s <media server url> <room> <uid> [--classmate]\n", argv[0]);
         return 2;
     }
     char* end = nullptr;
@@ -107,6 +110,12 @@ int main(int argc, char** argv)
     setup.uid = static_cast<std::uint32_t>(uid);
     setup.media.testPattern = true;
     setup.media.testTone = true;
+    if (classmate)
+    {
+        setup.media.testPicture = "ball";
+        setup.media.toneFrequency = 660.0;
+        setup.media.toneVolume = 0.05;
+    }
     setup.volumes = &volumes;
     // Nobody would watch or hear the others here.
     setup.receiveOthers = false;

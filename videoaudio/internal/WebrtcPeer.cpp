@@ -329,7 +329,7 @@ std::unique_ptr<CWebrtcPeer> CWebrtcPeer::MakePublisher(const WebrtcLocalMedia& 
     }
     if (media.testTone)
     {
-        g_object_set(audioSource, "is-live", TRUE, "freq", 440.0, "volume", 0.3, nullptr);
+        g_object_set(audioSource, "is-live", TRUE, "freq", media.toneFrequency, "volume", media.toneVolume, nullptr);
     }
     else if (!media.microphone.empty())
     {
@@ -369,6 +369,7 @@ std::unique_ptr<CWebrtcPeer> CWebrtcPeer::MakePublisher(const WebrtcLocalMedia& 
         else if (media.camera.empty())
         {
             g_object_set(videoSource, "is-live", TRUE, nullptr);
+            gst_util_set_object_arg(G_OBJECT(videoSource), "pattern", media.testPicture.c_str());
         }
         else
         {

@@ -37,6 +37,10 @@ struct WebrtcLocalMedia
     std::string camera;       // camera device; empty = none
     bool testPattern = false; // a moving test picture where there is no camera
     bool testTone = false;    // a tone instead of the microphone (simulated participants)
+    // How the test picture looks (a test source pattern) and the tone sounds.
+    std::string testPicture = "smpte";
+    double toneFrequency = 440.0;
+    double toneVolume = 0.3;
     int width = 640;
     int height = 360;
     int frameRate = 15;
