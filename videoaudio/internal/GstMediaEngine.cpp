@@ -1151,6 +1151,8 @@ std::unique_ptr<CGstPipeline> CGstMediaEngine::MakeLocalVideo(WindowHandle windo
         Log("local video could not be built");
         return nullptr;
     }
+    // Only dropped to the profile's rate: repeating a frame holds it until the next one comes.
+    g_object_set(rate, "drop-only", TRUE, nullptr);
     g_object_set(feedQueue, "max-size-buffers", 1u, "leaky", 2, nullptr);
     g_object_set(feed, "channel", LocalVideoFeed().c_str(), "sync", FALSE, nullptr);
     GstCaps* size = gst_caps_new_simple("video/x-raw", "width", G_TYPE_INT, m_videoProfile.width, "height",

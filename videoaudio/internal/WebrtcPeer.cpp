@@ -378,6 +378,9 @@ std::unique_ptr<CWebrtcPeer> CWebrtcPeer::MakePublisher(const WebrtcLocalMedia& 
         SetCaps(rawCaps, gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING, "I420", "width", G_TYPE_INT,
                                              media.width, "height", G_TYPE_INT, media.height, "framerate",
                                              GST_TYPE_FRACTION, media.frameRate, 1, nullptr));
+        // Frames are only dropped to the rate, never held back to repeat them: a held frame
+        // waits for the next one, a whole frame period of delay.
+        g_object_set(rate, "drop-only", TRUE, nullptr);
         g_object_set(queue, "max-size-buffers", 2u, "max-size-bytes", 0u, "max-size-time", guint64(0), "leaky", 2,
                      nullptr);
         // Real time: no frames held back for look-ahead, a key frame every two seconds.
