@@ -38,11 +38,10 @@ using namespace vtVideoAudio;
 namespace
 {
 
-// The lesson's channel profile (what the classroom sets before joining): 640x480 at 30 fps.
-constexpr int VIDEO_PROFILE = 50;
-constexpr int WIDTH = 640;
-constexpr int HEIGHT = 480;
-constexpr int FRAME_RATE = 30;
+constexpr int VIDEO_PROFILE = janusbench::LESSON_VIDEO_PROFILE;
+constexpr int WIDTH = janusbench::LESSON_WIDTH;
+constexpr int HEIGHT = janusbench::LESSON_HEIGHT;
+constexpr int FRAME_RATE = janusbench::LESSON_FRAME_RATE;
 
 // The code: 8 x 3 blocks of 64 pixels on the encoder's 16-pixel grid, 20 bits of send time in ms
 // and a 4-bit sum of its nibbles, so a misread block is caught.

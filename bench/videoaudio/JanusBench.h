@@ -50,10 +50,16 @@ private:
     quillon::CJanusServer m_server;
 };
 
+// The lesson's channel profile (what the classroom sets before joining): 640x480 at 30 fps.
+constexpr int LESSON_VIDEO_PROFILE = 50;
+constexpr int LESSON_WIDTH = 640;
+constexpr int LESSON_HEIGHT = 480;
+constexpr int LESSON_FRAME_RATE = 30;
+
 struct MemberSetup
 {
     bool testPattern = true; // the test picture as camera
-    int videoProfile = 30;
+    int videoProfile = LESSON_VIDEO_PROFILE;
     std::map<std::uint32_t, vtVideoAudio::WindowHandle> remoteWindows;
 };
 

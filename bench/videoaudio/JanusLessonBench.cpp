@@ -15,6 +15,7 @@
 #include <QElapsedTimer>
 #include <QThread>
 
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <spawn.h>
@@ -111,16 +112,27 @@ double MeasureCpu(const char* what, pid_t server, int seconds, int publishers, i
     return own;
 }
 
-// The same encoding and decoding with nothing in between: what the streams cost at the least.
-double BareCodecCpu(int seconds)
+// The same streams through a bare gst-launch-1.0 pipeline: encoded with the publisher's settings,
+// sent as RTP over loopback, received through a jitter buffer and decoded. It cannot do the
+// WebRTC handshake (no signalling), so ICE, DTLS and SRTP are what it leaves out.
+double BareRtpCpu(int seconds)
 {
-    std::string buffers = std::to_string(seconds * 15);
+    using namespace janusbench;
+    const std::string size = "video/x-raw,width=" + std::to_string(LESSON_WIDTH) + ",height=" +
+                             std::to_string(LESSON_HEIGHT) + ",framerate=" + std::to_string(LESSON_FRAME_RATE) + "/1";
     std::vector<std::string> args = {
-        "gst-launch-1.0", "-q", "videotestsrc", "is-live=true", "num-buffers=" + buffers, "!",
-        "video/x-raw,width=640,height=360,framerate=15/1", "!", "vp8enc", "deadline=1", "lag-in-frames=0",
-        "cpu-used=8", "target-bitrate=500000", "end-usage=cbr", "!", "vp8dec", "!", "videoconvert", "!", "fakesink",
-        "audiotestsrc", "is-live=true", "num-buffers=" + std::to_string(seconds * 100), "!", "opusenc", "!",
-        "opusdec", "!", "fakesink"};
+        "gst-launch-1.0", "-q",
+        "videotestsrc", "is-live=true", "!", size, "!", "vp8enc", "deadline=1", "lag-in-frames=0", "cpu-used=8",
+        "target-bitrate=500000", "end-usage=cbr", "!", "rtpvp8pay", "pt=96", "!", "udpsink", "host=127.0.0.1",
+        "port=25000", "sync=false", "async=false",
+        "udpsrc", "address=127.0.0.1", "port=25000",
+        "caps=application/x-rtp,media=video,encoding-name=VP8,clock-rate=90000,payload=96", "!", "rtpjitterbuffer",
+        "latency=100", "!", "rtpvp8depay", "!", "vp8dec", "!", "videoconvert", "!", "fakesink", "sync=false", "async=false",
+        "audiotestsrc", "is-live=true", "!", "opusenc", "!", "rtpopuspay", "pt=111", "!", "udpsink",
+        "host=127.0.0.1", "port=25002", "sync=false", "async=false",
+        "udpsrc", "address=127.0.0.1", "port=25002",
+        "caps=application/x-rtp,media=audio,encoding-name=OPUS,clock-rate=48000,payload=111", "!", "rtpjitterbuffer",
+        "latency=100", "!", "rtpopusdepay", "!", "opusdec", "!", "audioconvert", "!", "fakesink", "sync=false", "async=false"};
     std::vector<char*> argv;
     for (std::string& arg : args)
     {
@@ -132,13 +144,15 @@ double BareCodecCpu(int seconds)
     {
         return -1;
     }
-    QElapsedTimer timer;
-    timer.start();
+    // Past its start-up, then the same span as the engines.
+    QThread::sleep(2);
+    double before = ProcessCpuSeconds(pid);
+    QThread::sleep(static_cast<unsigned long>(seconds));
+    double cpu = (ProcessCpuSeconds(pid) - before) / seconds * 100;
+    kill(pid, SIGINT);
     int status = 0;
-    rusage usage{};
-    wait4(pid, &status, 0, &usage);
-    double cpu = usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-    return cpu / (timer.elapsed() / 1000.0) * 100;
+    waitpid(pid, &status, 0);
+    return cpu;
 }
 
 } // namespace
@@ -195,9 +209,9 @@ int main(int argc, char** argv)
     students.clear();
     teacher.reset();
 
-    double bare = BareCodecCpu(seconds);
-    std::printf("%-28s %6.1f %% of a core for one stream encoded and decoded (no network)\n", "bare gst-launch-1.0",
-                bare);
+    double bare = BareRtpCpu(seconds);
+    std::printf("%-28s %6.1f %% of a core for one stream sent and received (RTP over loopback)\n",
+                "bare gst-launch-1.0", bare);
     // A published stream costs what the teacher alone costs; the rest of the lesson is receiving.
     std::printf("per published stream %.1f %%, per received stream %.1f %%, one member of the lesson "
                 "(1 published + 4 received) %.1f %% of a core (goal: the whole lesson's member fits in one)\n",
