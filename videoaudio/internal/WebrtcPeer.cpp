@@ -391,7 +391,11 @@ std::unique_ptr<CWebrtcPeer> CWebrtcPeer::MakePublisher(const WebrtcLocalMedia& 
         SetCaps(videoCaps, gst_caps_new_simple("application/x-rtp", "media", G_TYPE_STRING, "video", "encoding-name",
                                                G_TYPE_STRING, "VP8", "payload", G_TYPE_INT, VIDEO_PAYLOAD,
                                                "clock-rate", G_TYPE_INT, 90000, "ssrc", G_TYPE_UINT, videoSsrc,
-                                               nullptr));
+                                               // Key frame requests (a subscriber joining, a picture
+                                               // lost) reach the encoder, rather than every new
+                                               // subscriber waiting for the next regular key frame.
+                                               "rtcp-fb-nack-pli", G_TYPE_BOOLEAN, TRUE, "rtcp-fb-ccm-fir",
+                                               G_TYPE_BOOLEAN, TRUE, nullptr));
     }
 
     GArray* transceivers = nullptr;
