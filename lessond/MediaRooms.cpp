@@ -23,6 +23,7 @@ namespace
 {
 constexpr auto kWatchInterval = std::chrono::milliseconds(500);
 constexpr int kTeacherGraceMs = 5000;
+constexpr auto kServerRetry = std::chrono::seconds(5);
 
 uint64_t RandomRoomId()
 {
@@ -100,6 +101,19 @@ bool CMediaRooms::MakeRoom(const std::string& classroomId, SRoom* pRoom)
     {
         room.tokens[student["studentId"].asInt64()] = RandomHex(16);
     }
+    std::string error;
+    if (!OpenOnServer(classroomId, room, error))
+    {
+        LogLine("error media room for " + classroomId + ": " + error);
+        return false;
+    }
+    LogLine("media room " + std::to_string(room.nId) + " for " + classroomId);
+    *pRoom = std::move(room);
+    return true;
+}
+
+bool CMediaRooms::OpenOnServer(const std::string& classroomId, const SRoom& room, std::string& error)
+{
     std::vector<std::string> tokens;
     for (const auto& entry : room.tokens)
     {
@@ -112,15 +126,43 @@ bool CMediaRooms::MakeRoom(const std::string& classroomId, SRoom* pRoom)
     config.pin = room.sPin;
     config.publishers = static_cast<int>(room.tokens.size()) + 1;
     quillon::CJanusRoomAdmin admin(m_server.sAddress, m_server.nPort, m_server.sAdminKey);
-    std::string error;
-    if (!admin.CreateRoom(config, error) || !admin.AllowParticipants(config, tokens, error))
+    return admin.CreateRoom(config, error) && admin.AllowParticipants(config, tokens, error);
+}
+
+void CMediaRooms::KeepServerRunning()
+{
+    quillon::CJanusServer* server = m_server.pServer;
+    if (server == nullptr || (server->IsRunning() && !server->HasEnded()))
     {
-        LogLine("error media room for " + classroomId + ": " + error);
-        return false;
+        return;
     }
-    LogLine("media room " + std::to_string(room.nId) + " for " + classroomId);
-    *pRoom = std::move(room);
-    return true;
+    if (m_bServerUp)
+    {
+        m_bServerUp = false;
+        LogLine("error media server ended; starting it again");
+    }
+    const auto now = std::chrono::steady_clock::now();
+    if (now < m_nextServerStart)
+    {
+        return;
+    }
+    std::string error;
+    if (!server->Restart(error))
+    {
+        LogLine("error media server did not start again: " + error);
+        m_nextServerStart = now + kServerRetry;
+        return;
+    }
+    m_bServerUp = true;
+    LogLine("media server started again");
+    // Its rooms went with it. The same ones again: participants retrying get back in.
+    for (const auto& entry : m_rooms)
+    {
+        if (!entry.second.bEnded && !OpenOnServer(entry.first, entry.second, error))
+        {
+            LogLine("error media room for " + entry.first + ": " + error);
+        }
+    }
 }
 
 Json::Value CMediaRooms::ForParticipant(const std::string& classroomId, int64_t nUid)
@@ -309,6 +351,7 @@ void CMediaRooms::Watch()
     std::unique_lock<std::mutex> lock(m_mutex);
     while (!m_bStopping)
     {
+        KeepServerRunning();
         for (auto& entry : m_rooms)
         {
             if (!entry.second.bEnded)

@@ -12,6 +12,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <map>
@@ -19,10 +20,18 @@
 #include <string>
 #include <thread>
 
+namespace quillon
+{
+class CJanusServer;
+}
+
 namespace lessond
 {
 struct SMediaServer
 {
+    // Started again by the watch when it ends by itself (then the watch thread owns it); the
+    // rooms are made again, so everyone in them gets back in. Null: not watched.
+    quillon::CJanusServer* pServer = nullptr;
     std::string sUrl;        // the server's HTTP API
     std::string sAddress;    // its address and port, for the room requests
     int nPort = 0;
@@ -67,6 +76,10 @@ private:
     };
 
     bool MakeRoom(const std::string& classroomId, SRoom* pRoom);
+    // The room and who may join it, on the server.
+    bool OpenOnServer(const std::string& classroomId, const SRoom& room, std::string& error);
+    // Starts the server again when it has ended, and its rooms with it.
+    void KeepServerRunning();
     // The watch thread: starts the scripted participants (it owns them: they end with it) and
     // ends them when their lesson ends or, for a classmate, when she goes offline.
     void Watch();
@@ -82,6 +95,8 @@ private:
     std::condition_variable m_wake;
     std::map<std::string, SRoom> m_rooms;
     bool m_bStopping = false;
+    bool m_bServerUp = true;
+    std::chrono::steady_clock::time_point m_nextServerStart;
     std::thread m_watch;
 };
 } // namespace lessond

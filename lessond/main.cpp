@@ -175,8 +175,8 @@ std::string ProgramBeside(const std::string& name)
 
 // The media server lives in a private network (it gathers no loopback addresses): the one this
 // service was started in (quillon-media-netns), else a new one that only the service and what it
-// starts share. Runs before any thread exists; the server must not inherit the blocked stop signals.
-bool StartMediaServer(const SOptions& options, const sigset_t& stopSignals, quillon::CJanusServer& server)
+// starts share. Runs before any thread exists.
+bool StartMediaServer(const SOptions& options, quillon::CJanusServer& server)
 {
     std::string error;
     if (!quillon::InMediaNetwork() && !quillon::EnterPrivateMediaNetwork(error))
@@ -186,10 +186,7 @@ bool StartMediaServer(const SOptions& options, const sigset_t& stopSignals, quil
     }
     quillon::JanusServerConfig config;
     config.folder = (fs::path(options.sData) / "janus").string();
-    pthread_sigmask(SIG_UNBLOCK, &stopSignals, nullptr);
-    const bool bStarted = server.Start(config, error);
-    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
-    if (!bStarted)
+    if (!server.Start(config, error))
     {
         std::fprintf(stderr, "lessond: --media-server: %s\n", error.c_str());
         return false;
@@ -261,7 +258,7 @@ int main(int argc, char** argv)
         return 1;
     }
     quillon::CJanusServer mediaServer;
-    if (options.bMediaServer && !StartMediaServer(options, stopSignals, mediaServer))
+    if (options.bMediaServer && !StartMediaServer(options, mediaServer))
     {
         return 1;
     }
@@ -286,6 +283,7 @@ int main(int argc, char** argv)
         if (mediaServer.IsRunning())
         {
             SMediaServer media;
+            media.pServer = &mediaServer;
             media.sUrl = mediaServer.Url();
             media.sAddress = quillon::MEDIA_NETWORK_ADDRESS;
             media.nPort = mediaServer.HttpPort();

@@ -76,7 +76,11 @@ pid_t SpawnTied(const std::vector<std::string>& args, const char* output, int ou
     pid_t pid = (input >= 0 && out >= 0) ? fork() : -1;
     if (pid == 0)
     {
-        // Only async-signal-safe calls until exec.
+        // Only async-signal-safe calls until exec. The starter may block its stop signals (a
+        // service waiting for them on a thread of its own); the server must get them.
+        sigset_t none;
+        sigemptyset(&none);
+        sigprocmask(SIG_SETMASK, &none, nullptr);
         prctl(PR_SET_PDEATHSIG, SIGTERM);
         if (getppid() != parent)
         {
@@ -436,10 +440,32 @@ bool CJanusServer::Start(const JanusServerConfig& config, std::string& error)
     {
         return false;
     }
+    return Launch(O_TRUNC, error);
+}
+
+bool CJanusServer::Restart(std::string& error)
+{
+    Stop();
+    return Launch(O_APPEND, error);
+}
+
+bool CJanusServer::HasEnded()
+{
+    int status = 0;
+    if (m_pid > 0 && waitpid(m_pid, &status, WNOHANG) == m_pid)
+    {
+        m_pid = -1;
+        return true;
+    }
+    return false;
+}
+
+bool CJanusServer::Launch(int logFlags, std::string& error)
+{
     std::string configs = (std::filesystem::path(m_config.folder) / "conf").string();
     std::string configFile = configs + "/janus.jcfg";
     std::string log = LogPath();
-    m_pid = SpawnTied({JANUS_PROGRAM, "-F", configs, "-C", configFile, "-o"}, log.c_str(), O_TRUNC);
+    m_pid = SpawnTied({JANUS_PROGRAM, "-F", configs, "-C", configFile, "-o"}, log.c_str(), logFlags);
     if (m_pid < 0)
     {
         error = "media server could not be started: " + std::string(JANUS_PROGRAM) + " " + std::strerror(errno);

@@ -64,6 +64,11 @@ public:
     // Stops the server (terminate, then kill after a grace time). Harmless when not running.
     void Stop();
     bool IsRunning() const { return m_pid > 0; }
+    // True once a started server has ended by itself (it is then no longer running).
+    bool HasEnded();
+    // Starts the server again as it was: same address, port and admin key; its log goes on. The
+    // rooms made over the API are gone with the old process. Same thread rule as Start.
+    bool Restart(std::string& error);
     pid_t Pid() const { return m_pid; }
 
     // http://address:port/janus
@@ -74,6 +79,7 @@ public:
 
 private:
     bool WriteConfig(std::string& error);
+    bool Launch(int logFlags, std::string& error);
     bool WaitUntilAnswering(int timeoutMs);
 
     JanusServerConfig m_config;

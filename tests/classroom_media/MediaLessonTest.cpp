@@ -30,6 +30,7 @@
 #include <httplib.h>
 #include <json/value.h>
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -53,6 +54,8 @@ public:
     std::vector<std::pair<int, std::uint32_t>> frames;
     std::map<std::uint32_t, unsigned> loudest;
     std::vector<std::uint32_t> offline;
+    int lost = 0;
+    int rejoined = 0;
 
     bool eventFilter(QObject*, QEvent* e) override
     {
@@ -63,6 +66,8 @@ public:
                 frames.emplace_back(engineEvent->Code(),
                                     engineEvent->PayloadAs<vtVideoAudio::EngineRemoteFramePayload>()->uid);
             }
+            lost += engineEvent->Code() == vtVideoAudio::ENGINE_EVENT_VIDEO_CHANGED ? 1 : 0;
+            rejoined += engineEvent->Code() == vtVideoAudio::ENGINE_EVENT_REJOIN_CHANNEL ? 1 : 0;
             if (engineEvent->Code() == vtVideoAudio::ENGINE_EVENT_USER_OFFLINE)
             {
                 offline.push_back(engineEvent->PayloadAs<vtVideoAudio::EngineUserOfflinePayload>()->uid);
@@ -198,6 +203,31 @@ bool ShowsBall(QWidget* surface)
     return all > 0 && dark * 10 > all * 6 && white;
 }
 
+// The service's child process of that name, or 0.
+pid_t ServiceChild(const std::string& name)
+{
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
+    for (const QString& entry : entries)
+    {
+        QFile stat(QStringLiteral("/proc/") + entry + QStringLiteral("/stat"));
+        if (!entry.toInt() || !stat.open(QIODevice::ReadOnly))
+        {
+            continue;
+        }
+        // pid (comm) state ppid ...
+        const QString text = QString::fromUtf8(stat.readAll());
+        const int open = text.indexOf('(');
+        const int close = text.lastIndexOf(')');
+        const QStringList rest = text.mid(close + 2).split(' ');
+        const QString comm = open > 0 && close > open ? text.mid(open + 1, close - open - 1) : QString();
+        if (comm == QString::fromStdString(name) && rest.size() > 1 && rest[1].toInt() == g_pService->Pid())
+        {
+            return entry.toInt();
+        }
+    }
+    return 0;
+}
+
 bool ServiceSaid(const std::string& text)
 {
     for (const std::string& line : g_pService->Lines())
@@ -289,6 +319,22 @@ TEST(MediaLessonTest, TheTeacherTileShowsTheScriptedTeachersLivePicture)
     EXPECT_TRUE(QTest::qWaitFor(
         [&]() { return std::find(events.offline.begin(), events.offline.end(), lily) != events.offline.end(); },
         10000));
+
+    // The media server dies mid-lesson: the window is told the connection is lost and goes on;
+    // the service starts the server again with its rooms, and the teacher's picture comes back.
+    const pid_t mediaServer = ServiceChild("janus");
+    ASSERT_GT(mediaServer, 0);
+    auto teacherFrames = [&]() {
+        return std::count_if(events.frames.begin(), events.frames.end(),
+                             [&](const std::pair<int, std::uint32_t>& frame) { return frame.second == teacherId; });
+    };
+    const auto framesBefore = teacherFrames();
+    ASSERT_EQ(0, kill(mediaServer, SIGKILL));
+    EXPECT_TRUE(QTest::qWaitFor([&]() { return events.lost > 0; }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&]() { return ServiceSaid("media server started again"); }, 20000));
+    EXPECT_TRUE(QTest::qWaitFor([&]() { return events.rejoined > 0; }, 20000));
+    EXPECT_TRUE(QTest::qWaitFor([&]() { return teacherFrames() > framesBefore; }, 20000));
+    EXPECT_TRUE(QTest::qWaitFor([&]() { return ShowsTestPicture(window.TeacherTile()->VideoSurface()); }, 10000));
 
     // The teacher gets the same room with a token of the teacher's own.
     const auto teacherLogin = client.Post("/id/login/pwd", "externalId=teacher&password=teach1234&sid=teacher",

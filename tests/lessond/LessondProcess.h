@@ -24,6 +24,7 @@ public:
 
     const std::string& Base() const { return m_sBase; }
     int Port() const { return m_nPort; }
+    int Pid() const { return m_nPid; }
     // The newest code the service sent to this phone ("lessond code <purpose> <phone> <code>").
     std::string WaitCode(const std::string& purpose, const std::string& phone);
     std::vector<std::string> Lines();
