@@ -45,6 +45,7 @@ namespace
 {
 constexpr int kSkipped = 77;
 CLessondProcess* g_pService = nullptr;
+std::string g_sServiceData;
 
 // What the window gets from the engine: the first remote frames (code, uid), and the loudest
 // level each uid had in the volume reports.
@@ -285,6 +286,17 @@ TEST(MediaLessonTest, TheTeacherTileShowsTheScriptedTeachersLivePicture)
     EXPECT_TRUE(QTest::qWaitFor([&]() { return events.loudest[teacherId] > 0; }, 10000));
     EXPECT_TRUE(QTest::qWaitFor([&]() { return ShowsTestPicture(window.OwnTileA()->VideoSurface()); }, 10000));
 
+    // The other way round: the scripted teacher sees and hears the student.
+    const std::string studentId = info["id"].asString();
+    const QString teacherLog = QString::fromStdString(g_sServiceData + "/janus/teacher-" +
+                                                      info["classroomId"].asString() + ".log");
+    auto teacherSaid = [&](const std::string& text) {
+        QFile log(teacherLog);
+        return log.open(QIODevice::ReadOnly) && log.readAll().contains(QByteArray::fromStdString(text));
+    };
+    EXPECT_TRUE(QTest::qWaitFor([&]() { return teacherSaid("sees " + studentId + " 640x480"); }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&]() { return teacherSaid("hears " + studentId); }, 10000));
+
     // The classmate in the lesson (no account: simulated) sends her picture; Tom, who has not
     // come, sends nothing.
     const std::uint32_t lily = 910002;
@@ -417,6 +429,7 @@ int main(int argc, char** argv)
         return 1;
     }
     g_pService = &service;
+    g_sServiceData = serviceData.path().toStdString();
     WriteMediaSettings(service.Base());
     const int rc = RUN_ALL_TESTS();
     g_pService = nullptr;

@@ -366,7 +366,7 @@ void CJanusChannel::Subscribe(std::uint32_t uid)
         std::lock_guard<std::mutex> lock(m_mutex);
         auto known = m_setup.remoteWindows.find(uid);
         window = known != m_setup.remoteWindows.end() ? known->second : 0;
-        muted = RemoteMuted(uid);
+        muted = PlaybackMuted(uid);
     }
     int interval = volumes != nullptr && volumes->intervalMs.load() > 0 ? volumes->intervalMs.load() : 200;
     remote.peer = CWebrtcPeer::MakeSubscriber(m_setup.speaker, window, interval,
@@ -583,6 +583,11 @@ void CJanusChannel::Report()
     }
 }
 
+bool CJanusChannel::PlaybackMuted(std::uint32_t uid) const
+{
+    return RemoteMuted(uid) || !m_setup.playOthers;
+}
+
 bool CJanusChannel::RemoteMuted(std::uint32_t uid) const
 {
     auto muted = m_setup.remoteAudioMuted.find(uid);
@@ -617,7 +622,7 @@ void CJanusChannel::SetRemoteAudioMuted(std::uint32_t uid, bool muted)
     auto remote = m_remotes.find(uid);
     if (remote != m_remotes.end())
     {
-        remote->second.peer->SetPlaybackMuted(RemoteMuted(uid));
+        remote->second.peer->SetPlaybackMuted(PlaybackMuted(uid));
     }
 }
 
@@ -627,7 +632,7 @@ void CJanusChannel::SetAllRemoteAudioMuted(bool muted)
     m_setup.allRemoteAudioMuted = muted;
     for (auto& remote : m_remotes)
     {
-        remote.second.peer->SetPlaybackMuted(RemoteMuted(remote.first));
+        remote.second.peer->SetPlaybackMuted(PlaybackMuted(remote.first));
     }
 }
 

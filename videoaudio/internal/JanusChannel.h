@@ -61,6 +61,8 @@ struct JanusChannelSetup
     bool localAudioMuted = false;
     // Others' streams received and played; off for a participant that only sends.
     bool receiveOthers = true;
+    // Off: others' sound is measured for the volume reports but not played.
+    bool playOthers = true;
     // Ready when the engine's earlier channels have left the room; the join waits for it.
     std::shared_future<void> earlierChannelsEnded;
     // Backoff of reconnection attempts.
@@ -116,6 +118,8 @@ private:
     bool WaitLeaving(int ms);
     void Report();
     bool RemoteMuted(std::uint32_t uid) const;
+    // Muted, or this channel plays nobody.
+    bool PlaybackMuted(std::uint32_t uid) const;
     int Elapsed(std::chrono::steady_clock::time_point since) const;
     QJsonObject Credentials(QJsonObject request) const;
     void Log(const std::string& line) const;

@@ -2,7 +2,9 @@
 // publishes a moving test picture and a tone, until it is asked to stop (SIGTERM, SIGINT, or its
 // standard input closing). The lesson service runs it as the scripted teacher and as simulated
 // classmates. What happens is written to standard output, one line each ("joined", "error ...",
-// "lost", "rejoined", "left").
+// "lost", "rejoined", "left"). The teacher also receives the others, without playing them: it
+// says "sees <uid> <width>x<height>" at someone's first picture and "hears <uid>" at their first
+// sound.
 //
 //   quillon-lesson-participant <url> <room> <uid> [--classmate]
 // A classmate sends a moving ball and a softer, higher tone than the teacher's bars and tone, so
@@ -23,6 +25,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <set>
 #include <string>
 
 using namespace vtVideoAudio;
@@ -65,6 +68,23 @@ public:
     {
         Say("user offline " + std::to_string(uid) + " " + std::to_string(reason));
     }
+    void OnFirstRemoteVideoDecoded(std::uint32_t uid, int width, int height, int) override
+    {
+        Say("sees " + std::to_string(uid) + " " + std::to_string(width) + "x" + std::to_string(height));
+    }
+    void OnAudioVolumeIndication(const EngineSpeakerVolume* speakers, unsigned int speakerCount, int) override
+    {
+        for (unsigned int i = 0; i < speakerCount; ++i)
+        {
+            if (speakers[i].uid != 0 && speakers[i].volume > 0 && m_heard.insert(speakers[i].uid).second)
+            {
+                Say("hears " + std::to_string(speakers[i].uid));
+            }
+        }
+    }
+
+private:
+    std::set<std::uint32_t> m_heard; // the channel's reporter thread only
 };
 
 std::string Environment(const char* name)
@@ -117,8 +137,10 @@ int main(int argc, char** argv)
         setup.media.toneVolume = 0.05;
     }
     setup.volumes = &volumes;
-    // Nobody would watch or hear the others here.
-    setup.receiveOthers = false;
+    // Only the teacher receives, to tell whom it sees and hears; nobody would listen here.
+    setup.receiveOthers = !classmate;
+    setup.playOthers = false;
+    volumes.intervalMs = 500;
     setup.post = [&reporter](std::function<void(IMediaEngineEventHandler&)> callback) { callback(reporter); };
     setup.log = [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); };
     {
