@@ -35,6 +35,16 @@ uint64_t TotalPhysicalMemory();
 // Processor brand text as the processor reports it (leading blanks kept); empty when unknown.
 std::string CpuBrand();
 
+// Processor time used so far, in clock ticks: by this process, and by the whole machine (busy,
+// and busy plus idle, over all processors). All zero when unknown.
+struct CpuTimes
+{
+    uint64_t process = 0;
+    uint64_t machineBusy = 0;
+    uint64_t machineTotal = 0;
+};
+CpuTimes ReadCpuTimes();
+
 // Human-readable name of the operating system release; empty when unknown.
 std::string OsPrettyName();
 

@@ -1,7 +1,9 @@
 #include "Platform.h"
 
 #include <cstring>
+#include <cstdlib>
 #include <fstream>
+#include <sstream>
 #include <sys/sysinfo.h>
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -73,6 +75,46 @@ std::string CpuBrand()
         }
     }
     return {};
+}
+
+CpuTimes ReadCpuTimes()
+{
+    CpuTimes times;
+    std::ifstream machine("/proc/stat");
+    std::string label;
+    machine >> label;
+    if (label == "cpu")
+    {
+        // user nice system idle iowait irq softirq steal
+        uint64_t value = 0;
+        for (int field = 0; field < 8 && machine >> value; ++field)
+        {
+            times.machineTotal += value;
+            if (field != 3 && field != 4)
+            {
+                times.machineBusy += value;
+            }
+        }
+    }
+    std::ifstream self("/proc/self/stat");
+    std::string line;
+    std::getline(self, line);
+    // Fields after the command name (which may hold blanks) start at the state, field 3;
+    // user and system time are fields 14 and 15.
+    const std::size_t end = line.rfind(')');
+    if (end != std::string::npos)
+    {
+        std::istringstream fields(line.substr(end + 1));
+        std::string field;
+        for (int number = 3; number <= 15 && fields >> field; ++number)
+        {
+            if (number >= 14)
+            {
+                times.process += std::strtoull(field.c_str(), nullptr, 10);
+            }
+        }
+    }
+    return times;
 }
 
 std::string OsPrettyName()

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <sstream>
 #include <unistd.h>
@@ -126,6 +127,23 @@ TEST(PlatformTest, SystemFactsMatchTheKernelsOwnFigures)
         EXPECT_FALSE(Platform::OsPrettyName().empty());
         EXPECT_NE(osRelease.find(Platform::OsPrettyName()), std::string::npos);
     }
+}
+
+TEST(PlatformTest, CpuTimesGrowWithTheWorkDone)
+{
+    const Platform::CpuTimes before = Platform::ReadCpuTimes();
+    // Busy for 300 ms of processor time (a tick is 10 ms).
+    const clock_t start = clock();
+    volatile uint64_t sink = 0;
+    while (clock() - start < CLOCKS_PER_SEC * 3 / 10)
+    {
+        sink = sink + 1;
+    }
+    const Platform::CpuTimes after = Platform::ReadCpuTimes();
+    const uint64_t used = after.process - before.process;
+    EXPECT_GE(used, 20u);
+    EXPECT_LE(used, after.machineBusy - before.machineBusy);
+    EXPECT_LE(after.machineBusy - before.machineBusy, after.machineTotal - before.machineTotal);
 }
 
 TEST(PlatformTest, AdaptersCarryTheirHardwareAddresses)

@@ -44,7 +44,9 @@ struct LessonEvent
     int value = 0; // error code, offline reason
     int width = 0;
     int height = 0;
+    int rate = 0; // frames per second of the video statistics
     std::vector<EngineSpeakerVolume> speakers;
+    EngineCallStats call{};
 };
 
 // The lesson window of one participant: keeps every engine event it gets.
@@ -140,6 +142,31 @@ protected:
         case ENGINE_EVENT_USER_OFFLINE:
             received.uid = engineEvent->PayloadAs<EngineUserOfflinePayload>()->uid;
             received.value = engineEvent->PayloadAs<EngineUserOfflinePayload>()->reason;
+            break;
+        case ENGINE_EVENT_AUDIO_QUALITY:
+            received.uid = engineEvent->PayloadAs<EngineAudioQualityPayload>()->uid;
+            received.value = engineEvent->PayloadAs<EngineAudioQualityPayload>()->quality;
+            break;
+        case ENGINE_EVENT_LOCAL_VIDEO_STATS:
+            received.value = engineEvent->PayloadAs<EngineLocalVideoStats>()->sentBitrate;
+            received.rate = engineEvent->PayloadAs<EngineLocalVideoStats>()->sentFrameRate;
+            break;
+        case ENGINE_EVENT_REMOTE_VIDEO_STATS:
+        {
+            const auto* video = engineEvent->PayloadAs<EngineRemoteVideoStats>();
+            received.uid = video->uid;
+            received.width = video->width;
+            received.height = video->height;
+            received.value = video->receivedBitrate;
+            received.rate = video->receivedFrameRate;
+            break;
+        }
+        case ENGINE_EVENT_USER_MUTE_AUDIO:
+            received.uid = engineEvent->PayloadAs<EngineUserMutePayload>()->uid;
+            received.value = engineEvent->PayloadAs<EngineUserMutePayload>()->muted;
+            break;
+        case ENGINE_EVENT_LEAVE_CHANNEL:
+            received.call = *engineEvent->PayloadAs<EngineCallStats>();
             break;
         case WM_AUDIO_VOLUME:
         {
@@ -343,16 +370,23 @@ TEST(JanusChannelTest, TwoParticipantsSeeHearAndLoseEachOther)
     Pump(500);
     ExpectTestPicture(studentTile);
 
-    // The teacher is heard by the student, and no longer once the teacher mutes.
+    // The teacher is heard by the student, and no longer once the teacher mutes; the student is
+    // told of the mute and of its end.
     ASSERT_TRUE(WaitFor([&] { return student.window.LastRemoteVolume(101) > 100; }, 5000))
         << student.window.LastRemoteVolume(101);
+    EXPECT_EQ(student.window.Count(ENGINE_EVENT_USER_MUTE_AUDIO), 0);
     teacher.MuteLocal(true);
     std::size_t mutedFrom = student.window.events.size();
     Pump(300);
     EXPECT_TRUE(WaitFor([&] { return student.window.LastRemoteVolume(101, mutedFrom) == 0; }, 5000))
         << student.window.LastRemoteVolume(101, mutedFrom);
+    ASSERT_TRUE(WaitFor([&] { return student.window.Count(ENGINE_EVENT_USER_MUTE_AUDIO, 101) == 1; }, 3000));
+    EXPECT_EQ(student.window.events[student.window.Index(ENGINE_EVENT_USER_MUTE_AUDIO, 101)].value, 1);
     teacher.MuteLocal(false);
     EXPECT_TRUE(WaitFor([&] { return student.window.LastRemoteVolume(101) > 100; }, 5000));
+    ASSERT_TRUE(WaitFor([&] { return student.window.Count(ENGINE_EVENT_USER_MUTE_AUDIO, 101) == 2; }, 3000));
+    int firstMute = student.window.Index(ENGINE_EVENT_USER_MUTE_AUDIO, 101);
+    EXPECT_EQ(student.window.events[student.window.Index(ENGINE_EVENT_USER_MUTE_AUDIO, 101, firstMute + 1)].value, 0);
 
     // Not playing the teacher here: no longer among the audible speakers of the student's reports.
     const std::pair<const char*, std::function<void(bool)>> remoteMutes[] = {
@@ -368,13 +402,48 @@ TEST(JanusChannelTest, TwoParticipantsSeeHearAndLoseEachOther)
         EXPECT_TRUE(WaitFor([&] { return student.window.LastRemoteVolume(101) > 100; }, 2000)) << mute.first;
     }
 
+    // The statistics of the last interval: the student sends its picture and receives the
+    // teacher's at the profile's size, and hears the teacher.
+    std::size_t statsFrom = student.window.events.size();
+    ASSERT_TRUE(WaitFor([&] { return student.window.Count(ENGINE_EVENT_REMOTE_VIDEO_STATS, 101, statsFrom) > 0; }, 5000));
+    const LessonEvent& remoteVideo =
+        student.window.events[student.window.Index(ENGINE_EVENT_REMOTE_VIDEO_STATS, 101, statsFrom)];
+    EXPECT_EQ(remoteVideo.width, 640);
+    EXPECT_EQ(remoteVideo.height, 360);
+    EXPECT_GT(remoteVideo.value, 20) << "kbit/s";
+    EXPECT_GT(remoteVideo.rate, 3) << "frames/s";
+    ASSERT_GE(student.window.Index(ENGINE_EVENT_LOCAL_VIDEO_STATS, 0, statsFrom), 0);
+    const LessonEvent& localVideo =
+        student.window.events[student.window.Index(ENGINE_EVENT_LOCAL_VIDEO_STATS, 0, statsFrom)];
+    EXPECT_GT(localVideo.value, 20) << "kbit/s";
+    EXPECT_GT(localVideo.rate, 3) << "frames/s";
+    ASSERT_GE(student.window.Index(ENGINE_EVENT_AUDIO_QUALITY, 101, statsFrom), 0);
+    int quality = student.window.events[student.window.Index(ENGINE_EVENT_AUDIO_QUALITY, 101, statsFrom)].value;
+    EXPECT_GE(quality, 1);
+    EXPECT_LT(quality, 6) << "audio down";
+
     // Leaving: the other is told the student went offline, having quit.
     ASSERT_EQ(student.engine->LeaveChannel(), 0);
     ASSERT_TRUE(WaitFor([&] { return teacher.window.Count(ENGINE_EVENT_USER_OFFLINE, 202) == 1; }, 5000));
     EXPECT_EQ(teacher.window.events[teacher.window.Index(ENGINE_EVENT_USER_OFFLINE, 202)].value, OFFLINE_QUIT);
     ASSERT_TRUE(WaitFor([&] { return student.window.Count(ENGINE_EVENT_LEAVE_CHANNEL) == 1; }, 2000));
+    // The leave's record tells what went through the call.
+    const EngineCallStats& call = student.window.events[student.window.Index(ENGINE_EVENT_LEAVE_CHANNEL)].call;
+    EXPECT_GT(call.txBytes, 50000u);
+    EXPECT_GT(call.rxBytes, 50000u);
+    EXPECT_EQ(call.userCount, 2u);
+    EXPECT_GT(call.duration, 2u);
 
-    for (const CLessonWindow* window : {&teacher.window, &student.window})
+    // Someone coming in finds the teacher's microphone off, after learning of the teacher.
+    teacher.MuteLocal(true);
+    Pump(500);
+    Participant late(303);
+    late.Join();
+    ASSERT_TRUE(WaitFor([&] { return late.window.Count(ENGINE_EVENT_USER_MUTE_AUDIO, 101) == 1; }, 5000));
+    EXPECT_EQ(late.window.events[late.window.Index(ENGINE_EVENT_USER_MUTE_AUDIO, 101)].value, 1);
+    EXPECT_LT(late.window.Index(ENGINE_EVENT_USER_JOINED, 101), late.window.Index(ENGINE_EVENT_USER_MUTE_AUDIO, 101));
+
+    for (const CLessonWindow* window : {&teacher.window, &student.window, &late.window})
     {
         for (const LessonEvent& event : window->events)
         {

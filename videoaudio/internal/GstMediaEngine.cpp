@@ -986,17 +986,18 @@ int CGstMediaEngine::LeaveChannel()
         return 0;
     }
     m_pChannelAudio.reset();
+    EngineCallStats stats{};
+    stats.userCount = 1;
     if (m_pTransport != nullptr)
     {
+        stats = m_pTransport->CallStats();
         // Its events stop now; the goodbye to the server goes on behind.
         m_pTransport->BeginLeaving();
         m_teardown.Hand(std::move(m_pTransport));
         m_pTransport.reset();
     }
-    EngineCallStats stats{};
     stats.duration = static_cast<std::uint32_t>(
         std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - m_channel.joinedAt).count());
-    stats.userCount = 1;
     m_channel = Channel();
     UpdateLocalVideo();
     Log("left channel");

@@ -16,6 +16,8 @@ namespace
 {
 
 const char* const VIDEOROOM = "janus.plugin.videoroom";
+// The engine's statistics interval.
+constexpr int STATS_INTERVAL_MS = 2000;
 
 std::mutex g_settingsMutex;
 bool g_bSettingsGiven = false;
@@ -24,6 +26,21 @@ MediaServerSettings g_settings;
 std::uint32_t ParticipantId(const QJsonValue& value)
 {
     return static_cast<std::uint32_t>(value.toDouble());
+}
+
+// A participant's display name in the room is its uid, and a word for its microphone being
+// off: the server tells everyone in the room of a display change, and a new-comer finds it in
+// the list of who is there.
+const QString AUDIO_OFF = QStringLiteral("audio-off");
+
+QString ParticipantDisplay(std::uint32_t uid, bool audioMuted)
+{
+    return QString::number(uid) + (audioMuted ? " " + AUDIO_OFF : QString());
+}
+
+bool DisplayAudioMuted(const QString& display)
+{
+    return display.split(' ', Qt::SkipEmptyParts).contains(AUDIO_OFF);
 }
 
 } // namespace
@@ -68,6 +85,7 @@ MediaServerSettings CurrentMediaServerSettings()
 CJanusChannel::CJanusChannel(JanusChannelSetup setup)
     : m_setup(std::move(setup))
     , m_joinedAt(std::chrono::steady_clock::now())
+    , m_stats(m_joinedAt)
 {
     // Peers' callbacks copy the post function: the gate goes with every copy.
     std::shared_ptr<PostGate> gate = m_pPostGate;
@@ -164,7 +182,7 @@ bool CJanusChannel::JoinRoom(std::string& error, int& errorCode, QJsonObject& jo
     QJsonObject join = Credentials(QJsonObject{{"request", "join"},
                                                {"ptype", "publisher"},
                                                {"id", static_cast<double>(m_setup.uid)},
-                                               {"display", QString::number(m_setup.uid)}});
+                                               {"display", Display()}});
     if (!m_pSession->Message(m_nPublisherHandle, join, nullptr, joined, nullptr, error))
     {
         // 433: not allowed in (pin or token).
@@ -236,17 +254,17 @@ CJanusChannel::ConnectResult CJanusChannel::Connect(bool rejoin)
     });
 
     // Who is there now; after a reconnection whoever went meanwhile is gone.
-    std::set<std::uint32_t> present;
+    std::map<std::uint32_t, QString> present;
     std::vector<std::uint32_t> publishers;
     for (const QJsonValue& each : joined.value("publishers").toArray())
     {
         std::uint32_t id = ParticipantId(each.toObject().value("id"));
-        present.insert(id);
+        present[id] = each.toObject().value("display").toString();
         publishers.push_back(id);
     }
     for (const QJsonValue& each : joined.value("attendees").toArray())
     {
-        present.insert(ParticipantId(each.toObject().value("id")));
+        present[ParticipantId(each.toObject().value("id"))] = each.toObject().value("display").toString();
     }
     std::set<std::uint32_t> known = m_participants;
     for (std::uint32_t id : known)
@@ -256,9 +274,10 @@ CJanusChannel::ConnectResult CJanusChannel::Connect(bool rejoin)
             LoseParticipant(id, OFFLINE_DROPPED);
         }
     }
-    for (std::uint32_t id : present)
+    for (const auto& each : present)
     {
-        SeeParticipant(id);
+        SeeParticipant(each.first);
+        SeeDisplay(each.first, each.second);
     }
     Publish();
     for (std::uint32_t id : publishers)
@@ -287,7 +306,7 @@ void CJanusChannel::Publish()
         if (peer->CreateOffer(offer, error))
         {
             jsep.insert("sdp", QString::fromStdString(offer));
-            QJsonObject publish{{"request", "publish"}, {"display", QString::number(m_setup.uid)}};
+            QJsonObject publish{{"request", "publish"}, {"display", Display()}};
             if (m_pSession->Message(m_nPublisherHandle, publish, &jsep, reply, &answer, error) &&
                 peer->SetRemoteAnswer(answer.value("sdp").toString().toStdString(), error))
             {
@@ -418,6 +437,7 @@ void CJanusChannel::SeeParticipant(std::uint32_t uid)
     {
         return;
     }
+    m_nOthers = static_cast<unsigned>(m_participants.size());
     int elapsed = Elapsed(m_joinedAt);
     m_setup.post([uid, elapsed](IMediaEngineEventHandler& handler) { handler.OnUserJoined(uid, elapsed); });
 }
@@ -426,10 +446,12 @@ void CJanusChannel::LoseParticipant(std::uint32_t uid, int reason)
 {
     Unsubscribe(uid);
     m_publishing.erase(uid);
+    m_audioMutedOf.erase(uid);
     if (m_participants.erase(uid) == 0)
     {
         return;
     }
+    m_nOthers = static_cast<unsigned>(m_participants.size());
     m_setup.post([uid, reason](IMediaEngineEventHandler& handler) { handler.OnUserOffline(uid, reason); });
 }
 
@@ -468,12 +490,21 @@ void CJanusChannel::OnEvent(unsigned generation, std::uint64_t sender, const QJs
     QJsonObject data = message.value("plugindata").toObject().value("data").toObject();
     if (data.contains("joining"))
     {
-        SeeParticipant(ParticipantId(data.value("joining").toObject().value("id")));
+        QJsonObject joining = data.value("joining").toObject();
+        SeeParticipant(ParticipantId(joining.value("id")));
+        SeeDisplay(ParticipantId(joining.value("id")), joining.value("display").toString());
+    }
+    if (data.value("display").isString() && data.value("id").isDouble())
+    {
+        // Someone's display changed.
+        SeeParticipant(ParticipantId(data.value("id")));
+        SeeDisplay(ParticipantId(data.value("id")), data.value("display").toString());
     }
     for (const QJsonValue& each : data.value("publishers").toArray())
     {
         std::uint32_t uid = ParticipantId(each.toObject().value("id"));
         SeeParticipant(uid);
+        SeeDisplay(uid, each.toObject().value("display").toString());
         m_publishing.insert(uid);
         Subscribe(uid);
     }
@@ -519,7 +550,7 @@ void CJanusChannel::Reconnect()
 void CJanusChannel::Disconnect(bool sayGoodbye)
 {
     ++m_nGeneration;
-    std::unique_ptr<CWebrtcPeer> publisher;
+    std::shared_ptr<CWebrtcPeer> publisher;
     std::map<std::uint32_t, Remote> remotes;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -544,43 +575,108 @@ void CJanusChannel::Disconnect(bool sayGoodbye)
 
 void CJanusChannel::Report()
 {
-    // Others' levels, loudest first, at the volume reports' interval (the local level is the
-    // engine's own report, uid 0).
+    // Others' levels at the volume reports' interval, the statistics every STATS_INTERVAL_MS.
+    auto nextStats = std::chrono::steady_clock::now() + std::chrono::milliseconds(STATS_INTERVAL_MS);
     for (;;)
     {
         int interval = m_setup.volumes != nullptr ? m_setup.volumes->intervalMs.load() : 0;
-        if (WaitLeaving(interval > 0 ? interval : 200))
+        if (WaitLeaving(interval > 0 ? std::min(interval, STATS_INTERVAL_MS) : 200))
         {
             return;
         }
-        if (interval <= 0)
+        if (std::chrono::steady_clock::now() >= nextStats)
         {
-            continue;
+            ReportStats();
+            nextStats = std::chrono::steady_clock::now() + std::chrono::milliseconds(STATS_INTERVAL_MS);
         }
-        std::vector<EngineSpeakerVolume> speakers;
+        if (interval > 0)
         {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            if (m_remotes.empty())
-            {
-                continue;
-            }
-            for (const auto& remote : m_remotes)
-            {
-                int volume = remote.second.volume->load();
-                if (volume > 0 && !RemoteMuted(remote.first))
-                {
-                    speakers.push_back({remote.first, static_cast<std::uint32_t>(volume)});
-                }
-            }
+            ReportVolumes();
         }
-        std::stable_sort(speakers.begin(), speakers.end(),
-                         [](const EngineSpeakerVolume& a, const EngineSpeakerVolume& b) { return a.volume > b.volume; });
-        int total = speakers.empty() ? 0 : static_cast<int>(speakers.front().volume);
-        m_setup.post([speakers, total](IMediaEngineEventHandler& handler) {
-            handler.OnAudioVolumeIndication(speakers.empty() ? nullptr : speakers.data(),
-                                            static_cast<unsigned int>(speakers.size()), total);
-        });
     }
+}
+
+void CJanusChannel::ReportVolumes()
+{
+    // Loudest first; the local level is the engine's own report, uid 0.
+    std::vector<EngineSpeakerVolume> speakers;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_remotes.empty())
+        {
+            return;
+        }
+        for (const auto& remote : m_remotes)
+        {
+            int volume = remote.second.volume->load();
+            if (volume > 0 && !RemoteMuted(remote.first))
+            {
+                speakers.push_back({remote.first, static_cast<std::uint32_t>(volume)});
+            }
+        }
+    }
+    std::stable_sort(speakers.begin(), speakers.end(),
+                     [](const EngineSpeakerVolume& a, const EngineSpeakerVolume& b) { return a.volume > b.volume; });
+    int total = speakers.empty() ? 0 : static_cast<int>(speakers.front().volume);
+    m_setup.post([speakers, total](IMediaEngineEventHandler& handler) {
+        handler.OnAudioVolumeIndication(speakers.empty() ? nullptr : speakers.data(),
+                                        static_cast<unsigned int>(speakers.size()), total);
+    });
+}
+
+void CJanusChannel::ReportStats()
+{
+    // The peers are read outside the lock: reading waits for webrtcbin.
+    std::shared_ptr<CWebrtcPeer> publisher;
+    std::map<std::uint32_t, std::shared_ptr<CWebrtcPeer>> remotes;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        publisher = m_pPublisher;
+        for (const auto& remote : m_remotes)
+        {
+            remotes[remote.first] = remote.second.peer;
+        }
+    }
+    WebrtcTraffic sent;
+    bool sending = publisher != nullptr && publisher->ReadTraffic(sent);
+    std::map<std::uint32_t, WebrtcTraffic> received;
+    for (const auto& remote : remotes)
+    {
+        WebrtcTraffic traffic;
+        if (remote.second->ReadTraffic(traffic))
+        {
+            received[remote.first] = traffic;
+        }
+    }
+    publisher.reset();
+    remotes.clear();
+    ChannelReports reports;
+    {
+        std::lock_guard<std::mutex> lock(m_statsMutex);
+        reports = m_stats.Add(std::chrono::steady_clock::now(), sending ? &sent : nullptr, received,
+                              1 + m_nOthers.load());
+    }
+    m_setup.post([reports](IMediaEngineEventHandler& handler) {
+        handler.OnRtcStats(reports.call);
+        if (reports.hasLocalVideo)
+        {
+            handler.OnLocalVideoStats(reports.localVideo);
+        }
+        for (const EngineRemoteVideoStats& video : reports.remoteVideo)
+        {
+            handler.OnRemoteVideoStats(video);
+        }
+        for (const RemoteAudioQuality& audio : reports.audioQuality)
+        {
+            handler.OnAudioQuality(audio.uid, audio.quality, audio.delay, audio.lost);
+        }
+    });
+}
+
+EngineCallStats CJanusChannel::CallStats() const
+{
+    std::lock_guard<std::mutex> lock(m_statsMutex);
+    return m_stats.Totals(std::chrono::steady_clock::now());
 }
 
 bool CJanusChannel::PlaybackMuted(std::uint32_t uid) const
@@ -612,6 +708,46 @@ void CJanusChannel::SetLocalAudioMuted(bool muted)
     if (m_pPublisher != nullptr)
     {
         m_pPublisher->SetSendingAudioMuted(muted);
+    }
+    m_pWorker->Post([this] { AnnounceDisplay(); });
+}
+
+QString CJanusChannel::Display() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return ParticipantDisplay(m_setup.uid, m_setup.localAudioMuted);
+}
+
+void CJanusChannel::AnnounceDisplay()
+{
+    // Not in the room: the next join carries it.
+    if (m_bLeaving.load() || m_pSession == nullptr || !m_bJoined)
+    {
+        return;
+    }
+    QJsonObject reply;
+    std::string error;
+    if (!m_pSession->Message(m_nPublisherHandle, QJsonObject{{"request", "configure"}, {"display", Display()}},
+                             nullptr, reply, nullptr, error))
+    {
+        Log("telling the room of the microphone failed: " + error);
+    }
+}
+
+void CJanusChannel::SeeDisplay(std::uint32_t uid, const QString& display)
+{
+    if (uid == m_setup.uid || display.isEmpty())
+    {
+        return;
+    }
+    bool muted = DisplayAudioMuted(display);
+    auto known = m_audioMutedOf.find(uid);
+    // Someone first seen speaking is the usual case: no notice for it.
+    bool changed = known != m_audioMutedOf.end() ? known->second != muted : muted;
+    m_audioMutedOf[uid] = muted;
+    if (changed)
+    {
+        m_setup.post([uid, muted](IMediaEngineEventHandler& handler) { handler.OnUserMuteAudio(uid, muted); });
     }
 }
 

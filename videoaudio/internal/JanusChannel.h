@@ -9,6 +9,7 @@
 // Signalling runs on a worker of the channel; the engine calls in from the GUI thread and never
 // waits for the server. Events go out through the engine's post function.
 
+#include "ChannelStats.h"
 #include "GstMediaEngine.h"
 #include "JanusSettings.h"
 #include "MediaEngine.h"
@@ -85,12 +86,15 @@ public:
     void SetLocalAudioMuted(bool muted);
     void SetRemoteAudioMuted(std::uint32_t uid, bool muted);
     void SetAllRemoteAudioMuted(bool muted);
+    // The call so far, for the leave's report.
+    EngineCallStats CallStats() const;
 
 private:
     struct Remote
     {
         std::uint64_t handle = 0;
-        std::unique_ptr<CWebrtcPeer> peer;
+        // Shared with the statistics reader while it reads.
+        std::shared_ptr<CWebrtcPeer> peer;
         std::shared_ptr<std::atomic<int>> volume = std::make_shared<std::atomic<int>>(0);
     };
 
@@ -111,12 +115,19 @@ private:
     void OnEvent(unsigned generation, std::uint64_t sender, const QJsonObject& message);
     void OnLost(unsigned generation, const std::string& reason);
     void SeeParticipant(std::uint32_t uid);
+    // What a participant's display says of its microphone; a change is told.
+    void SeeDisplay(std::uint32_t uid, const QString& display);
+    // Tells the room the local display (the microphone's state) anew.
+    void AnnounceDisplay();
+    QString Display() const;
     void LoseParticipant(std::uint32_t uid, int reason);
     void Disconnect(bool sayGoodbye);
     void Reconnect();
     // Waits up to ms unless the channel is being left; true when it is.
     bool WaitLeaving(int ms);
     void Report();
+    void ReportVolumes();
+    void ReportStats();
     bool RemoteMuted(std::uint32_t uid) const;
     // Muted, or this channel plays nobody.
     bool PlaybackMuted(std::uint32_t uid) const;
@@ -144,12 +155,18 @@ private:
     unsigned m_nGeneration = 0;
     std::set<std::uint32_t> m_participants;
     std::set<std::uint32_t> m_publishing;
+    std::map<std::uint32_t, bool> m_audioMutedOf;
     bool m_bJoined = false;
 
     // Shared with the engine's calls and the reporter; under m_mutex.
     mutable std::mutex m_mutex;
-    std::unique_ptr<CWebrtcPeer> m_pPublisher;
+    std::shared_ptr<CWebrtcPeer> m_pPublisher;
     std::map<std::uint32_t, Remote> m_remotes;
+    // Participants known besides the local user, for the call statistics.
+    std::atomic<unsigned> m_nOthers{0};
+
+    mutable std::mutex m_statsMutex;
+    CChannelStats m_stats;
 
     std::thread m_reporter;
     // Last: its tasks use everything above, and it finishes them before the rest goes.

@@ -17,7 +17,11 @@ namespace
 
 constexpr int VIDEO_PAYLOAD = 96;
 constexpr int AUDIO_PAYLOAD = 111;
+constexpr int VIDEO_CLOCK_RATE = 90000;
+constexpr int AUDIO_CLOCK_RATE = 48000;
 constexpr int NEGOTIATION_TIMEOUT_MS = 5000;
+// Statistics are read while the channel may be going: never wait long for them.
+constexpr int STATS_TIMEOUT_MS = 500;
 
 // A promise's reply waited for at most timeoutMs; the waiting side may give up before webrtcbin
 // answers, so the state lives as long as either needs it.
@@ -42,11 +46,11 @@ GstPromise* NewPromise(std::shared_ptr<PromiseState>& state)
         [](gpointer data) { delete static_cast<std::shared_ptr<PromiseState>*>(data); });
 }
 
-bool WaitPromise(const std::shared_ptr<PromiseState>& state, GstPromise* promise)
+bool WaitPromise(const std::shared_ptr<PromiseState>& state, GstPromise* promise,
+                 int timeoutMs = NEGOTIATION_TIMEOUT_MS)
 {
     std::unique_lock<std::mutex> lock(state->mutex);
-    bool done = state->changed.wait_for(lock, std::chrono::milliseconds(NEGOTIATION_TIMEOUT_MS),
-                                        [&] { return state->done; });
+    bool done = state->changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return state->done; });
     return done && gst_promise_wait(promise) == GST_PROMISE_RESULT_REPLIED;
 }
 
@@ -129,6 +133,79 @@ void OnFirstBuffer(GstElement* element, const char* padName, std::atomic<bool>& 
         },
         new Probe{&flag, once}, [](gpointer data) { delete static_cast<Probe*>(data); });
     gst_object_unref(pad);
+}
+
+// Counts the buffers through the pad for as long as the element lives.
+void CountBuffers(GstElement* element, const char* padName, std::atomic<std::uint64_t>& count)
+{
+    GstPad* pad = gst_element_get_static_pad(element, padName);
+    if (pad == nullptr)
+    {
+        return;
+    }
+    gst_pad_add_probe(
+        pad, GST_PAD_PROBE_TYPE_BUFFER,
+        [](GstPad*, GstPadProbeInfo*, gpointer data) -> GstPadProbeReturn {
+            ++*static_cast<std::atomic<std::uint64_t>*>(data);
+            return GST_PAD_PROBE_OK;
+        },
+        &count, nullptr);
+    gst_object_unref(pad);
+}
+
+// Adds one RTP stream's statistics (a field of webrtcbin's report) to the traffic. A bundled
+// stream's "kind" may name the wrong medium; its clock rate tells them apart.
+gboolean AddRtpStats(GQuark, const GValue* value, gpointer data)
+{
+    if (!GST_VALUE_HOLDS_STRUCTURE(value))
+    {
+        return TRUE;
+    }
+    const GstStructure* stats = gst_value_get_structure(value);
+    GstWebRTCStatsType type = GST_WEBRTC_STATS_CODEC;
+    const GstStructure* source = nullptr;
+    if (!gst_structure_get(stats, "type", GST_TYPE_WEBRTC_STATS_TYPE, &type, nullptr) ||
+        (type != GST_WEBRTC_STATS_INBOUND_RTP && type != GST_WEBRTC_STATS_OUTBOUND_RTP))
+    {
+        return TRUE;
+    }
+    const GValue* sourceValue = gst_structure_get_value(stats, "gst-rtpsource-stats");
+    if (sourceValue != nullptr && GST_VALUE_HOLDS_STRUCTURE(sourceValue))
+    {
+        source = gst_value_get_structure(sourceValue);
+    }
+    int clockRate = -1;
+    if (source == nullptr || !gst_structure_get_int(source, "clock-rate", &clockRate) ||
+        (clockRate != AUDIO_CLOCK_RATE && clockRate != VIDEO_CLOCK_RATE))
+    {
+        return TRUE; // nothing has come through it yet
+    }
+    auto& traffic = *static_cast<WebrtcTraffic*>(data);
+    bool audio = clockRate == AUDIO_CLOCK_RATE;
+    bool inbound = type == GST_WEBRTC_STATS_INBOUND_RTP;
+    guint64 bytes = 0;
+    gst_structure_get_uint64(stats, inbound ? "bytes-received" : "bytes-sent", &bytes);
+    (audio ? traffic.audioBytes : traffic.videoBytes) += bytes;
+    if (audio)
+    {
+        guint64 packets = 0;
+        gst_structure_get_uint64(stats, inbound ? "packets-received" : "packets-sent", &packets);
+        traffic.audioPackets += packets;
+    }
+    if (inbound)
+    {
+        gint64 lost = 0;
+        double jitter = 0;
+        if (audio && gst_structure_get_int64(stats, "packets-lost", &lost) && lost > 0)
+        {
+            traffic.audioPacketsLost += static_cast<std::uint64_t>(lost);
+        }
+        if (gst_structure_get_double(stats, "jitter", &jitter) && jitter > 0)
+        {
+            (audio ? traffic.audioJitterMs : traffic.videoJitterMs) = jitter * 1000.0;
+        }
+    }
+    return TRUE;
 }
 
 bool AddAndLink(GstElement* bin, GstPad* from, std::initializer_list<GstElement*> chain)
@@ -340,7 +417,7 @@ std::unique_ptr<CWebrtcPeer> CWebrtcPeer::MakePublisher(const WebrtcLocalMedia& 
     guint audioSsrc = g_random_int();
     SetCaps(audioCaps, gst_caps_new_simple("application/x-rtp", "media", G_TYPE_STRING, "audio", "encoding-name",
                                            G_TYPE_STRING, "OPUS", "payload", G_TYPE_INT, AUDIO_PAYLOAD, "clock-rate",
-                                           G_TYPE_INT, 48000, "encoding-params", G_TYPE_STRING, "2", "ssrc",
+                                           G_TYPE_INT, AUDIO_CLOCK_RATE, "encoding-params", G_TYPE_STRING, "2", "ssrc",
                                            G_TYPE_UINT, audioSsrc, nullptr));
     g_object_set(audioPay, "pt", AUDIO_PAYLOAD, "ssrc", audioSsrc, nullptr);
 
@@ -386,11 +463,14 @@ std::unique_ptr<CWebrtcPeer> CWebrtcPeer::MakePublisher(const WebrtcLocalMedia& 
         // Real time: no frames held back for look-ahead, a key frame every two seconds.
         g_object_set(vp8, "deadline", gint64(1), "lag-in-frames", 0, "cpu-used", 8, "target-bitrate", 500000,
                      "keyframe-max-dist", media.frameRate * 2, "end-usage", 1, nullptr);
+        CountBuffers(vp8, "src", peer->m_nVideoFrames);
+        peer->m_nSentWidth = media.width;
+        peer->m_nSentHeight = media.height;
         guint videoSsrc = g_random_int();
         g_object_set(videoPay, "pt", VIDEO_PAYLOAD, "picture-id-mode", 2, "ssrc", videoSsrc, nullptr);
         SetCaps(videoCaps, gst_caps_new_simple("application/x-rtp", "media", G_TYPE_STRING, "video", "encoding-name",
                                                G_TYPE_STRING, "VP8", "payload", G_TYPE_INT, VIDEO_PAYLOAD,
-                                               "clock-rate", G_TYPE_INT, 90000, "ssrc", G_TYPE_UINT, videoSsrc,
+                                               "clock-rate", G_TYPE_INT, VIDEO_CLOCK_RATE, "ssrc", G_TYPE_UINT, videoSsrc,
                                                // Key frame requests (a subscriber joining, a picture
                                                // lost) reach the encoder, rather than every new
                                                // subscriber waiting for the next regular key frame.
@@ -570,6 +650,32 @@ void CWebrtcPeer::SetPlaybackMuted(bool muted)
     }
 }
 
+bool CWebrtcPeer::ReadTraffic(WebrtcTraffic& traffic)
+{
+    traffic = WebrtcTraffic();
+    std::shared_ptr<PromiseState> state;
+    GstPromise* promise = NewPromise(state);
+    g_signal_emit_by_name(m_pWebrtc, "get-stats", nullptr, promise);
+    bool done = WaitPromise(state, promise, STATS_TIMEOUT_MS);
+    const GstStructure* reply = done ? gst_promise_get_reply(promise) : nullptr;
+    if (reply != nullptr)
+    {
+        gst_structure_foreach(reply, AddRtpStats, &traffic);
+    }
+    gst_promise_unref(promise);
+    traffic.videoFrames = m_nVideoFrames.load();
+    traffic.width = m_nSentWidth;
+    traffic.height = m_nSentHeight;
+    std::lock_guard<std::mutex> lock(m_branchMutex);
+    if (m_pVideoDecoder != nullptr)
+    {
+        GstPad* src = gst_element_get_static_pad(m_pVideoDecoder, "src");
+        PadSize(src, traffic.width, traffic.height);
+        gst_object_unref(src);
+    }
+    return reply != nullptr;
+}
+
 void CWebrtcPeer::OnPadAdded(GstPad* pad)
 {
     if (GST_PAD_DIRECTION(pad) != GST_PAD_SRC)
@@ -643,6 +749,8 @@ bool CWebrtcPeer::AddVideoBranch(GstPad* pad)
     if (decode != nullptr)
     {
         OnFirstBuffer(decode, "src", m_bFirstDecoded, m_callbacks.firstFrameDecoded);
+        CountBuffers(decode, "src", m_nVideoFrames);
+        m_pVideoDecoder = decode;
     }
     return AddAndLink(m_pPipeline->Element(), pad, {depay, decode, convert, m_pVideoQueue, m_pVideoSink});
 }

@@ -57,6 +57,20 @@ struct WebrtcRemoteCallbacks
     std::function<void(double rmsDb)> level;
 };
 
+// What has gone through a peer since it started; the counters only grow.
+struct WebrtcTraffic
+{
+    std::uint64_t audioBytes = 0; // sent by a publisher, received by a subscriber
+    std::uint64_t videoBytes = 0;
+    std::uint64_t audioPackets = 0;
+    std::uint64_t audioPacketsLost = 0; // received side only
+    double audioJitterMs = 0;           // received side only
+    double videoJitterMs = 0;
+    std::uint64_t videoFrames = 0; // encoded by a publisher, decoded by a subscriber
+    int width = 0;                 // of the video now
+    int height = 0;
+};
+
 class CWebrtcPeer
 {
 public:
@@ -83,6 +97,9 @@ public:
     void SetPlaybackMuted(bool muted);
     // Subscriber: the window the video is drawn into; 0 = not drawn.
     void SetWindow(WindowHandle window);
+    // The counters so far; false when webrtcbin gave none in time. Blocks briefly: not for the
+    // GUI thread.
+    bool ReadTraffic(WebrtcTraffic& traffic);
 
 private:
     CWebrtcPeer();
@@ -111,6 +128,10 @@ private:
     GstElement* m_pVideoSink = nullptr;
     GstElement* m_pPlaybackVolume = nullptr;
     bool m_bPlaybackMuted = false;
+    std::atomic<std::uint64_t> m_nVideoFrames{0};
+    int m_nSentWidth = 0;
+    int m_nSentHeight = 0;
+    GstElement* m_pVideoDecoder = nullptr;
     std::atomic<bool> m_bFirstDecoded{false};
     std::atomic<bool> m_bFirstShown{false};
 

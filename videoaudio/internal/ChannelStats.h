@@ -1,0 +1,78 @@
+#pragma once
+
+// The channel's statistics. Every interval the peers' counters, read afresh, become that
+// interval's reports: the local video's, each remote's video and audio quality, and the call's.
+// The call's totals so far go with the leave. A peer made anew (a reconnection) starts its
+// counters from zero; that is counted as a fresh start, never as a loss.
+
+#include "EngineEvent.h"
+#include "Platform.h"
+#include "WebrtcPeer.h"
+
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <vector>
+
+namespace vtVideoAudio
+{
+
+// Audio quality values of event 0x604.
+enum AudioQualityValue
+{
+    AUDIO_QUALITY_EXCELLENT = 1,
+    AUDIO_QUALITY_GOOD = 2,
+    AUDIO_QUALITY_POOR = 3,
+    AUDIO_QUALITY_BAD = 4,
+    AUDIO_QUALITY_VERY_BAD = 5,
+    AUDIO_QUALITY_DOWN = 6,
+};
+
+// One interval's audio quality from its packets received and lost and the jitter.
+int AudioQuality(std::uint64_t packets, std::uint64_t lost, double jitterMs);
+
+struct RemoteAudioQuality
+{
+    std::uint32_t uid = 0;
+    int quality = AUDIO_QUALITY_DOWN;
+    std::uint16_t delay = 0; // ms
+    std::uint16_t lost = 0;  // packets in the interval
+};
+
+struct ChannelReports
+{
+    bool hasLocalVideo = false;
+    EngineLocalVideoStats localVideo{};
+    std::vector<EngineRemoteVideoStats> remoteVideo;
+    std::vector<RemoteAudioQuality> audioQuality;
+    EngineCallStats call{};
+};
+
+class CChannelStats
+{
+public:
+    using Clock = std::chrono::steady_clock;
+
+    explicit CChannelStats(Clock::time_point joinedAt);
+
+    // The counters read at `now`: the publisher's (null while not publishing) and each received
+    // participant's; userCount counts the local user too.
+    ChannelReports Add(Clock::time_point now, const WebrtcTraffic* sent,
+                       const std::map<std::uint32_t, WebrtcTraffic>& received, std::uint32_t userCount,
+                       const Platform::CpuTimes& cpu = Platform::ReadCpuTimes());
+
+    // The call so far as the leave reports it: duration up to `now`, the last interval's rates.
+    EngineCallStats Totals(Clock::time_point now) const;
+
+private:
+    Clock::time_point m_joinedAt;
+    Clock::time_point m_lastAt;
+    WebrtcTraffic m_sent;
+    std::map<std::uint32_t, WebrtcTraffic> m_received;
+    std::uint64_t m_nTxBytes = 0;
+    std::uint64_t m_nRxBytes = 0;
+    Platform::CpuTimes m_cpu;
+    EngineCallStats m_last{};
+};
+
+} // namespace vtVideoAudio
