@@ -165,11 +165,14 @@ walk_lesson() {
   wait_for_log 'onClose argc:1' 30
   sleep 1.5
   shot lesson-end-notice
-  # The notice's OK button, in the lesson window's own coordinates.
-  xdotool mousemove --window "$lesson_window" 720 445 click 1
-  for _ in $(seq 1 100); do
-    xdotool search --onlyvisible --name 'Vantor教室' >/dev/null 2>&1 || break
-    sleep 0.1
+  # The notice's OK button, in the lesson window's own coordinates; pressed again while the
+  # window stays, since a busy machine may show the notice after the first press.
+  for _ in 1 2 3; do
+    xdotool mousemove --window "$lesson_window" 720 445 click 1 2>/dev/null || true
+    for _ in $(seq 1 40); do
+      xdotool search --onlyvisible --name 'Vantor教室' >/dev/null 2>&1 || break 2
+      sleep 0.1
+    done
   done
   if xdotool search --onlyvisible --name 'Vantor教室' >/dev/null 2>&1; then
     echo "walk: the lesson window stayed after the end notice" >&2
