@@ -4,10 +4,9 @@
 #include "JanusServer.h"
 #include "ServiceErrors.h"
 #include "ServiceLog.h"
+#include "TiedChild.h"
 
 #include <fcntl.h>
-#include <signal.h>
-#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -32,32 +31,6 @@ uint64_t RandomRoomId()
     return id == 0 ? 1 : id;
 }
 
-std::vector<char*> Pointers(std::vector<std::string>& texts)
-{
-    std::vector<char*> pointers;
-    for (std::string& text : texts)
-    {
-        pointers.push_back(text.data());
-    }
-    pointers.push_back(nullptr);
-    return pointers;
-}
-
-// Waits for the program to end, kills it after the grace time.
-void Reap(pid_t pid)
-{
-    int status = 0;
-    for (int waited = 0; waited < kTeacherGraceMs; waited += 50)
-    {
-        if (waitpid(pid, &status, WNOHANG) != 0)
-        {
-            return;
-        }
-        usleep(50 * 1000);
-    }
-    kill(pid, SIGKILL);
-    waitpid(pid, &status, 0);
-}
 } // namespace
 
 CMediaRooms::CMediaRooms(CLessonStore& store, SMediaServer server)
@@ -224,8 +197,6 @@ void CMediaRooms::StartScripted(const std::string& classroomId, SRoom& room, int
     env.push_back("QUILLON_MEDIA_PIN=" + room.sPin);
     env.push_back("QUILLON_MEDIA_TOKEN=" + room.tokens[nUid]);
     env.push_back("QUILLON_MEDIA_ICE_ADDRESS=" + m_server.sIceAddress);
-    std::vector<char*> argv = Pointers(args);
-    std::vector<char*> envp = Pointers(env);
 
     const std::string logName =
         (nUid == room.nTeacherId ? "teacher-" : "classmate-" + std::to_string(nUid) + "-") + classroomId + ".log";
@@ -242,26 +213,7 @@ void CMediaRooms::StartScripted(const std::string& classroomId, SRoom& room, int
         scripted.nPid = 0;
         return;
     }
-    const pid_t parent = getpid();
-    const pid_t pid = fork();
-    if (pid == 0)
-    {
-        // Only async-signal-safe calls until exec. The service blocks its stop signals; the
-        // program must get them.
-        sigset_t none;
-        sigemptyset(&none);
-        sigprocmask(SIG_SETMASK, &none, nullptr);
-        prctl(PR_SET_PDEATHSIG, SIGTERM);
-        if (getppid() != parent)
-        {
-            _exit(127);
-        }
-        dup2(input[0], STDIN_FILENO);
-        dup2(out, STDOUT_FILENO);
-        dup2(out, STDERR_FILENO);
-        execve(argv[0], argv.data(), envp.data());
-        _exit(127);
-    }
+    const pid_t pid = quillon::StartTiedChild(args, input[0], out, &env);
     close(out);
     close(input[0]);
     if (pid < 0)
@@ -280,9 +232,8 @@ void CMediaRooms::EndScripted(SScripted& scripted)
 {
     if (scripted.nPid > 0)
     {
-        kill(scripted.nPid, SIGTERM);
         close(scripted.nInput);
-        Reap(scripted.nPid);
+        quillon::EndTiedChild(scripted.nPid, kTeacherGraceMs);
     }
     scripted.nPid = 0;
     scripted.nInput = -1;

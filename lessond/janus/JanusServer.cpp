@@ -1,5 +1,7 @@
 #include "JanusServer.h"
 
+#include "TiedChild.h"
+
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <ifaddrs.h>
@@ -7,9 +9,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sched.h>
-#include <signal.h>
 #include <spawn.h>
-#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -37,23 +37,11 @@ const char* const JANUS_LIB_FOLDER = "/usr/lib/x86_64-linux-gnu/janus";
 const char* const MEDIA_VETH = "qmedia0";
 const char* const MEDIA_VETH_PEER = "qmedia1";
 
-// The argument vector of exec: the texts, then null.
-std::vector<char*> Argv(const std::vector<std::string>& args)
-{
-    std::vector<char*> argv;
-    for (const std::string& arg : args)
-    {
-        argv.push_back(const_cast<char*>(arg.c_str()));
-    }
-    argv.push_back(nullptr);
-    return argv;
-}
-
 // Starts a program with an argument list (no shell), its output appended to `output`; -1 when it
 // could not be started.
 pid_t Spawn(const std::vector<std::string>& args, const char* output, int outputFlags = O_APPEND)
 {
-    std::vector<char*> argv = Argv(args);
+    std::vector<char*> argv = ExecArgv(args);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
@@ -69,29 +57,9 @@ pid_t Spawn(const std::vector<std::string>& args, const char* output, int output
 // so an owner that crashes or is killed never leaves it running.
 pid_t SpawnTied(const std::vector<std::string>& args, const char* output, int outputFlags)
 {
-    std::vector<char*> argv = Argv(args);
     int input = open("/dev/null", O_RDONLY | O_CLOEXEC);
     int out = open(output, O_WRONLY | O_CREAT | O_CLOEXEC | outputFlags, 0600);
-    pid_t parent = getpid();
-    pid_t pid = (input >= 0 && out >= 0) ? fork() : -1;
-    if (pid == 0)
-    {
-        // Only async-signal-safe calls until exec. The starter may block its stop signals (a
-        // service waiting for them on a thread of its own); the server must get them.
-        sigset_t none;
-        sigemptyset(&none);
-        sigprocmask(SIG_SETMASK, &none, nullptr);
-        prctl(PR_SET_PDEATHSIG, SIGTERM);
-        if (getppid() != parent)
-        {
-            _exit(127);
-        }
-        dup2(input, STDIN_FILENO);
-        dup2(out, STDOUT_FILENO);
-        dup2(out, STDERR_FILENO);
-        execvp(argv[0], argv.data());
-        _exit(127);
-    }
+    pid_t pid = (input >= 0 && out >= 0) ? StartTiedChild(args, input, out) : -1;
     for (int fd : {input, out})
     {
         if (fd >= 0)
@@ -506,19 +474,7 @@ void CJanusServer::Stop()
     {
         return;
     }
-    kill(m_pid, SIGTERM);
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    int status = 0;
-    while (waitpid(m_pid, &status, WNOHANG) == 0)
-    {
-        if (std::chrono::steady_clock::now() > deadline)
-        {
-            kill(m_pid, SIGKILL);
-            waitpid(m_pid, &status, 0);
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    EndTiedChild(m_pid, 5000);
     m_pid = -1;
 }
 

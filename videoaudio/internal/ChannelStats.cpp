@@ -119,14 +119,14 @@ ChannelReports CChannelStats::Add(Clock::time_point now, const WebrtcTraffic* se
                                                           static_cast<std::uint16_t>(std::min<std::uint64_t>(lost, 65535))});
         if (now.width > 0)
         {
-            EngineRemoteVideoStats video{};
-            video.uid = each.first;
-            video.delay = static_cast<std::int32_t>(std::lround(now.videoJitterMs));
-            video.width = now.width;
-            video.height = now.height;
-            video.receivedBitrate = static_cast<std::int32_t>(KBitRate(Grown(now.videoBytes, before.videoBytes), ms));
-            video.receivedFrameRate = FrameRate(Grown(now.videoFrames, before.videoFrames), ms);
-            reports.remoteVideo.push_back(video);
+            EngineRemoteVideoStats remote{};
+            remote.uid = each.first;
+            remote.delay = static_cast<std::int32_t>(std::lround(now.videoJitterMs));
+            remote.width = now.width;
+            remote.height = now.height;
+            remote.receivedBitrate = static_cast<std::int32_t>(KBitRate(video, ms));
+            remote.receivedFrameRate = FrameRate(Grown(now.videoFrames, before.videoFrames), ms);
+            reports.remoteVideo.push_back(remote);
         }
         stillReceived[each.first] = now;
     }

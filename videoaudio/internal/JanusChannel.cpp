@@ -648,8 +648,6 @@ void CJanusChannel::ReportStats()
             received[remote.first] = traffic;
         }
     }
-    publisher.reset();
-    remotes.clear();
     ChannelReports reports;
     {
         std::lock_guard<std::mutex> lock(m_statsMutex);
