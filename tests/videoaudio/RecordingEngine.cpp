@@ -359,6 +359,11 @@ int CRecordingEngine::StartEchoTest()
     return result;
 }
 
+void CRecordingEngine::Shutdown()
+{
+    Record("Shutdown");
+}
+
 int CRecordingEngine::StopEchoTest()
 {
     Record("StopEchoTest");

@@ -54,6 +54,7 @@ public:
     int StopPreview() override;
     int StartEchoTest() override;
     int StopEchoTest() override;
+    void Shutdown() override;
 
 private:
     std::vector<std::string> m_calls;

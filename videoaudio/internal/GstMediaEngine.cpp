@@ -445,6 +445,15 @@ CGstMediaEngine::CGstMediaEngine(const GstMediaEngineOptions& options)
 
 CGstMediaEngine::~CGstMediaEngine()
 {
+    Shutdown();
+}
+
+void CGstMediaEngine::Shutdown()
+{
+    if (m_bShutDown.exchange(true))
+    {
+        return;
+    }
     // Whatever posts to the engine thread goes first; the thread then runs what is left and ends
     // while every member its tasks use is still there.
     m_pTransport.reset();
@@ -458,6 +467,7 @@ CGstMediaEngine::~CGstMediaEngine()
     m_pChannelAudio.reset();
     m_pLocalVideo.reset();
     m_thread.Stop();
+    Log("shut down");
     std::lock_guard<std::mutex> lock(m_logMutex);
     if (m_pLogFile != nullptr)
     {

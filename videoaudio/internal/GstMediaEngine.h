@@ -117,6 +117,7 @@ public:
     int StopPreview() override;
     int StartEchoTest() override;
     int StopEchoTest() override;
+    void Shutdown() override;
 
     // Device managers' and parameter channel's side (GUI thread).
     std::vector<MediaDevice> ListDevices(MediaDeviceKind kind);
@@ -218,6 +219,7 @@ private:
 
     std::mutex m_logMutex;
     FILE* m_pLogFile = nullptr;
+    std::atomic<bool> m_bShutDown{false};
 
     // The channel's transport while inside with a media server; gone before everything it uses.
     bool m_bMediaServerGiven = false;

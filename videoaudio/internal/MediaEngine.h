@@ -167,6 +167,9 @@ public:
     virtual int StopPreview() = 0;
     virtual int StartEchoTest() = 0;
     virtual int StopEchoTest() = 0;
+    // Ends the channel, the tests and the pictures and stops the engine's own threads, so that
+    // none of them still runs while the process ends. Called as the application object goes.
+    virtual void Shutdown() = 0;
 
 protected:
     // The engine is never released.

@@ -4,6 +4,7 @@
 #include "EngineText.h"
 #include "Log.h"
 
+#include <QCoreApplication>
 #include <QSettings>
 #include <QString>
 
@@ -56,6 +57,14 @@ IMediaEngine* MediaEngine()
     if (g_pEngine == nullptr && g_pFactory != nullptr)
     {
         g_pEngine = g_pFactory();
+        // The engine is never released, but its pipelines and threads must not outlive the
+        // windows they draw into, nor run on while the process ends.
+        qAddPostRoutine([] {
+            if (g_pEngine != nullptr)
+            {
+                g_pEngine->Shutdown();
+            }
+        });
     }
     return g_pEngine;
 }
