@@ -5,14 +5,14 @@
 #include "ClassWindowHost.h"
 #include "TrophyWidget.h"
 #include "VideoView.h"
-#include "internal/ClassJson.h"
+#include "internal/ClassBridge.h"
+#include "internal/TileBoard.h"
 
 #include "ArchiveExtract.h"
 #include "ClassManager.h"
 #include "CommonAPI.h"
 #include "ConfigManager.h"
 #include "EngineEvent.h"
-#include "JanusSettings.h"
 #include "LogQt.h"
 #include "VideoAudio.h"
 #include "vtHttps.h"
@@ -23,29 +23,15 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMetaObject>
-#include <QMutexLocker>
 #include <QScreen>
 #include <QSettings>
 #include <QSysInfo>
 #include <QWindow>
-#include <QtConcurrent/QtConcurrentRun>
-
-#include <json/reader.h>
-#include <json/value.h>
-#include <json/writer.h>
 
 #include <cstdlib>
 
 namespace
 {
-
-using ClassJson::BoolOf;
-using ClassJson::FlagOf;
-using ClassJson::IntOf;
-using ClassJson::Member;
-using ClassJson::ParseJson;
-using ClassJson::RectOf;
-using ClassJson::TextOf;
 
 constexpr int kWindowWidth = 1440;
 constexpr int kWindowHeight = 810;
@@ -66,13 +52,6 @@ private:
     CClassManager* m_pManager;
 };
 
-bool IsIntegerArgument(const QVariant& v)
-{
-    const int type = v.userType();
-    return type == QMetaType::Int || type == QMetaType::LongLong || type == QMetaType::UInt
-           || type == QMetaType::ULongLong;
-}
-
 bool ReadDevelopMode()
 {
     const QString path = QCoreApplication::applicationDirPath() + QStringLiteral("/config/interface.ini");
@@ -89,25 +68,6 @@ bool ReadDevelopMode()
 QString VersionText()
 {
     return QSysInfo::productVersion();
-}
-
-// The media server that the class information names (lessons with live video and sound); the own
-// tile's join uses it. Without it the channel keeps what the settings give.
-void UseMediaServerOf(const Json::Value& info)
-{
-    const Json::Value& media = Member(info, "mediaServer");
-    const Json::Value& room = Member(media, "room");
-    if (!media.isObject() || !room.isUInt64())
-    {
-        return;
-    }
-    vtVideoAudio::MediaServerSettings settings;
-    settings.url = TextOf(media, "url").toStdString();
-    settings.room = room.asUInt64();
-    settings.pin = TextOf(media, "pin").toStdString();
-    settings.token = TextOf(media, "token").toStdString();
-    settings.iceAddress = TextOf(media, "iceAddress").toStdString();
-    vtVideoAudio::SetMediaServerSettings(settings);
 }
 
 } // namespace
@@ -177,8 +137,10 @@ void CQuillonClassWindow::Construct()
     m_pTrophyWidget->init(this);
     m_pPopupView = new CClassPopupView(this);
     m_pPopupView->init(this);
+    m_pBridge = std::make_unique<CClassBridge>(*this, *m_pHost, m_pHttp, m_pBrowser);
+    m_pTiles = std::make_unique<CTileBoard>(this, m_pTrophyWidget);
 
-    connect(m_pTrophyWidget, &CTrophyWidget::signalShown, this, &CQuillonClassWindow::CoverTiles);
+    connect(m_pTrophyWidget, &CTrophyWidget::signalShown, this, [this](bool bShown) { m_pTiles->Cover(bShown); });
     connect(m_pBrowser, &CBrowserView::signalinvokeMethodNotify, this, &CQuillonClassWindow::onInvokeMethodNotify);
     connect(m_pBrowser, &CBrowserView::signalConsoleMessage, this,
             &CQuillonClassWindow::onBrowserConsoleLogMessage);
@@ -189,15 +151,9 @@ void CQuillonClassWindow::Construct()
 
 CQuillonClassWindow::~CQuillonClassWindow()
 {
-    {
-        // Bridge workers still running use this window; let them finish.
-        QMutexLocker lock(&m_workerMutex);
-        while (m_nWorkers > 0)
-        {
-            m_workerChanged.wait(&m_workerMutex);
-        }
-    }
-    ClearTiles();
+    // Bridge workers still queued or running use this window; let them finish.
+    m_pBridge.reset();
+    m_pTiles->Clear();
     vtHttp::FreeStudentObject(m_pHttp);
     m_pHttp = nullptr;
     m_pVideoAudio.reset();
@@ -239,81 +195,54 @@ bool CQuillonClassWindow::DeleteFolderTree(const QString& folder)
     return dir.rmpath(dir.absolutePath());
 }
 
-CQuillonClassWindow::LessonFields CQuillonClassWindow::Lesson()
-{
-    QMutexLocker lock(&m_fieldMutex);
-    return m_lesson;
-}
-
 void CQuillonClassWindow::SetLesson(int nLevel, int nUnit, int nLesson, qint64 nStartTime)
 {
-    QMutexLocker lock(&m_fieldMutex);
-    m_lesson.nLevel = nLevel;
-    m_lesson.nUnit = nUnit;
-    m_lesson.nLesson = nLesson;
-    m_lesson.nStartTime = nStartTime;
-    ++m_lesson.nGeneration;
-    m_sClassInfo.clear();
-    m_sClassState.clear();
+    m_pBridge->SetLesson(nLevel, nUnit, nLesson, nStartTime);
 }
 
 QString CQuillonClassWindow::ClassInfo()
 {
-    QMutexLocker lock(&m_fieldMutex);
-    return m_sClassInfo;
+    return m_pBridge->ClassInfo();
 }
 
 QString CQuillonClassWindow::ClassState()
 {
-    QMutexLocker lock(&m_fieldMutex);
-    return m_sClassState;
+    return m_pBridge->ClassState();
 }
 
 void CQuillonClassWindow::SetClassTexts(const QString& sClassInfo, const QString& sClassState)
 {
-    QMutexLocker lock(&m_fieldMutex);
-    m_sClassInfo = sClassInfo;
-    m_sClassState = sClassState;
+    m_pBridge->SetClassTexts(sClassInfo, sClassState);
 }
 
-void CQuillonClassWindow::ClearTiles()
+CVideoView* CQuillonClassWindow::TeacherTile() const
 {
-    m_pSelfViewA = nullptr;
-    m_pSelfViewB = nullptr;
-    if (m_pTeacherView != nullptr)
-    {
-        m_pTeacherView->hide();
-        delete m_pTeacherView;
-        m_pTeacherView = nullptr;
-    }
-    for (CVideoView* pView : m_listStudentA)
-    {
-        pView->hide();
-        delete pView;
-    }
-    for (CVideoView* pView : m_listStudentB)
-    {
-        pView->hide();
-        delete pView;
-    }
-    m_listStudentA.clear();
-    m_listStudentB.clear();
+    return m_pTiles->TeacherTile();
 }
 
-void CQuillonClassWindow::CoverTiles(bool bCovered)
+const std::vector<CVideoView*>& CQuillonClassWindow::StudentTilesA() const
 {
-    m_bTilesCovered = bCovered;
-    if (m_pTeacherView != nullptr)
-    {
-        m_pTeacherView->SetCovered(bCovered);
-    }
-    for (const auto* list : {&m_listStudentA, &m_listStudentB})
-    {
-        for (CVideoView* pView : *list)
-        {
-            pView->SetCovered(bCovered);
-        }
-    }
+    return m_pTiles->StudentTilesA();
+}
+
+const std::vector<CVideoView*>& CQuillonClassWindow::StudentTilesB() const
+{
+    return m_pTiles->StudentTilesB();
+}
+
+CVideoView* CQuillonClassWindow::OwnTileA() const
+{
+    return m_pTiles->OwnTileA();
+}
+
+CVideoView* CQuillonClassWindow::OwnTileB() const
+{
+    return m_pTiles->OwnTileB();
+}
+
+void CQuillonClassWindow::FillTrophySeats(int sitPos[4], int trophyCounts[4]) const
+{
+    m_pTiles->FillTrophySeats(sitPos, trophyCounts);
 }
 
 void CQuillonClassWindow::PrepareChannel()
@@ -334,7 +263,7 @@ void CQuillonClassWindow::JoinClass(int nLevel, int nUnit, int nLesson, qlonglon
         return;
     }
     SetLesson(nLevel, nUnit, nLesson, nStartTime);
-    ClearTiles();
+    m_pTiles->Clear();
     const QString key = CClassManager::LessonKey(nLevel, nUnit, nLesson);
     setWindowTitle(WindowTitleFor(nLevel, nUnit, nLesson));
     QLOG(2) << "CQuillonClassWindow::JoinClass: " << "\nCourseKey" << key << "\nStartTime"
@@ -355,7 +284,7 @@ void CQuillonClassWindow::JoinClass(int nLevel, int nUnit, int nLesson, qlonglon
     const unsigned generation = ++m_nJoinGeneration;
     // In turn with the bridge workers: a join made again at once never unpacks into the folder
     // that the one before is still unpacking into.
-    RunWorker([this, generation, sClassFile = m_sClassFile, sFolder = m_sExtractFolder, sEntry = m_sEntryPage]() {
+    m_pBridge->RunInTurn([this, generation, sClassFile = m_sClassFile, sFolder = m_sExtractFolder, sEntry = m_sEntryPage]() {
         const bool bOpen = ExtractPack(sClassFile, sFolder, sEntry);
         // Reported on the GUI thread, and only if the user has not left this join meanwhile.
         QMetaObject::invokeMethod(
@@ -426,7 +355,7 @@ void CQuillonClassWindow::JoinTestClass(int nLevel, int nUnit, int nLesson, qlon
             << static_cast<long long>(nStartTime);
     ++m_nJoinGeneration;
     SetLesson(nLevel, nUnit, nLesson, nStartTime);
-    ClearTiles();
+    m_pTiles->Clear();
     PrepareChannel();
     const QString page =
         QDir::toNativeSeparators(QCoreApplication::applicationDirPath() + QStringLiteral("/web/demo.html"));
@@ -443,7 +372,7 @@ void CQuillonClassWindow::OfflineClass(int nModel)
     QLOG(2) << "CQuillonClassWindow::OfflineClass: " << "\nnModel" << nModel;
     ++m_nJoinGeneration;
     SetLesson(0, 0, 0, 0);
-    ClearTiles();
+    m_pTiles->Clear();
     if (m_pCommunicate != nullptr)
     {
         m_pCommunicate->LeaveChannel();
@@ -500,14 +429,7 @@ void CQuillonClassWindow::onBrowserConsoleLogMessage(const QString&, const QStri
 
 void CQuillonClassWindow::onClose(const QVariantList& arguments)
 {
-    QLOG(5) << "onClose argc:" << arguments.size();
-    if (arguments.size() == 1 && IsIntegerArgument(arguments.front()))
-    {
-        OfflineClass(arguments.front().toInt());
-        return;
-    }
-    QLOG(5) << "onClose arguments.size != 1 or arguments[0].type != int:";
-    OfflineClass(0);
+    OfflineClass(m_pBridge->CloseModel(arguments));
 }
 
 void CQuillonClassWindow::onHelp(const QVariantList&)
@@ -526,186 +448,22 @@ void CQuillonClassWindow::onDrag(const QVariantList&)
 
 void CQuillonClassWindow::onGetClientInfo(const QVariantList& arguments)
 {
-    QLOG(5) << "onGetClientInfo";
-    RunWorker([this, arguments]() { onGetClientInfoImpl(arguments); });
+    m_pBridge->GetClientInfo(arguments);
 }
 
 void CQuillonClassWindow::onGetClassInfo(const QVariantList& arguments)
 {
-    QLOG(5) << "onGetClassInfo";
-    RunWorker([this, arguments]() { onGetClassInfoImpl(arguments); });
+    m_pBridge->GetClassInfo(arguments);
 }
 
 void CQuillonClassWindow::onGetClassState(const QVariantList& arguments)
 {
-    QLOG(5) << "onGetClassState";
-    RunWorker([this, arguments]() { onGetClassStateImpl(arguments); });
+    m_pBridge->GetClassState(arguments);
 }
 
 void CQuillonClassWindow::onUpdateClassState(const QVariantList& arguments)
 {
-    QLOG(5) << "onUpdateClassState";
-    RunWorker([this, arguments]() { onUpdateClassStateImpl(arguments); });
-}
-
-void CQuillonClassWindow::RunWorker(std::function<void()> task)
-{
-    unsigned ticket = 0;
-    {
-        QMutexLocker lock(&m_workerMutex);
-        ++m_nWorkers;
-        ticket = m_nNextTicket++;
-    }
-    // Pool threads may take the tasks in any order; the page's calls are served in its order.
-    QtConcurrent::run([this, ticket, task = std::move(task)]() {
-        {
-            QMutexLocker lock(&m_workerMutex);
-            while (m_nServing != ticket)
-            {
-                m_workerChanged.wait(&m_workerMutex);
-            }
-        }
-        task();
-        QMutexLocker lock(&m_workerMutex);
-        ++m_nServing;
-        --m_nWorkers;
-        m_workerChanged.wakeAll();
-    });
-}
-
-void CQuillonClassWindow::Answer(const QString& name, bool bSuccess, const QString& value)
-{
-    QVariantMap event;
-    event.insert(QStringLiteral("success"), bSuccess);
-    event.insert(QStringLiteral("value"), value);
-    m_pBrowser->broadcastEvent(name, event);
-}
-
-void CQuillonClassWindow::onGetClientInfoImpl(QVariantList)
-{
-    QMutexLocker bridge(&m_bridgeMutex);
-    bool bSuccess = false;
-    QString value = QStringLiteral("{}");
-    Json::Value userInfo;
-    if (ParseJson(m_pHost->GetAccountInfo(), userInfo))
-    {
-        Json::Value info(Json::objectValue);
-        info["difftime"] = Json::Int64(m_pHost->GetDifftime());
-        info["domain"] = m_pHttp->GetHost();
-        for (const char* key : {"passToken", "serviceToken"})
-        {
-            if (userInfo.isMember(key))
-            {
-                info[key] = userInfo[key];
-            }
-        }
-        Json::StyledWriter writer;
-        bSuccess = true;
-        value = QString::fromStdString(writer.write(info));
-    }
-    Answer(QStringLiteral("GetClientInfo"), bSuccess, value);
-}
-
-void CQuillonClassWindow::onGetClassInfoImpl(QVariantList)
-{
-    QMutexLocker bridge(&m_bridgeMutex);
-    bool bSuccess = false;
-    QString value = QStringLiteral("{}");
-    const LessonFields lesson = Lesson();
-    if (lesson.Running())
-    {
-        const std::string userInfo = m_pHost->GetAccountInfo().toStdString();
-        QLOG(2) << "CQuillonClassWindow::onGetClassStateImpl GetUserClassRoomInfo start:" << "\nsUserInfo:"
-                << "\nm_nStartTime:" << static_cast<long long>(lesson.nStartTime);
-        std::string result;
-        const int code = m_pHttp->GetUserClassRoomInfo(userInfo, lesson.nStartTime, result);
-        QLOG(2) << "CQuillonClassWindow::onGetClassStateImpl GetUserClassRoomInfo end:" << "\nnRet:" << code;
-        bSuccess = code == 0;
-        value = QString::fromStdString(result);
-        QMutexLocker lock(&m_fieldMutex);
-        // An answer for a lesson the user has left since does not become the next lesson's.
-        if (m_lesson.nGeneration == lesson.nGeneration)
-        {
-            m_sClassInfo = value;
-        }
-    }
-    Answer(QStringLiteral("GetClassInfo"), bSuccess, value);
-}
-
-bool CQuillonClassWindow::FetchClassState(bool bUpdate, bool& bSuccess, QString& value)
-{
-    LessonFields lesson;
-    QString classInfo;
-    {
-        QMutexLocker lock(&m_fieldMutex);
-        lesson = m_lesson;
-        classInfo = m_sClassInfo;
-    }
-    if (!lesson.Running())
-    {
-        return false;
-    }
-    Json::Value info;
-    if (ParseJson(classInfo, info))
-    {
-        const QString classroom = TextOf(info, "classroomId");
-        const std::string userInfo = m_pHost->GetAccountInfo().toStdString();
-        if (!bUpdate)
-        {
-            QLOG(2) << "CQuillonClassWindow::onGetClassStateImpl GetTeacherClassRoomHistoryInfo:" << "\nsUserInfo:"
-                    << "\nsClassRoom:" << classroom << "\nm_nStartTime:" << static_cast<long long>(lesson.nStartTime);
-        }
-        std::string result;
-        const int code =
-            m_pHttp->GetUserClassRoomHistoryInfo(userInfo, classroom.toStdString(), lesson.nStartTime, result);
-        if (bUpdate)
-        {
-            QLOG(2) << "CQuillonClassWindow::onGetClassStateImpl GetUserClassRoomHistoryInfo:" << "\nsUserInfo:"
-                    << "\nsClassRoom:" << classroom << "\nm_nStartTime:" << static_cast<long long>(lesson.nStartTime)
-                    << "\nnRet:" << code;
-        }
-        else
-        {
-            QLOG(2) << "CQuillonClassWindow::onGetClassStateImpl GetTeacherClassRoomHistoryInfo:" << "\nnRet:"
-                    << code;
-        }
-        bSuccess = code == 0;
-        value = QString::fromStdString(result);
-        QMutexLocker lock(&m_fieldMutex);
-        if (m_lesson.nGeneration == lesson.nGeneration)
-        {
-            m_sClassState = value;
-        }
-    }
-    return true;
-}
-
-void CQuillonClassWindow::onGetClassStateImpl(QVariantList)
-{
-    QMutexLocker bridge(&m_bridgeMutex);
-    bool bSuccess = false;
-    QString value = QStringLiteral("{}");
-    if (FetchClassState(false, bSuccess, value))
-    {
-        emit signalUpdateClass();
-    }
-    Answer(QStringLiteral("GetClassState"), bSuccess, value);
-}
-
-void CQuillonClassWindow::onUpdateClassStateImpl(QVariantList)
-{
-    bool bRan = false;
-    {
-        QMutexLocker bridge(&m_bridgeMutex);
-        bool bSuccess = false;
-        QString value = QStringLiteral("{}");
-        bRan = FetchClassState(true, bSuccess, value);
-        Answer(QStringLiteral("UpdateClassState"), bSuccess, value);
-    }
-    if (bRan)
-    {
-        emit signalUpdateClass();
-    }
+    m_pBridge->UpdateClassState(arguments);
 }
 
 void CQuillonClassWindow::onInitClass(const QVariantList&)
@@ -718,300 +476,39 @@ void CQuillonClassWindow::onInitClass(const QVariantList&)
 
 void CQuillonClassWindow::SendSingleMsg(QString msg)
 {
-    Answer(QStringLiteral("SendSingleMsg"), true, msg);
+    m_pBridge->SendSingleMsg(msg);
 }
 
 // ------------------------------------------------------------------------------------------- tiles
 
 void CQuillonClassWindow::onUpdateClass()
 {
-    Json::Value info;
-    Json::Value state;
-    if (!ParseJson(ClassInfo(), info) || !ParseJson(ClassState(), state))
-    {
-        return;
-    }
-    // Before any own tile joins the channel.
-    UseMediaServerOf(info);
-    const int localId = IntOf(info, "id");
-    const QString classroom = TextOf(info, "classroomId");
-    const Json::Value& teacher = Member(state, "teacher");
-    const int teacherId = IntOf(teacher, "teacherId");
-    const bool bLocalTeacher = localId == teacherId;
-    const int clientType = bLocalTeacher ? 0 : 1;
-
-    if (teacher.isObject())
-    {
-        const int index = IntOf(teacher, "index");
-        const bool bOnline = BoolOf(teacher, "online");
-        if (m_pTeacherView != nullptr)
-        {
-            m_pTeacherView->UpdateVideoInfo(index, bOnline, true, true, true, 0);
-        }
-        else
-        {
-            m_pTeacherView = new CVideoView(this, clientType, 0, 0, teacherId, TextOf(teacher, "teacherName"),
-                                            bLocalTeacher, classroom, index, bOnline, true, true, true, 0);
-            if (bLocalTeacher)
-            {
-                m_pSelfViewA = m_pTeacherView;
-            }
-            m_pTeacherView->SetCovered(m_bTilesCovered);
-        }
-        m_pTeacherView->setGeometry(RectOf(Member(Member(teacher, "videoPos"), "value")));
-        m_pTeacherView->raise();
-    }
-
-    const Json::Value& students = Member(state, "students");
-    if (!students.isArray())
-    {
-        return;
-    }
-    for (const Json::Value& student : students)
-    {
-        const int id = IntOf(student, "studentId");
-        const int index = IntOf(student, "index");
-        const bool bOnline = BoolOf(student, "online");
-        const bool bAudio = FlagOf(student, "audioEnable");
-        const bool bVideo = FlagOf(student, "videoEnable");
-        const bool bPen = FlagOf(student, "penEnable");
-        const int trophy = IntOf(Member(student, "trophy"), "value");
-        CVideoView* pMovable = FindStudentTile(m_listStudentA, id);
-        CVideoView* pSeat = FindStudentTile(m_listStudentB, id);
-        if (pMovable != nullptr && pSeat != nullptr)
-        {
-            pMovable->UpdateVideoInfo(index, bOnline, bAudio, bVideo, bPen, trophy);
-            pSeat->UpdateVideoInfo(index, bOnline, bAudio, bVideo, bPen, trophy);
-        }
-        else
-        {
-            const bool bSelf = id == localId;
-            const QString name = TextOf(student, "studentName");
-            pSeat = new CVideoView(this, clientType, 1, 1, id, name, bSelf, classroom, index, bOnline, bAudio, bVideo,
-                                   bPen, trophy);
-            pMovable = new CVideoView(this, clientType, 1, 0, id, name, bSelf, classroom, index, bOnline, bAudio,
-                                      bVideo, bPen, trophy);
-            pSeat->SetCovered(m_bTilesCovered);
-            pMovable->SetCovered(m_bTilesCovered);
-            m_listStudentB.push_back(pSeat);
-            m_listStudentA.push_back(pMovable);
-            if (bSelf)
-            {
-                m_pSelfViewB = pSeat;
-                m_pSelfViewA = pMovable;
-            }
-        }
-        pMovable->setGeometry(RectOf(Member(Member(student, "videoPos"), "value")));
-        pSeat->ResetVideoPos();
-        pSeat->raise();
-        pMovable->raise();
-    }
-}
-
-CVideoView* CQuillonClassWindow::FindStudentTile(const std::vector<CVideoView*>& list, int nId)
-{
-    for (CVideoView* pView : list)
-    {
-        if (pView->GetId() == nId)
-        {
-            return pView;
-        }
-    }
-    return nullptr;
-}
-
-void CQuillonClassWindow::FillTrophySeats(int sitPos[4], int trophyCounts[4]) const
-{
-    for (int i = 0; i < 4; ++i)
-    {
-        sitPos[i] = 0;
-        trophyCounts[i] = 0;
-    }
-    if (m_listStudentA.size() > 4)
-    {
-        return;
-    }
-    for (const CVideoView* pView : m_listStudentA)
-    {
-        const int index = pView->GetIndex();
-        if (index >= 1 && index <= 4)
-        {
-            sitPos[index - 1] = 1;
-            trophyCounts[index - 1] = pView->GetTrophy();
-        }
-    }
+    m_pTiles->ApplyClassState(ClassInfo(), ClassState());
 }
 
 void CQuillonClassWindow::onAddAllTrophy(const QVariantList&)
 {
-    QLOG(5) << "onAddAllTrophy";
-    int sitPos[4];
-    int counts[4];
-    int targets[4] = {0, 0, 0, 0};
-    FillTrophySeats(sitPos, counts);
-    if (m_listStudentA.size() <= 4)
-    {
-        for (const CVideoView* pView : m_listStudentA)
-        {
-            const int index = pView->GetIndex();
-            if (index >= 1 && index <= 4)
-            {
-                targets[index - 1] = pView->GetOnline() ? 1 : 0;
-            }
-        }
-    }
-    m_pTrophyWidget->setTrophyData(sitPos, counts, targets);
-    for (size_t i = 0; i < m_listStudentA.size(); ++i)
-    {
-        if (m_listStudentA[i]->GetOnline())
-        {
-            m_listStudentA[i]->AddTrophy();
-            if (i < m_listStudentB.size())
-            {
-                m_listStudentB[i]->AddTrophy();
-            }
-        }
-    }
-}
-
-void CQuillonClassWindow::AwardSeat(CVideoView* pMovable)
-{
-    const int index = pMovable->GetIndex();
-    if (index < 1 || index > 4)
-    {
-        return;
-    }
-    int sitPos[4];
-    int counts[4];
-    int targets[4] = {0, 0, 0, 0};
-    FillTrophySeats(sitPos, counts);
-    targets[index - 1] = 1;
-    m_pTrophyWidget->setTrophyData(sitPos, counts, targets);
+    m_pTiles->AddAllTrophy();
 }
 
 void CQuillonClassWindow::onSetAllAudioEnable(const QVariantList& arguments)
 {
-    if (arguments.size() != 1 || arguments.front().userType() != QMetaType::Bool)
-    {
-        return;
-    }
-    const bool bMute = arguments.front().toBool();
-    for (size_t i = 0; i < m_listStudentA.size() && i < m_listStudentB.size(); ++i)
-    {
-        m_listStudentA[i]->SetAudioEnable(!bMute);
-        m_listStudentB[i]->SetAudioEnable(!bMute);
-    }
+    m_pTiles->SetAllAudioEnable(arguments);
 }
 
 void CQuillonClassWindow::onResetAllVideoPos(const QVariantList&)
 {
-    if (m_pTeacherView != nullptr)
-    {
-        m_pTeacherView->ResetVideoPos();
-    }
-    for (CVideoView* pView : m_listStudentA)
-    {
-        pView->ResetVideoPos();
-    }
+    m_pTiles->ResetAllVideoPos();
 }
 
 void CQuillonClassWindow::onSetAllVideoHotArea(const QVariantList& arguments)
 {
-    if (arguments.size() != 1 || arguments.front().userType() != QMetaType::QString)
-    {
-        return;
-    }
-    Json::Value message;
-    if (!ParseJson(arguments.front().toString(), message))
-    {
-        return;
-    }
-    std::vector<QRect> areas;
-    const Json::Value& list = Member(message, "hotarea");
-    if (list.isArray())
-    {
-        for (const Json::Value& rect : list)
-        {
-            areas.push_back(RectOf(rect));
-        }
-    }
-    const bool b1v1 = BoolOf(message, "1v1");
-    if (m_pTeacherView != nullptr)
-    {
-        m_pTeacherView->SetVideoHotArea(areas, b1v1);
-    }
-    for (CVideoView* pView : m_listStudentA)
-    {
-        pView->SetVideoHotArea(areas, b1v1);
-    }
+    m_pTiles->SetAllVideoHotArea(arguments);
 }
 
 void CQuillonClassWindow::onReceiveSingleMsg(const QVariantList& arguments)
 {
-    if (arguments.size() != 1 || arguments.front().userType() != QMetaType::QString)
-    {
-        return;
-    }
-    const QString text = arguments.front().toString();
-    Json::Value message;
-    if (!ParseJson(text, message))
-    {
-        return;
-    }
-    const std::string type = Member(message, "type").isString() ? message["type"].asString() : std::string();
-    const int target = IntOf(message, "target");
-    if (m_pTeacherView != nullptr && target == m_pTeacherView->GetId())
-    {
-        if (type == "SetVideoPos")
-        {
-            m_pTeacherView->ReceiveSingleMsg(text);
-        }
-        return;
-    }
-    CVideoView* pMovable = FindStudentTile(m_listStudentA, target);
-    CVideoView* pSeat = FindStudentTile(m_listStudentB, target);
-    if (pMovable == nullptr || pSeat == nullptr)
-    {
-        return;
-    }
-    if (type == "AddTrophy")
-    {
-        AwardSeat(pMovable);
-    }
-    pMovable->ReceiveSingleMsg(text);
-    pSeat->ReceiveSingleMsg(text);
-}
-
-void CQuillonClassWindow::ApplyVolume(const void* payload)
-{
-    const auto* volume = static_cast<const vtVideoAudio::EngineVolumePayload*>(payload);
-    if (volume == nullptr || volume->speakerCount == 0 || volume->speakers == nullptr)
-    {
-        return;
-    }
-    const unsigned uid = volume->speakers[0].uid;
-    const int level = static_cast<int>(volume->speakers[0].volume);
-    if (uid != 0 || m_pSelfViewA == nullptr)
-    {
-        if (m_pTeacherView != nullptr && static_cast<unsigned>(m_pTeacherView->GetId()) == uid)
-        {
-            m_pTeacherView->SetAudioLevel(level);
-            return;
-        }
-        CVideoView* pMovable = FindStudentTile(m_listStudentA, static_cast<int>(uid));
-        CVideoView* pSeat = FindStudentTile(m_listStudentB, static_cast<int>(uid));
-        if (pMovable != nullptr && pSeat != nullptr)
-        {
-            pMovable->SetAudioLevel(level);
-            pSeat->SetAudioLevel(level);
-        }
-        return;
-    }
-    m_pSelfViewA->SetAudioLevel(level);
-    if (m_pSelfViewB != nullptr)
-    {
-        m_pSelfViewB->SetAudioLevel(level);
-    }
+    m_pTiles->ReceiveSingleMsg(arguments);
 }
 
 // ------------------------------------------------------------------------------------------ events
@@ -1028,7 +525,7 @@ bool CQuillonClassWindow::event(QEvent* e)
     {
         if (engineEvent->Code() == vtVideoAudio::WM_AUDIO_VOLUME)
         {
-            ApplyVolume(engineEvent->Payload());
+            m_pTiles->ApplyVolume(engineEvent->Payload());
             engineEvent->FreePayload();
             return true;
         }

@@ -4,14 +4,11 @@
 // it, and the trophy and notice layers on top. Created once by the class manager, hidden between
 // lessons.
 
-#include <QMutex>
 #include <QString>
 #include <QVariantList>
-#include <QWaitCondition>
 #include <QWidget>
 
 #include <atomic>
-#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -27,8 +24,10 @@ class IvtCommunicateObject;
 }
 
 class CBrowserView;
+class CClassBridge;
 class CClassManager;
 class CClassPopupView;
+class CTileBoard;
 class CTrophyWidget;
 class CVideoView;
 class IClassWindowHost;
@@ -52,11 +51,11 @@ public:
     CBrowserView* BrowserView() const { return m_pBrowser; }
     CClassPopupView* PopupView() const { return m_pPopupView; }
     CTrophyWidget* TrophyWidget() const { return m_pTrophyWidget; }
-    CVideoView* TeacherTile() const { return m_pTeacherView; }
-    const std::vector<CVideoView*>& StudentTilesA() const { return m_listStudentA; }
-    const std::vector<CVideoView*>& StudentTilesB() const { return m_listStudentB; }
-    CVideoView* OwnTileA() const { return m_pSelfViewA; }
-    CVideoView* OwnTileB() const { return m_pSelfViewB; }
+    CVideoView* TeacherTile() const;
+    const std::vector<CVideoView*>& StudentTilesA() const;
+    const std::vector<CVideoView*>& StudentTilesB() const;
+    CVideoView* OwnTileA() const;
+    CVideoView* OwnTileB() const;
     QString ClassFile() const { return m_sClassFile; }
     QString ExtractFolder() const { return m_sExtractFolder; }
     QString EntryPage() const { return m_sEntryPage; }
@@ -108,75 +107,27 @@ protected:
 private:
     using Handler = void (CQuillonClassWindow::*)(const QVariantList&);
 
-    // The lesson fields the bridge workers share with the GUI thread.
-    struct LessonFields
-    {
-        int nLevel = 0;
-        int nUnit = 0;
-        int nLesson = 0;
-        qint64 nStartTime = 0;
-        // Changes with every join and leave.
-        unsigned nGeneration = 0;
-        bool Running() const { return nLevel != 0 && nUnit != 0 && nLesson != 0 && nStartTime != 0; }
-    };
-
     void Construct();
-    LessonFields Lesson();
     void SetLesson(int nLevel, int nUnit, int nLesson, qint64 nStartTime);
-    void ClearTiles();
-    // The tiles step aside while the trophy layer is up (see CVideoView::SetCovered).
-    void CoverTiles(bool bCovered);
     void PrepareChannel();
-    void ApplyVolume(const void* payload);
-    void AwardSeat(CVideoView* pMovable);
-    static CVideoView* FindStudentTile(const std::vector<CVideoView*>& list, int nId);
     // Unpacks the package into the folder afresh; true when the entry page is there.
     static bool ExtractPack(const QString& sClassFile, const QString& sFolder, const QString& sEntry);
-    // Broadcasts under the answer's name.
-    void Answer(const QString& name, bool bSuccess, const QString& value);
-    // Runs the task on the global pool after those started before it; the destructor waits for
-    // those still running.
-    void RunWorker(std::function<void()> task);
-
-    void onGetClientInfoImpl(QVariantList arguments);
-    void onGetClassInfoImpl(QVariantList arguments);
-    void onGetClassStateImpl(QVariantList arguments);
-    void onUpdateClassStateImpl(QVariantList arguments);
-    // The state request of both state methods; false without a running lesson.
-    bool FetchClassState(bool bUpdate, bool& bSuccess, QString& value);
 
     std::unique_ptr<IClassWindowHost> m_pHost;
     CClassPopupView* m_pPopupView = nullptr;
     CTrophyWidget* m_pTrophyWidget = nullptr;
     CBrowserView* m_pBrowser = nullptr;
-    QMutex m_bridgeMutex;
     vtHttp::IVTStudentHttpInterface* m_pHttp = nullptr;
     std::unique_ptr<vtVideoAudio::CVTVideoAudio> m_pVideoAudio;
     vtVideoAudio::IvtCommunicateObject* m_pCommunicate = nullptr;
     std::vector<std::pair<QString, Handler>> m_handlers;
-
-    // Guards the lesson identity and the two texts; held only to copy them in or out.
-    QMutex m_fieldMutex;
-    LessonFields m_lesson;
-    QString m_sClassInfo;
-    QString m_sClassState;
 
     QString m_sClassFile;
     QString m_sExtractFolder;
     QString m_sEntryPage;
     // Counts the joins, so an unpacking step of a join already left reports into nothing.
     std::atomic<unsigned> m_nJoinGeneration{0};
-    // Bridge workers still running, and the turns that keep them in the order of the calls.
-    QMutex m_workerMutex;
-    QWaitCondition m_workerChanged;
-    int m_nWorkers = 0;
-    unsigned m_nNextTicket = 0;
-    unsigned m_nServing = 0;
 
-    bool m_bTilesCovered = false;
-    CVideoView* m_pSelfViewA = nullptr;
-    CVideoView* m_pSelfViewB = nullptr;
-    CVideoView* m_pTeacherView = nullptr;
-    std::vector<CVideoView*> m_listStudentA;
-    std::vector<CVideoView*> m_listStudentB;
+    std::unique_ptr<CClassBridge> m_pBridge;
+    std::unique_ptr<CTileBoard> m_pTiles;
 };

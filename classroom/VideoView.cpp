@@ -1,7 +1,7 @@
 #include "VideoView.h"
 
 #include "QuillonClassWindow.h"
-#include "internal/ClassJson.h"
+#include "internal/ClassMessages.h"
 
 #include "LogQt.h"
 #include "VideoAudio.h"
@@ -15,7 +15,6 @@
 #include <QRegion>
 #include <QResizeEvent>
 
-#include <json/reader.h>
 #include <json/value.h>
 #include <json/writer.h>
 
@@ -24,10 +23,6 @@
 
 namespace
 {
-
-using ClassJson::BoolOf;
-using ClassJson::IntOf;
-using ClassJson::ParseJson;
 
 const QString kResourceRoot = QStringLiteral(":/Res/ClassViedoView/");
 constexpr int kWindowWidth = 1440;
@@ -371,21 +366,17 @@ void CVideoView::SetAudioLevel(int nVolume)
 void CVideoView::ReceiveSingleMsg(QString json)
 {
     QLOG(2) << "CVideoView:: ReceiveSingleMsg:" << "\nData:" << json;
-    Json::Value message;
-    if (!ParseJson(json, message) || !message.isObject())
+    const std::optional<ClassMessages::TileMessage> message = ClassMessages::ReadTileMessage(json);
+    if (!message || !message->bNumericTarget || message->nTarget != m_nId)
     {
         return;
     }
-    if (IntOf(message, "target") != m_nId || !message["target"].isNumeric())
-    {
-        return;
-    }
-    const std::string type = message["type"].isString() ? message["type"].asString() : std::string();
+    const std::string& type = message->sType;
     if (type == "SetVideoPos")
     {
         if (m_nViewType != 1)
         {
-            SetVideoPos(IntOf(message, "x"), IntOf(message, "y"), IntOf(message, "width"), IntOf(message, "height"));
+            SetVideoPos(message->pos.x(), message->pos.y(), message->pos.width(), message->pos.height());
         }
     }
     else if (type == "AddTrophy")
@@ -394,15 +385,15 @@ void CVideoView::ReceiveSingleMsg(QString json)
     }
     else if (type == "SetAudioEnable")
     {
-        SetAudioEnable(BoolOf(message, "enable"));
+        SetAudioEnable(message->bEnable);
     }
     else if (type == "SetPenEnable")
     {
-        SetPenEnable(BoolOf(message, "enable"));
+        SetPenEnable(message->bEnable);
     }
     else if (type == "SetVideoEnable")
     {
-        SetVideoEnable(BoolOf(message, "enable"));
+        SetVideoEnable(message->bEnable);
     }
 }
 

@@ -1,0 +1,59 @@
+#pragma once
+
+// The participants' video tiles over the lesson page: made and placed from the class state,
+// moved, muted and awarded by the page's messages, lit by the engine's speaker volume. GUI thread.
+
+#include <QString>
+#include <QVariantList>
+
+#include <vector>
+
+class CQuillonClassWindow;
+class CTrophyWidget;
+class CVideoView;
+
+class CTileBoard
+{
+public:
+    // The tiles are children of pWindow; awards play on pTrophy.
+    CTileBoard(CQuillonClassWindow* pWindow, CTrophyWidget* pTrophy);
+    ~CTileBoard();
+    CTileBoard(const CTileBoard&) = delete;
+    CTileBoard& operator=(const CTileBoard&) = delete;
+
+    CVideoView* TeacherTile() const { return m_pTeacherView; }
+    const std::vector<CVideoView*>& StudentTilesA() const { return m_listStudentA; }
+    const std::vector<CVideoView*>& StudentTilesB() const { return m_listStudentB; }
+    CVideoView* OwnTileA() const { return m_pSelfViewA; }
+    CVideoView* OwnTileB() const { return m_pSelfViewB; }
+
+    void Clear();
+    // The tiles step aside while the trophy layer is up (see CVideoView::SetCovered).
+    void Cover(bool bCovered);
+    // Makes or refreshes the tiles from the stored class information and state texts; a text
+    // that does not parse leaves them as they are.
+    void ApplyClassState(const QString& sClassInfo, const QString& sClassState);
+    // The seat arrays of the trophy layer from list A (all 0 with five or more tiles).
+    void FillTrophySeats(int sitPos[4], int trophyCounts[4]) const;
+
+    void AddAllTrophy();
+    void SetAllAudioEnable(const QVariantList& arguments);
+    void ResetAllVideoPos();
+    void SetAllVideoHotArea(const QVariantList& arguments);
+    void ReceiveSingleMsg(const QVariantList& arguments);
+    // The engine's volume report (EngineVolumePayload).
+    void ApplyVolume(const void* payload);
+
+private:
+    static CVideoView* FindStudentTile(const std::vector<CVideoView*>& list, int nId);
+    void AwardSeat(CVideoView* pMovable);
+
+    CQuillonClassWindow* m_pWindow;
+    CTrophyWidget* m_pTrophyWidget;
+    bool m_bTilesCovered = false;
+    CVideoView* m_pSelfViewA = nullptr;
+    CVideoView* m_pSelfViewB = nullptr;
+    CVideoView* m_pTeacherView = nullptr;
+    std::vector<CVideoView*> m_listStudentA;
+    std::vector<CVideoView*> m_listStudentB;
+};
