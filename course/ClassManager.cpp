@@ -1,6 +1,7 @@
 #include "ClassManager.h"
 
 #include "ClassManagerHost.h"
+#include "CourseReaders.h"
 #include "JsonParse.h"
 #include "LogQt.h"
 #include "PackageDigest.h"
@@ -39,36 +40,9 @@ void Empty(Json::Value& value)
     }
 }
 
-int IntMember(const Json::Value& object, const char* name)
-{
-    if (!object.isObject())
-    {
-        return 0;
-    }
-    const Json::Value& member = object[name];
-    return member.isConvertibleTo(Json::intValue) ? member.asInt() : 0;
-}
-
-// Millisecond times exceed 32 bits.
-qint64 Int64Member(const Json::Value& object, const char* name)
-{
-    if (!object.isObject())
-    {
-        return 0;
-    }
-    const Json::Value& member = object[name];
-    if (member.isInt64())
-    {
-        return member.asInt64();
-    }
-    return member.isNumeric() ? static_cast<qint64>(member.asDouble()) : 0;
-}
-
-std::string StringMember(const Json::Value& object, const char* name)
-{
-    const Json::Value& member = object[name];
-    return member.isString() ? member.asString() : std::string();
-}
+using CourseReaders::Int64Member;
+using CourseReaders::IntMember;
+using CourseReaders::StringMember;
 
 // "region"/"develop" of config/interface.ini beside the program, read like a profile integer:
 // the leading digits count, anything else is 0.
@@ -254,16 +228,10 @@ bool CClassManager::InitClassConfig(const std::string& userInfo)
                 << " retCode: " << code;
     }
     Json::Value parsed;
-    if (code != 0 || !CommonJson::Parse(config, parsed))
+    if (code != 0 || !CourseReaders::ReadCourseConfig(config, QDateTime::currentMSecsSinceEpoch(), parsed))
     {
         return false;
     }
-    const qint64 serverNow = Int64Member(parsed, "current_timestamp");
-    if (!parsed.isObject())
-    {
-        parsed = Json::Value(Json::objectValue);
-    }
-    parsed["difftime"] = Json::Int64(QDateTime::currentMSecsSinceEpoch() - serverNow);
     QMutexLocker lock(&m_dataMutex);
     m_classConfig.swap(parsed);
     return true;
@@ -285,7 +253,8 @@ bool CClassManager::InitClassPhases(const std::string& userInfo)
                 << " retCode: " << code;
     }
     Json::Value parsed;
-    if (code != 0 || !CommonJson::Parse(list, parsed))
+    std::vector<CourseReaders::LessonId> lessons;
+    if (code != 0 || !CourseReaders::ReadCourseList(list, parsed, lessons))
     {
         return false;
     }
@@ -294,14 +263,9 @@ bool CClassManager::InitClassPhases(const std::string& userInfo)
         m_classPhases = parsed;
     }
     const QString user = QString::fromStdString(userInfo);
-    const Json::Value& phases = parsed.isObject() ? parsed["course_list"] : Json::Value::nullSingleton();
-    for (const Json::Value& phase : phases)
+    for (const CourseReaders::LessonId& lesson : lessons)
     {
-        const Json::Value& lessons = phase.isObject() ? phase["course_list"] : Json::Value::nullSingleton();
-        for (const Json::Value& lesson : lessons)
-        {
-            InitClassPackage(IntMember(lesson, "level"), IntMember(lesson, "unit"), IntMember(lesson, "lesson"), user);
-        }
+        InitClassPackage(lesson.nLevel, lesson.nUnit, lesson.nLesson, user);
     }
     return true;
 }
@@ -330,24 +294,7 @@ void CClassManager::InitClassPackage(int nLevel, int nUnit, int nLesson, QString
         }
         QLOG(2) << "CClassManager::InitClassPackage GetUserCoursePackageInfo end \nPackageInfo:" << info
                 << "\nnRet:" << code;
-        bool parsed = false;
-        if (code == 0)
-        {
-            Json::Value value;
-            parsed = CommonJson::Parse(info, value) && value.isObject();
-            if (parsed)
-            {
-                entry = value;
-            }
-        }
-        entry["bDownloadInfo"] = parsed || m_bDevelop;
-        entry["nLevel"] = Json::UInt(nLevel);
-        entry["nUnit"] = Json::UInt(nUnit);
-        entry["nLesson"] = Json::UInt(nLesson);
-        entry["speed"] = 0;
-        entry["time"] = 0;
-        entry["percent"] = 0;
-        entry["succ"] = false;
+        entry = CourseReaders::ReadPackageInfo(info, code == 0, m_bDevelop, {nLevel, nUnit, nLesson});
     }
     QMutexLocker lock(&m_dataMutex);
     m_classPackage[key.toStdString()] = entry;
