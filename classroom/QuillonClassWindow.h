@@ -2,7 +2,8 @@
 
 // The lesson window: the courseware page in the browser view, the participants' video tiles over
 // it, and the trophy and notice layers on top. Created once by the class manager, hidden between
-// lessons.
+// lessons. The window joins and leaves; the page's service calls and their answers are the bridge
+// part's (internal/ClassBridge.h), the tiles the tile board's (internal/TileBoard.h).
 
 #include <QString>
 #include <QVariantList>
