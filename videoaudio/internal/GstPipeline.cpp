@@ -92,4 +92,12 @@ GstBusSyncReply CGstPipeline::OnBusMessage(GstBus*, GstMessage* message, gpointe
     return GST_BUS_DROP;
 }
 
+void SetDeviceProperty(GstElement* element, const std::string& device)
+{
+    if (element != nullptr && !device.empty())
+    {
+        g_object_set(element, "device", device.c_str(), nullptr);
+    }
+}
+
 } // namespace vtVideoAudio

@@ -10,9 +10,10 @@
 // waits for the server. Events go out through the engine's post function.
 
 #include "ChannelStats.h"
-#include "GstMediaEngine.h"
+#include "EngineThread.h"
 #include "JanusSettings.h"
 #include "MediaEngine.h"
+#include "VolumeMeter.h"
 #include "WebrtcPeer.h"
 
 #include <QJsonObject>
