@@ -89,4 +89,11 @@ void CEngineReporter::WatchErrors(CGstPipeline& pipeline, const char* what)
     });
 }
 
+bool CEngineReporter::StartLogged(CGstPipeline& pipeline, const std::string& what)
+{
+    const bool started = pipeline.Start();
+    Log(what + (started ? " started" : " did not start"));
+    return started;
+}
+
 } // namespace vtVideoAudio

@@ -42,6 +42,8 @@ public:
     void ReportError(const std::string& what, GstMessage* message);
     // Reports the pipeline's errors under the name `what`.
     void WatchErrors(CGstPipeline& pipeline, const char* what);
+    // Starts the pipeline; the log says "<what> started" or "<what> did not start".
+    bool StartLogged(CGstPipeline& pipeline, const std::string& what);
 
     // Runs the tasks already posted and ends the engine thread; later events are dropped.
     void StopThread() { m_thread.Stop(); }

@@ -255,7 +255,7 @@ int CGstMediaEngine::LeaveChannel()
     if (m_pTransport != nullptr)
     {
         stats = m_pTransport->CallStats();
-        // Its events stop now; the goodbye to the server goes on behind.
+        // Its events stop now; the goodbye to the server goes on in the teardown's thread.
         m_pTransport->BeginLeaving();
         m_teardown.Hand(std::move(m_pTransport));
         m_pTransport.reset();

@@ -88,7 +88,8 @@ GstBusSyncReply CGstPipeline::OnBusMessage(GstBus*, GstMessage* message, gpointe
     {
         pipeline->m_handler(message);
     }
-    // Nobody pops this bus: keeping messages would only pile them up.
+    // Every message is handled here; no one reads the bus afterwards, so keeping them would only
+    // pile them up.
     return GST_BUS_DROP;
 }
 

@@ -49,13 +49,11 @@ int CGstPlaybackTest::Start(const char* path, const std::string& speaker)
             m_reporter.ReportError("playback test", message);
         }
     });
-    if (!pipeline->Start())
+    if (!m_reporter.StartLogged(*pipeline, "playback test"))
     {
-        m_reporter.Log("playback test did not start");
         return ENGINE_ERR_FAILED;
     }
     m_pPipeline = std::move(pipeline);
-    m_reporter.Log("playback test started");
     return 0;
 }
 

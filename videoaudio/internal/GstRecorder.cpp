@@ -41,13 +41,11 @@ int CGstRecorder::Start(const std::string& path, int quality, const std::string&
     gst_caps_unref(format);
     g_object_set(sink, "location", path.c_str(), nullptr);
     m_reporter.WatchErrors(*pipeline, "recorder");
-    if (!pipeline->Start())
+    if (!m_reporter.StartLogged(*pipeline, "recording"))
     {
-        m_reporter.Log("recording did not start");
         return ENGINE_ERR_FAILED;
     }
     m_pPipeline = std::move(pipeline);
-    m_reporter.Log("recording started");
     return 0;
 }
 

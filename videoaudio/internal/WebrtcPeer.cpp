@@ -738,7 +738,8 @@ bool CWebrtcPeer::AddAudioBranch(GstPad* pad)
     GstElement* decode = gst_element_factory_make("opusdec", nullptr);
     GstElement* convert = gst_element_factory_make("audioconvert", nullptr);
     GstElement* resample = gst_element_factory_make("audioresample", nullptr);
-    // Measured before the mute: a muted participant still speaks, only not here.
+    // The level sits before the volume element that mutes playback: a participant muted here still
+    // has their speech measured for the volume reports.
     GstElement* level = gst_element_factory_make("level", nullptr);
     m_pPlaybackVolume = gst_element_factory_make("volume", nullptr);
     GstElement* sink = gst_element_factory_make("pulsesink", nullptr);
