@@ -11,7 +11,6 @@
 
 #include "ChannelTeardown.h"
 #include "EngineReporter.h"
-#include "EngineThread.h"
 #include "GstDevices.h"
 #include "GstLocalVideo.h"
 #include "GstMicrophone.h"
