@@ -208,7 +208,8 @@ void PrepareEngineEventDelivery()
     {
         return;
     }
-    // Never released, like the engine whose events it carries.
+    // Never deleted: the engine is never released either, and its threads may post until the
+    // process ends.
     auto* router = new CEngineEventRouter;
     router->moveToThread(QCoreApplication::instance()->thread());
     CEngineEventRouter* expected = nullptr;

@@ -148,8 +148,8 @@ private:
     std::thread m_thread;
 };
 
-// Reads the code off the screen where a window shows it, over an X connection of its own: what
-// the screen shows, whoever drew it.
+// Reads the code off the screen where a window shows it, over an X connection of its own: the root
+// window's pixels as they are shown, whichever process or sink drew them.
 class CScreenReader
 {
 public:
@@ -281,7 +281,7 @@ Figures Measure(const QWidget& window, int warmup, int frames)
     return figures;
 }
 
-// A top-level native window of the frame's size (drawn 1:1), where nothing else on screen is.
+// A top-level native window of the frame's size (drawn 1:1), placed where no other window covers it.
 void ShowWindow(QWidget& window, int x)
 {
     window.setAttribute(Qt::WA_NativeWindow);

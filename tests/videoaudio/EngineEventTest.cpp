@@ -152,7 +152,8 @@ TEST(EngineEventTest, PlainWindowsReceiveToo)
     handler.SetEventWindow(0);
 }
 
-// Payloads nobody freed go with the event; ASan/LSan builds catch a double or missing free.
+// A payload no receiver freed is freed with its event; ASan/LSan builds catch a double or missing
+// free.
 TEST(EngineEventTest, UnfreedAndUndeliverablePayloadsAreFreedOnce)
 {
     CEventWidget keeper;
@@ -169,7 +170,7 @@ TEST(EngineEventTest, UnfreedAndUndeliverablePayloadsAreFreedOnce)
     });
     ASSERT_TRUE(WaitFor([&] { return keeper.received.size() == 3; }, 3000));
 
-    // A window id nothing in this process has.
+    // A window id that no window of this process has.
     handler.SetEventWindow(0x7ffffff0);
     FromEngineThread([&] { handler.OnAudioVolumeIndication(speakers, 1, 9); });
     QCoreApplication::processEvents();

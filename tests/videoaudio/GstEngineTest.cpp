@@ -538,6 +538,105 @@ TEST(GstEngineWithoutSoundServerTest, AudioOperationsDoNoHarm)
     qputenv("PULSE_SERVER", server);
 }
 
+// Each setting's value has its own shape; a wrong one, a broken JSON text or an unknown key is
+// refused. None of these needs a device.
+TEST(GstEngineParametersTest, ChecksEachSettingsValue)
+{
+    CGstMediaEngine engine(GstMediaEngineOptions{});
+    void* out = nullptr;
+    ASSERT_EQ(engine.QueryInterface(ENGINE_INTERFACE_PARAMETERS, &out), 0);
+    auto* parameters = static_cast<IEngineParameters*>(out);
+    struct Case
+    {
+        const char* key;
+        const char* json;
+        int expected;
+    };
+    const Case cases[] = {
+        {"rtc.audio.mute_me", "true", 0},
+        {"che.audio.mute_me", "1", ENGINE_ERR_INVALID_ARGUMENT},
+        {"rtc.audio.mute_me", "tru", ENGINE_ERR_INVALID_ARGUMENT},
+        {"rtc.audio.mute_peers", "false", 0},
+        {"rtc.audio.mute_peers", "\"yes\"", ENGINE_ERR_INVALID_ARGUMENT},
+        {"rtc.audio.mute_peer", R"({"uid":7,"mute":true})", 0},
+        {"rtc.audio.mute_peer", R"({"uid":"7","mute":true})", ENGINE_ERR_INVALID_ARGUMENT},
+        {"rtc.audio.mute_peer", R"({"uid":7})", ENGINE_ERR_INVALID_ARGUMENT},
+        {"che.audio.volume_indication", R"({"interval":200,"smooth":3})", 0},
+        {"che.audio.volume_indication", R"({"smooth":3})", ENGINE_ERR_INVALID_ARGUMENT},
+        {"che.audio.start_recording", R"({"filePath":"/no/such/folder/a.wav","quality":2})",
+         ENGINE_ERR_INVALID_ARGUMENT},
+        {"che.audio.stop_recording", "true", 0},
+        {"che.video.localViewMirrorSetting", "\"disabled\"", 0},
+        {"che.video.setstream", "{}", 0},
+        {"rtc.log_file", "\"/no/such/folder/engine.log\"", ENGINE_ERR_INVALID_ARGUMENT},
+        {"rtc.no_such_setting", "true", ENGINE_ERR_NOT_SUPPORTED},
+    };
+    for (const Case& c : cases)
+    {
+        EXPECT_EQ(parameters->SetObject(c.key, c.json), c.expected) << c.key << " " << c.json;
+    }
+    // Several at once: every key is applied, a failing one makes the answer.
+    EXPECT_EQ(parameters->SetParameters(R"({"rtc.audio.mute_me":false,"rtc.no_such_setting":1})"),
+              ENGINE_ERR_NOT_SUPPORTED);
+    EXPECT_EQ(parameters->SetParameters("[true]"), ENGINE_ERR_INVALID_ARGUMENT);
+    EXPECT_EQ(parameters->SetString("che.video.localViewMirrorSetting", "enabled"), 0);
+    EXPECT_EQ(parameters->SetBool("rtc.audio.mute_peers", true), 0);
+    parameters->Release();
+}
+
+TEST(GstEngineParametersTest, ConvertsOnlyFilePathsInExistingFolders)
+{
+    QTemporaryDir folder;
+    const std::string base = folder.path().toStdString();
+    CGstMediaEngine engine(GstMediaEngineOptions{});
+    void* out = nullptr;
+    ASSERT_EQ(engine.QueryInterface(ENGINE_INTERFACE_PARAMETERS, &out), 0);
+    auto* parameters = static_cast<IEngineParameters*>(out);
+    struct Case
+    {
+        std::string path;
+        int expected;
+        std::string converted;
+    };
+    const Case cases[] = {
+        {base + "/call.wav", 0, base + "/call.wav"},
+        {base + "/./call.wav", 0, base + "/call.wav"},
+        {"", ENGINE_ERR_INVALID_ARGUMENT, ""},
+        {base, ENGINE_ERR_INVALID_ARGUMENT, ""},
+        {base + "/missing/call.wav", ENGINE_ERR_INVALID_ARGUMENT, ""},
+        // Longer than the engine's path texts hold.
+        {base + "/" + std::string(ENGINE_PATH_SIZE, 'a') + ".wav", ENGINE_ERR_INVALID_ARGUMENT, ""},
+    };
+    for (const Case& c : cases)
+    {
+        std::string converted;
+        EXPECT_EQ(parameters->ConvertPath(c.path.c_str(), converted), c.expected) << c.path;
+        EXPECT_EQ(converted, c.converted) << c.path;
+    }
+    std::string converted;
+    EXPECT_EQ(parameters->ConvertPath(nullptr, converted), ENGINE_ERR_INVALID_ARGUMENT);
+    parameters->Release();
+}
+
+// Lines go to the log once its file is set, and the last is the shut-down.
+TEST(GstEngineParametersTest, LogsIntoTheFileItIsGiven)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath("engine.log");
+    {
+        CGstMediaEngine engine(GstMediaEngineOptions{});
+        engine.Log("before the log file");
+        ASSERT_EQ(engine.ApplyParameter("rtc.log_file", "\"" + path.toStdString() + "\""), 0);
+        EXPECT_EQ(engine.ApplyParameter("rtc.no_such_setting", "true"), ENGINE_ERR_NOT_SUPPORTED);
+    }
+    QFile log(path);
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(log.readAll());
+    EXPECT_FALSE(text.contains("before the log file")) << text.toStdString();
+    EXPECT_TRUE(text.contains(" parameter not supported: rtc.no_such_setting\n")) << text.toStdString();
+    EXPECT_TRUE(text.endsWith(" shut down\n")) << text.toStdString();
+}
+
 } // namespace
 
 int main(int argc, char** argv)

@@ -121,7 +121,7 @@ TEST(JanusServerTest, ServesOnlyTheRoomPluginOverHttpOnTheMediaAddress)
     EXPECT_EQ(info.value("plugins").toObject().keys(), QStringList{VIDEOROOM});
     EXPECT_EQ(info.value("transports").toObject().keys(), QStringList{"janus.transport.http"});
     EXPECT_EQ(info.value("events").toObject().keys(), QStringList{});
-    // Bound to the media address alone: the usual loopback address finds nobody there.
+    // The server listens on the media address alone: nothing answers on 127.0.0.1.
     std::string other = "http://127.0.0.1:" + std::to_string(janustest::Server().HttpPort()) + "/janus/info";
     EXPECT_FALSE(JanusHttp(other, nullptr, reply, error, 3000));
 }

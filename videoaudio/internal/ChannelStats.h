@@ -2,7 +2,7 @@
 
 // The channel's statistics. Every interval the peers' counters, read afresh, become that
 // interval's reports: the local video's, each remote's video and audio quality, and the call's.
-// The call's totals so far go with the leave. A peer made anew (a reconnection) starts its
+// The call's totals so far are reported with the leave. A peer made anew (a reconnection) starts its
 // counters from zero; that is counted as a fresh start, never as a loss.
 
 #include "EngineEvent.h"

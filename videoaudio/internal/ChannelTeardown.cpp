@@ -29,7 +29,8 @@ void CChannelTeardown::Hand(std::shared_ptr<CJanusChannel> channel)
     std::promise<void> done;
     std::shared_future<void> earlier = m_last;
     m_last = done.get_future().share();
-    // Each one is done when the ones before it are too, so the last stands for all of them.
+    // A channel's future is ready only after the earlier ones' are, so waiting for the last one
+    // waits for all of them.
     std::thread thread([channel = std::move(channel), earlier, done = std::move(done)]() mutable {
         channel.reset();
         if (earlier.valid())

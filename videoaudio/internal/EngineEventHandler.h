@@ -12,7 +12,7 @@ namespace vtVideoAudio
 class CEngineEventHandler : public IMediaEngineEventHandler
 {
 public:
-    // GUI thread. 0 stops delivery; the last writer wins.
+    // GUI thread. 0 stops delivery; each call replaces the window set before.
     void SetEventWindow(WindowHandle window);
     WindowHandle EventWindow() const { return m_nEventWindow.load(); }
 

@@ -62,7 +62,7 @@ GstBusSyncReply CGstCameraWatcher::OnBusMessage(GstBus*, GstMessage* message, gp
             gst_object_unref(device);
         }
     }
-    // Nobody pops this bus.
+    // Every message is handled here; no one reads the bus afterwards, so none is kept on it.
     return GST_BUS_DROP;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 
 // Tells when cameras come and go: a started device monitor of video sources, whose providers
-// watch the system on threads of their own. Cameras present when it starts are known, not news.
+// watch the system on threads of their own. Cameras present when it starts are listed but not
+// reported as added.
 
 #include <gst/gst.h>
 

@@ -88,8 +88,17 @@ GstBusSyncReply CGstPipeline::OnBusMessage(GstBus*, GstMessage* message, gpointe
     {
         pipeline->m_handler(message);
     }
-    // Nobody pops this bus: keeping messages would only pile them up.
+    // Every message is handled here; no one reads the bus afterwards, so keeping them would only
+    // pile them up.
     return GST_BUS_DROP;
+}
+
+void SetDeviceProperty(GstElement* element, const std::string& device)
+{
+    if (element != nullptr && !device.empty())
+    {
+        g_object_set(element, "device", device.c_str(), nullptr);
+    }
 }
 
 } // namespace vtVideoAudio

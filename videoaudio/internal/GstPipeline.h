@@ -10,6 +10,7 @@
 #include <functional>
 #include <initializer_list>
 #include <mutex>
+#include <string>
 
 namespace vtVideoAudio
 {
@@ -47,5 +48,8 @@ private:
     std::condition_variable m_eosCondition;
     bool m_bEos = false;
 };
+
+// Points a source or sink at the device; an empty id leaves it on the system's default.
+void SetDeviceProperty(GstElement* element, const std::string& device);
 
 } // namespace vtVideoAudio

@@ -87,7 +87,8 @@ CJanusChannel::CJanusChannel(JanusChannelSetup setup)
     , m_joinedAt(std::chrono::steady_clock::now())
     , m_stats(m_joinedAt)
 {
-    // Peers' callbacks copy the post function: the gate goes with every copy.
+    // Peers' callbacks keep copies of the post function; each copy checks the same gate, so closing
+    // it stops them all.
     std::shared_ptr<PostGate> gate = m_pPostGate;
     auto post = std::move(m_setup.post);
     m_setup.post = [gate, post](std::function<void(IMediaEngineEventHandler&)> callback) {
@@ -718,7 +719,7 @@ QString CJanusChannel::Display() const
 
 void CJanusChannel::AnnounceDisplay()
 {
-    // Not in the room: the next join carries it.
+    // Not in the room: the display name sent with the next join carries the state.
     if (m_bLeaving.load() || m_pSession == nullptr || !m_bJoined)
     {
         return;
@@ -740,7 +741,8 @@ void CJanusChannel::SeeDisplay(std::uint32_t uid, const QString& display)
     }
     bool muted = DisplayAudioMuted(display);
     auto known = m_audioMutedOf.find(uid);
-    // Someone first seen speaking is the usual case: no notice for it.
+    // A participant first seen with the microphone on is the usual case and is not reported; first
+    // seen muted, it is.
     bool changed = known != m_audioMutedOf.end() ? known->second != muted : muted;
     m_audioMutedOf[uid] = muted;
     if (changed)

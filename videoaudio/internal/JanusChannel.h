@@ -10,9 +10,10 @@
 // waits for the server. Events go out through the engine's post function.
 
 #include "ChannelStats.h"
-#include "GstMediaEngine.h"
+#include "EngineThread.h"
 #include "JanusSettings.h"
 #include "MediaEngine.h"
+#include "VolumeMeter.h"
 #include "WebrtcPeer.h"
 
 #include <QJsonObject>
@@ -115,9 +116,10 @@ private:
     void OnEvent(unsigned generation, std::uint64_t sender, const QJsonObject& message);
     void OnLost(unsigned generation, const std::string& reason);
     void SeeParticipant(std::uint32_t uid);
-    // What a participant's display says of its microphone; a change is told.
+    // Reads whether a participant's display name says its microphone is off; a change is
+    // reported to the handler.
     void SeeDisplay(std::uint32_t uid, const QString& display);
-    // Tells the room the local display (the microphone's state) anew.
+    // Sends the room the local display name again, which carries the microphone's state.
     void AnnounceDisplay();
     QString Display() const;
     void LoseParticipant(std::uint32_t uid, int reason);
@@ -129,7 +131,7 @@ private:
     void ReportVolumes();
     void ReportStats();
     bool RemoteMuted(std::uint32_t uid) const;
-    // Muted, or this channel plays nobody.
+    // True when the uid's audio is muted, or when this channel plays no one's audio at all.
     bool PlaybackMuted(std::uint32_t uid) const;
     int Elapsed(std::chrono::steady_clock::time_point since) const;
     QJsonObject Credentials(QJsonObject request) const;

@@ -137,7 +137,8 @@ int main(int argc, char** argv)
         setup.media.toneVolume = 0.05;
     }
     setup.volumes = &volumes;
-    // Only the teacher receives, to tell whom it sees and hears; nobody would listen here.
+    // Only the teacher receives the others, to say whom it sees and hears; no one listens to a
+    // scripted participant, so received sound is never played.
     setup.receiveOthers = !classmate;
     setup.playOthers = false;
     volumes.intervalMs = 500;

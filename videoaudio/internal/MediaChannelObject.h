@@ -26,7 +26,8 @@ public:
     int SetupRemoteVideo(WindowHandle window, unsigned int uid) override;
 
 private:
-    // Held for the object's life and used for nothing else.
+    // The engine's device managers, obtained when the channel object is made and released when it
+    // goes; no channel operation uses them.
     CSpeakerDevices m_speakers;
     CMicrophoneDevices m_microphones;
     CCameraDevices m_cameras;

@@ -23,7 +23,7 @@ constexpr std::size_t TEST_FILE_NAME_MAX = 15;
 constexpr int RECORDING_QUALITY = 2;
 const char TEST_SOUND_FILE[] = "test.wav";
 
-// The engine's own devices; the layer never creates a second engine.
+// The one shared engine, prepared first when needed; the layer never creates a second engine.
 IMediaEngine* Engine()
 {
     PrepareMediaEngine(nullptr);

@@ -12,7 +12,8 @@ namespace vtVideoAudio
 
 class CEngineEventHandler;
 
-// Exists once the engine has been prepared; carries nothing anyone reads.
+// An empty marker: PrepareMediaEngine returns it (not null) once the engine has been prepared.
+// Callers only test the pointer; there is no data in it.
 struct MediaEngineState
 {
 };

@@ -1,5 +1,7 @@
 #include "WebrtcPeer.h"
 
+#include "VolumeMeter.h"
+
 #define GST_USE_UNSTABLE_API
 #include <gst/sdp/sdp.h>
 #include <gst/video/videooverlay.h>
@@ -66,31 +68,6 @@ void SetIfPresent(GstElement* element, const char* property, int value)
     {
         g_object_set(element, property, value, nullptr);
     }
-}
-
-// Loudest channel's RMS level of a level element's report.
-bool LevelReport(GstMessage* message, double& rmsDb)
-{
-    const GstStructure* structure = gst_message_get_structure(message);
-    if (structure == nullptr || !gst_structure_has_name(structure, "level"))
-    {
-        return false;
-    }
-    const GValue* rms = gst_structure_get_value(structure, "rms");
-    // The level element still reports in the old value array type.
-    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
-    if (rms == nullptr || !G_VALUE_HOLDS_BOXED(rms))
-    {
-        return false;
-    }
-    auto* channels = static_cast<GValueArray*>(g_value_get_boxed(rms));
-    rmsDb = -200;
-    for (guint i = 0; channels != nullptr && i < channels->n_values; ++i)
-    {
-        rmsDb = std::max(rmsDb, g_value_get_double(g_value_array_get_nth(channels, i)));
-    }
-    G_GNUC_END_IGNORE_DEPRECATIONS
-    return channels != nullptr && channels->n_values > 0;
 }
 
 void PadSize(GstPad* pad, int& width, int& height)
@@ -517,7 +494,7 @@ std::unique_ptr<CWebrtcPeer> CWebrtcPeer::MakeSubscriber(const std::string& spea
     CWebrtcPeer* self = peer.get();
     peer->m_pPipeline->SetMessageHandler([self](GstMessage* message) {
         double rmsDb = 0;
-        if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ELEMENT && LevelReport(message, rmsDb) && self->m_callbacks.level)
+        if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ELEMENT && LevelRms(message, rmsDb) && self->m_callbacks.level)
         {
             self->m_callbacks.level(rmsDb);
         }
@@ -761,7 +738,8 @@ bool CWebrtcPeer::AddAudioBranch(GstPad* pad)
     GstElement* decode = gst_element_factory_make("opusdec", nullptr);
     GstElement* convert = gst_element_factory_make("audioconvert", nullptr);
     GstElement* resample = gst_element_factory_make("audioresample", nullptr);
-    // Measured before the mute: a muted participant still speaks, only not here.
+    // The level sits before the volume element that mutes playback: a participant muted here still
+    // has their speech measured for the volume reports.
     GstElement* level = gst_element_factory_make("level", nullptr);
     m_pPlaybackVolume = gst_element_factory_make("volume", nullptr);
     GstElement* sink = gst_element_factory_make("pulsesink", nullptr);

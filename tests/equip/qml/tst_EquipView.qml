@@ -7,7 +7,8 @@ Item {
     width: 1440
     height: 810
 
-    // Stands where the main scene's loader stands: the panel's visibility is its holder's.
+    // Plays the part of the main scene's loader: the panel is shown and hidden through this
+    // holder's visibility, as in the program.
     Item {
         id: holder
         property string viewName: "equipView"

@@ -1,0 +1,34 @@
+#pragma once
+
+// The speaker test: a WAV file played on the chosen speaker over and over until it is stopped.
+
+#include <memory>
+#include <mutex>
+#include <string>
+
+namespace vtVideoAudio
+{
+
+class CEngineReporter;
+class CGstPipeline;
+
+class CGstPlaybackTest
+{
+public:
+    explicit CGstPlaybackTest(CEngineReporter& reporter);
+    ~CGstPlaybackTest();
+
+    int Start(const char* path, const std::string& speaker);
+    int Stop();
+
+private:
+    // Back to the start after the sound ended, unless the test was stopped or started anew since.
+    void Loop(unsigned int generation);
+
+    CEngineReporter& m_reporter;
+    std::mutex m_mutex; // the test loops from the engine thread
+    unsigned int m_nGeneration = 0;
+    std::unique_ptr<CGstPipeline> m_pPipeline;
+};
+
+} // namespace vtVideoAudio
