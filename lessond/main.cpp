@@ -317,7 +317,8 @@ int main(int argc, char** argv)
                                                         "Mia");
             store.SetProfile(student, 1, 12, 4, false);
             store.EnsureAccount(ERole::kTeacher, options.sTeacherAccount, options.sTeacherPassword, "Ms. Rose");
-            store.ScheduleCourse(student, CLessonStore::NowMs());
+            const int64_t now = NowMs();
+            store.ScheduleCourse(student, store.DefaultTeacher(), now);
             ConsoleLine("demo account phone=" + options.sDemoPhone + " password=" + options.sDemoPassword);
             ConsoleLine("demo teacher account=" + options.sTeacherAccount + " password=" + options.sTeacherPassword);
         }
