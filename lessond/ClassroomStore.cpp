@@ -1,79 +1,12 @@
 #include "ClassroomStore.h"
 
+#include "ClassState.h"
 #include "Crypto.h"
 #include "Json.h"
 #include "ServiceErrors.h"
 
 namespace lessond
 {
-namespace
-{
-constexpr int kTeacherSeat = 0;
-
-Json::Value Rect(int x, int y, int width, int height)
-{
-    Json::Value rect(Json::objectValue);
-    rect["x"] = x;
-    rect["y"] = y;
-    rect["width"] = width;
-    rect["height"] = height;
-    return rect;
-}
-
-// The places the client gives its tiles by default.
-Json::Value DefaultTeacherPos()
-{
-    return Rect(1140, 70, 280, 230);
-}
-
-Json::Value DefaultStudentPos(int seat)
-{
-    return Rect(seat * 280 - 260, 644, 260, 146);
-}
-
-Json::Value Flag(bool b)
-{
-    Json::Value v(Json::objectValue);
-    v["value"] = b;
-    return v;
-}
-
-Json::Value MakeStudent(int64_t id, const std::string& name, int seat, bool online)
-{
-    Json::Value s(Json::objectValue);
-    s["studentId"] = Json::Int64(id);
-    s["studentName"] = name;
-    s["index"] = seat;
-    s["online"] = online;
-    s["audioEnable"] = Flag(true);
-    s["videoEnable"] = Flag(true);
-    s["penEnable"] = Flag(false);
-    Json::Value trophy(Json::objectValue);
-    trophy["value"] = 0;
-    s["trophy"] = trophy;
-    Json::Value pos(Json::objectValue);
-    pos["value"] = DefaultStudentPos(seat);
-    s["videoPos"] = pos;
-    return s;
-}
-
-bool IsRect(const Json::Value& v)
-{
-    if (!v.isObject())
-    {
-        return false;
-    }
-    for (const char* key : {"x", "y", "width", "height"})
-    {
-        if (!v[key].isInt() || v[key].asInt() < -10000 || v[key].asInt() > 10000)
-        {
-            return false;
-        }
-    }
-    return v["width"].asInt() >= 0 && v["height"].asInt() >= 0;
-}
-} // namespace
-
 CClassroomStore::CClassroomStore(CStoreDatabase& database) : m_mutex(database.Mutex()), m_db(database.Db())
 {
     m_db.Exec(R"(
@@ -123,25 +56,7 @@ int CClassroomStore::ClassroomInfo(const SIdentity& who, int64_t nStartTime, Jso
     if (classroomId.empty())
     {
         classroomId = "room-" + RandomHex(8);
-        Json::Value state(Json::objectValue);
-        Json::Value teacher(Json::objectValue);
-        teacher["teacherId"] = Json::Int64(teacherId);
-        teacher["teacherName"] = lesson.Text(10);
-        teacher["index"] = kTeacherSeat;
-        teacher["online"] = true;
-        Json::Value pos(Json::objectValue);
-        pos["value"] = DefaultTeacherPos();
-        teacher["videoPos"] = pos;
-        state["teacher"] = teacher;
-        Json::Value students(Json::arrayValue);
-        students.append(MakeStudent(studentId, lesson.Text(9), 1, false));
-        // Two classmates who take the lesson too: one in it, one who has not come.
-        students.append(MakeStudent(910002, "Lily", 2, true));
-        students.append(MakeStudent(910003, "Tom", 3, false));
-        state["students"] = students;
-        state["hotArea"] = Json::Value(Json::objectValue);
-        state["hotArea"]["1v1"] = false;
-        state["hotArea"]["hotarea"] = Json::Value(Json::arrayValue);
+        const Json::Value state = NewClassState(teacherId, lesson.Text(10), studentId, lesson.Text(9));
         m_db.Prepare("INSERT INTO classrooms(id, lesson_id, state, status, created) VALUES(?,?,?,'running',?)")
             .Bind(1, classroomId)
             .Bind(2, lessonId)
@@ -352,178 +267,34 @@ void CClassroomStore::Queue(const std::string& classroomId, const std::string& m
 
 int CClassroomStore::ApplyCommand(const std::string& classroomId, const Json::Value& command, std::string* pError)
 {
-    auto fail = [pError](const char* why) {
+    // What is no command is refused before the classroom is looked up.
+    if (const char* why = CommandShapeError(command))
+    {
         *pError = why;
         return kBadParameter;
-    };
-    if (!command.isObject() || !command["method"].isString())
-    {
-        return fail("the command needs a \"method\"");
     }
     std::lock_guard<std::mutex> lock(m_mutex);
-    Json::Value state;
-    std::string status;
-    if (!LoadState(classroomId, &state, &status))
+    SClassState current;
+    if (!LoadState(classroomId, &current.state, &current.sStatus))
     {
         *pError = "no such classroom";
         return kClassroomNotFound;
     }
-    if (status != "running")
+    const SCommandResult result = ApplyClassCommand(current, command);
+    if (result.nCode != kOk)
     {
-        *pError = "the lesson has ended";
-        return kClassEnded;
+        *pError = result.sError;
+        return result.nCode;
     }
-    const std::string method = command["method"].asString();
-    Json::Value& students = state["students"];
-    Json::Value args(Json::arrayValue);
-    auto findStudent = [&students](int64_t id) -> Json::Value* {
-        for (auto& s : students)
-        {
-            if (s["studentId"].asInt64() == id)
-            {
-                return &s;
-            }
-        }
-        return nullptr;
-    };
-
-    if (method == "ReceiveSingleMsg")
+    if (result.next.sStatus != current.sStatus)
     {
-        const Json::Value& msg = command["msg"];
-        if (!msg.isObject() || !msg["type"].isString() || !msg["target"].isInt64())
-        {
-            return fail("\"msg\" needs \"type\" and an integer \"target\"");
-        }
-        const std::string type = msg["type"].asString();
-        const int64_t target = msg["target"].asInt64();
-        Json::Value sent(Json::objectValue);
-        sent["type"] = type;
-        sent["target"] = Json::Int64(target);
-        Json::Value* pStudent = findStudent(target);
-        const bool bTeacher = state["teacher"]["teacherId"].asInt64() == target;
-        if (type == "SetVideoPos")
-        {
-            if (!IsRect(msg))
-            {
-                return fail("\"SetVideoPos\" needs integer \"x\", \"y\", \"width\", \"height\"");
-            }
-            Json::Value* pWho = bTeacher ? &state["teacher"] : pStudent;
-            if (!pWho)
-            {
-                return fail("no such participant");
-            }
-            const Json::Value rect = Rect(msg["x"].asInt(), msg["y"].asInt(), msg["width"].asInt(), msg["height"].asInt());
-            (*pWho)["videoPos"]["value"] = rect;
-            for (const char* key : {"x", "y", "width", "height"})
-            {
-                sent[key] = rect[key];
-            }
-        }
-        else if (type == "AddTrophy")
-        {
-            if (!pStudent)
-            {
-                return fail("trophies go to students");
-            }
-            (*pStudent)["trophy"]["value"] = (*pStudent)["trophy"]["value"].asInt() + 1;
-        }
-        else if (type == "SetAudioEnable" || type == "SetPenEnable" || type == "SetVideoEnable")
-        {
-            if (!pStudent || !msg["enable"].isBool())
-            {
-                return fail("needs a student \"target\" and a boolean \"enable\"");
-            }
-            const char* key = type == "SetAudioEnable" ? "audioEnable" : type == "SetPenEnable" ? "penEnable" : "videoEnable";
-            (*pStudent)[key]["value"] = msg["enable"].asBool();
-            sent["enable"] = msg["enable"].asBool();
-        }
-        else
-        {
-            return fail("unknown message type");
-        }
-        args.append(WriteJson(sent));
+        m_db.Prepare("UPDATE classrooms SET status = ? WHERE id = ?")
+            .Bind(1, result.next.sStatus)
+            .Bind(2, classroomId)
+            .Run();
     }
-    else if (method == "AddAllTrophy")
-    {
-        for (auto& s : students)
-        {
-            if (s["online"].asBool())
-            {
-                s["trophy"]["value"] = s["trophy"]["value"].asInt() + 1;
-            }
-        }
-    }
-    else if (method == "SetAllAudioEnable")
-    {
-        // The client's meaning: true switches every student's audio off.
-        if (!command["value"].isBool())
-        {
-            return fail("\"SetAllAudioEnable\" needs a boolean \"value\"");
-        }
-        for (auto& s : students)
-        {
-            s["audioEnable"]["value"] = !command["value"].asBool();
-        }
-        args.append(command["value"].asBool());
-    }
-    else if (method == "ResetAllVideoPos")
-    {
-        state["teacher"]["videoPos"]["value"] = DefaultTeacherPos();
-        for (auto& s : students)
-        {
-            s["videoPos"]["value"] = DefaultStudentPos(s["index"].asInt());
-        }
-    }
-    else if (method == "SetAllVideoHotArea")
-    {
-        const Json::Value& hot = command["hotArea"];
-        if (!hot.isObject() || !hot["1v1"].isBool() || !hot["hotarea"].isArray() || hot["hotarea"].size() > 16)
-        {
-            return fail("\"hotArea\" needs a boolean \"1v1\" and an array \"hotarea\"");
-        }
-        Json::Value clean(Json::objectValue);
-        clean["1v1"] = hot["1v1"].asBool();
-        clean["hotarea"] = Json::Value(Json::arrayValue);
-        for (const auto& r : hot["hotarea"])
-        {
-            if (!IsRect(r))
-            {
-                return fail("every hot area needs integer \"x\", \"y\", \"width\", \"height\"");
-            }
-            clean["hotarea"].append(Rect(r["x"].asInt(), r["y"].asInt(), r["width"].asInt(), r["height"].asInt()));
-        }
-        state["hotArea"] = clean;
-        args.append(WriteJson(clean));
-    }
-    else if (method == "SetOnline")
-    {
-        Json::Value* pStudent = command["target"].isInt64() ? findStudent(command["target"].asInt64()) : nullptr;
-        if (!pStudent || !command["online"].isBool())
-        {
-            return fail("\"SetOnline\" needs a student \"target\" and a boolean \"online\"");
-        }
-        (*pStudent)["online"] = command["online"].asBool();
-        // Only the state changes; the page is asked to fetch it again.
-        SaveState(classroomId, state);
-        Queue(classroomId, "UpdateClassState", args);
-        return kOk;
-    }
-    else if (method == "Close")
-    {
-        if (command.isMember("model") && !command["model"].isInt())
-        {
-            return fail("\"model\" must be an integer");
-        }
-        const int model = command.isMember("model") ? command["model"].asInt() : 2;
-        args.append(model);
-        m_db.Prepare("UPDATE classrooms SET status = 'ended' WHERE id = ?").Bind(1, classroomId).Run();
-    }
-    else
-    {
-        return fail("unknown method");
-    }
-    SaveState(classroomId, state);
-    Queue(classroomId, method, args);
+    SaveState(classroomId, result.next.state);
+    Queue(classroomId, result.sMethod, result.args);
     return kOk;
 }
 
