@@ -26,7 +26,8 @@ Json::Value NewClassState(int64_t nTeacherId, const std::string& teacherName, in
 
 struct SCommandResult
 {
-    // kOk, or kBadParameter / kClassEnded with sError saying why; then nothing changes.
+    // kOk, or kBadParameter / kClassEnded with sError saying why; then the rest is empty and
+    // the classroom stays as it was.
     int nCode = 0;
     std::string sError;
     SClassState next;
