@@ -1,6 +1,7 @@
 // lessond: the local lesson service. See README.md beside this file for the options
 // and the exact lines it prints.
 
+#include "CommandLine.h"
 #include "Crypto.h"
 #include "Json.h"
 #include "LessonService.h"
@@ -13,7 +14,6 @@
 
 #include <csignal>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -27,135 +27,6 @@ using namespace lessond;
 
 namespace
 {
-struct SOptions
-{
-    SServiceOptions service;
-    std::string sDb;
-    std::string sData = "lessond-data";
-    std::string sCourseware;
-    std::string sSeed;
-    std::string sDemoPhone = "13800138000";
-    std::string sDemoPassword = "demo1234";
-    std::string sTeacherAccount = "teacher";
-    std::string sTeacherPassword = "teach1234";
-    int64_t nCodeIntervalMs = 30 * 1000;
-    int64_t nCodeLifetimeMs = 5 * 60 * 1000;
-    int64_t nDisconnectMs = 60 * 1000;
-    bool bMediaServer = false;
-};
-
-void Usage()
-{
-    std::puts("usage: lessond [options]\n"
-              "  --db FILE               database file (default DATA/lessond.db)\n"
-              "  --data DIR              packages and log folder (default ./lessond-data)\n"
-              "  --bind ADDR             address to listen on (default 127.0.0.1)\n"
-              "  --port N                port, 0 = any free port (default 0)\n"
-              "  --cert FILE --key FILE  serve HTTPS with this certificate and key (PEM)\n"
-              "  --public-url URL        address handed to clients (default scheme://bind:port)\n"
-              "  --courseware DIR        folder holding mainCourse/ (default: beside the program)\n"
-              "  --seed demo             create the demo student and teacher, schedule from now\n"
-              "  --demo-phone P --demo-password W          demo student (13800138000 / demo1234)\n"
-              "  --teacher-account A --teacher-password W  demo teacher (teacher / teach1234)\n"
-              "  --teacher-secret S      teacher console secret (default: random, printed)\n"
-              "  --client-version V      version the update check reports (default 2.1.3.2)\n"
-              "  --installer FILE        file served at the update check's download address\n"
-              "  --code-interval-ms N    minimum time between codes for one phone (default 30000)\n"
-              "  --code-lifetime-ms N    how long a code stays valid (default 300000)\n"
-              "  --disconnect-ms N       a student unheard this long shows offline (default 60000)\n"
-              "  --threads N             request threads (default 32)\n"
-              "  --media-server          run the lessons' media server (root; see README.md)");
-}
-
-// The version is part of the installer's address, so it keeps to characters that need no escaping.
-bool IsVersionText(const std::string& value)
-{
-    return !value.empty() && value.size() <= 32 &&
-           value.find_first_not_of("0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz._-") ==
-               std::string::npos;
-}
-
-bool ParseArgs(int argc, char** argv, SOptions* pOptions)
-{
-    for (int i = 1; i < argc; ++i)
-    {
-        const std::string arg = argv[i];
-        if (arg == "--help" || arg == "-h")
-        {
-            Usage();
-            std::exit(0);
-        }
-        if (arg == "--media-server")
-        {
-            pOptions->bMediaServer = true;
-            continue;
-        }
-        if (i + 1 >= argc)
-        {
-            std::fprintf(stderr, "lessond: %s needs a value\n", arg.c_str());
-            return false;
-        }
-        const std::string value = argv[++i];
-        auto number = [&](int64_t* pOut) {
-            char* end = nullptr;
-            *pOut = std::strtoll(value.c_str(), &end, 10);
-            return !value.empty() && *end == '\0' && *pOut >= 0;
-        };
-        int64_t n = 0;
-        if (arg == "--db")
-            pOptions->sDb = value;
-        else if (arg == "--data")
-            pOptions->sData = value;
-        else if (arg == "--bind")
-            pOptions->service.sBind = value;
-        else if (arg == "--port" && number(&n) && n <= 65535)
-            pOptions->service.nPort = static_cast<int>(n);
-        else if (arg == "--cert")
-            pOptions->service.sCertFile = value;
-        else if (arg == "--key")
-            pOptions->service.sKeyFile = value;
-        else if (arg == "--public-url")
-            pOptions->service.sPublicUrl = value;
-        else if (arg == "--courseware")
-            pOptions->sCourseware = value;
-        else if (arg == "--seed" && value == "demo")
-            pOptions->sSeed = value;
-        else if (arg == "--demo-phone" && IsValidPhone(value))
-            pOptions->sDemoPhone = value;
-        else if (arg == "--demo-password" && IsValidPassword(value))
-            pOptions->sDemoPassword = value;
-        else if (arg == "--teacher-account" && !value.empty())
-            pOptions->sTeacherAccount = value;
-        else if (arg == "--teacher-password" && IsValidPassword(value))
-            pOptions->sTeacherPassword = value;
-        else if (arg == "--teacher-secret" && value.size() >= 8)
-            pOptions->service.sTeacherSecret = value;
-        else if (arg == "--client-version" && IsVersionText(value))
-            pOptions->service.sClientVersion = value;
-        else if (arg == "--installer" && fs::is_regular_file(value))
-            pOptions->service.sInstallerFile = fs::absolute(value).string();
-        else if (arg == "--code-interval-ms" && number(&n))
-            pOptions->nCodeIntervalMs = n;
-        else if (arg == "--code-lifetime-ms" && number(&n))
-            pOptions->nCodeLifetimeMs = n;
-        else if (arg == "--disconnect-ms" && number(&n) && n > 0)
-            pOptions->nDisconnectMs = n;
-        else if (arg == "--threads" && number(&n) && n >= 2 && n <= 512)
-            pOptions->service.nThreads = static_cast<int>(n);
-        else
-        {
-            std::fprintf(stderr, "lessond: bad option %s %s\n", arg.c_str(), value.c_str());
-            return false;
-        }
-    }
-    if (pOptions->service.sCertFile.empty() != pOptions->service.sKeyFile.empty())
-    {
-        std::fprintf(stderr, "lessond: --cert and --key go together\n");
-        return false;
-    }
-    return true;
-}
-
 std::string DefaultCourseware()
 {
     std::error_code ec;
@@ -237,10 +108,17 @@ bool BuildPackages(CLessonStore& store, const std::string& courseware, const std
 int main(int argc, char** argv)
 {
     SOptions options;
-    if (!ParseArgs(argc, argv, &options))
+    std::string parseError;
+    switch (ParseCommandLine(argc, argv, &options, &parseError))
     {
-        Usage();
+    case EParse::kHelp:
+        std::fputs(HelpText().c_str(), stdout);
+        return 0;
+    case EParse::kError:
+        std::fprintf(stderr, "lessond: %s\nTry 'lessond --help'.\n", parseError.c_str());
         return 2;
+    case EParse::kRun:
+        break;
     }
     std::signal(SIGPIPE, SIG_IGN);
     // The signal thread below is the only one that receives these.
@@ -317,7 +195,8 @@ int main(int argc, char** argv)
                                                         "Mia");
             store.SetProfile(student, 1, 12, 4, false);
             store.EnsureAccount(ERole::kTeacher, options.sTeacherAccount, options.sTeacherPassword, "Ms. Rose");
-            store.ScheduleCourse(student, CLessonStore::NowMs());
+            const int64_t now = NowMs();
+            store.ScheduleCourse(student, store.DefaultTeacher(), now);
             ConsoleLine("demo account phone=" + options.sDemoPhone + " password=" + options.sDemoPassword);
             ConsoleLine("demo teacher account=" + options.sTeacherAccount + " password=" + options.sTeacherPassword);
         }

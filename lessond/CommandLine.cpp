@@ -1,0 +1,191 @@
+#include "CommandLine.h"
+
+#include "AccountStore.h"
+
+#include <getopt.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace lessond
+{
+namespace
+{
+// The version is part of the installer's address, so it keeps to characters that need no escaping.
+bool IsVersionText(const std::string& value)
+{
+    return !value.empty() && value.size() <= 32 &&
+           value.find_first_not_of("0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz._-") ==
+               std::string::npos;
+}
+
+// A whole decimal number, not negative.
+bool IsCount(const std::string& value)
+{
+    char* end = nullptr;
+    const long long n = std::strtoll(value.c_str(), &end, 10);
+    return !value.empty() && *end == '\0' && n >= 0;
+}
+
+int64_t Count(const std::string& value)
+{
+    return std::strtoll(value.c_str(), nullptr, 10);
+}
+
+struct SOptionSpec
+{
+    const char* name;
+    // What the value is, for the help; null for an option without one.
+    const char* valueName;
+    const char* meaning;
+    // Null: any value will do.
+    bool (*valid)(const std::string& value);
+    void (*apply)(const std::string& value, SOptions& o);
+};
+
+// An option's value.
+using Arg = const std::string&;
+
+const SOptionSpec kOptions[] = {
+    {"db", "FILE", "database file (default DATA/lessond.db)", nullptr, [](Arg v, SOptions& o) { o.sDb = v; }},
+    {"data", "DIR", "packages and log folder, DATA (default ./lessond-data)", nullptr,
+     [](Arg v, SOptions& o) { o.sData = v; }},
+    {"bind", "ADDR", "address to listen on (default 127.0.0.1)", nullptr,
+     [](Arg v, SOptions& o) { o.service.sBind = v; }},
+    {"port", "N", "port, 0 takes any free port (default 0)",
+     [](Arg v) { return IsCount(v) && Count(v) <= 65535; },
+     [](Arg v, SOptions& o) { o.service.nPort = static_cast<int>(Count(v)); }},
+    {"cert", "FILE", "PEM certificate: serve HTTPS (with --key)", nullptr,
+     [](Arg v, SOptions& o) { o.service.sCertFile = v; }},
+    {"key", "FILE", "PEM private key of the --cert certificate", nullptr,
+     [](Arg v, SOptions& o) { o.service.sKeyFile = v; }},
+    {"public-url", "URL", "address handed to clients (default scheme://bind:port)", nullptr,
+     [](Arg v, SOptions& o) { o.service.sPublicUrl = v; }},
+    {"courseware", "DIR", "folder holding mainCourse/ (default: beside the program)", nullptr,
+     [](Arg v, SOptions& o) { o.sCourseware = v; }},
+    {"seed", "demo", "create the demo student and teacher, schedule the course from now",
+     [](Arg v) { return v == "demo"; }, [](Arg v, SOptions& o) { o.sSeed = v; }},
+    {"demo-phone", "P", "demo student's phone, 11 digits from 1 (default 13800138000)", IsValidPhone,
+     [](Arg v, SOptions& o) { o.sDemoPhone = v; }},
+    {"demo-password", "W", "demo student's password, 6 to 32 characters (default demo1234)", IsValidPassword,
+     [](Arg v, SOptions& o) { o.sDemoPassword = v; }},
+    {"teacher-account", "A", "demo teacher's account (default teacher)", [](Arg v) { return !v.empty(); },
+     [](Arg v, SOptions& o) { o.sTeacherAccount = v; }},
+    {"teacher-password", "W", "demo teacher's password, 6 to 32 characters (default teach1234)", IsValidPassword,
+     [](Arg v, SOptions& o) { o.sTeacherPassword = v; }},
+    {"teacher-secret", "S", "teacher console secret, 8 characters or more (default: random, printed)",
+     [](Arg v) { return v.size() >= 8; }, [](Arg v, SOptions& o) { o.service.sTeacherSecret = v; }},
+    {"client-version", "V", "version the update check reports (default 2.1.3.2)", IsVersionText,
+     [](Arg v, SOptions& o) { o.service.sClientVersion = v; }},
+    {"installer", "FILE", "file served at the update check's download address",
+     [](Arg v) { return fs::is_regular_file(v); },
+     [](Arg v, SOptions& o) { o.service.sInstallerFile = fs::absolute(v).string(); }},
+    {"code-interval-ms", "N", "minimum time between codes for one phone (default 30000)", IsCount,
+     [](Arg v, SOptions& o) { o.nCodeIntervalMs = Count(v); }},
+    {"code-lifetime-ms", "N", "how long a code stays valid (default 300000)", IsCount,
+     [](Arg v, SOptions& o) { o.nCodeLifetimeMs = Count(v); }},
+    {"disconnect-ms", "N", "a student unheard this long shows offline (default 60000)",
+     [](Arg v) { return IsCount(v) && Count(v) > 0; }, [](Arg v, SOptions& o) { o.nDisconnectMs = Count(v); }},
+    {"threads", "N", "request threads, 2 to 512 (default 32)",
+     [](Arg v) { return IsCount(v) && Count(v) >= 2 && Count(v) <= 512; },
+     [](Arg v, SOptions& o) { o.service.nThreads = static_cast<int>(Count(v)); }},
+    {"media-server", nullptr, "run the lessons' media server (root; see README.md)", nullptr,
+     [](Arg, SOptions& o) { o.bMediaServer = true; }},
+};
+constexpr int kOptionCount = sizeof kOptions / sizeof kOptions[0];
+// getopt_long's answer for --help; the table's options answer their index.
+constexpr int kHelp = 'h';
+
+std::string Spelling(const SOptionSpec& spec)
+{
+    return std::string("--") + spec.name + (spec.valueName ? std::string(" ") + spec.valueName : "");
+}
+} // namespace
+
+EParse ParseCommandLine(int argc, char** argv, SOptions* pOptions, std::string* pError)
+{
+    std::vector<option> longOptions;
+    for (int i = 0; i < kOptionCount; ++i)
+    {
+        longOptions.push_back({kOptions[i].name, kOptions[i].valueName ? required_argument : no_argument, nullptr, i});
+    }
+    longOptions.push_back({"help", no_argument, nullptr, kHelp});
+    longOptions.push_back({nullptr, 0, nullptr, 0});
+
+    // "+": stop at the first word that is no option (it is refused below); ":": tell a
+    // missing value from an unknown option.
+    opterr = 0;
+    for (;;)
+    {
+        const int at = optind;
+        const int c = getopt_long(argc, argv, "+:h", longOptions.data(), nullptr);
+        if (c == -1)
+        {
+            break;
+        }
+        if (c == kHelp)
+        {
+            return EParse::kHelp;
+        }
+        // The option getopt_long matched, also for a missing or unwanted value. It takes a unique
+        // beginning of a name too; only whole names count, so that a script's short form does not
+        // change meaning when an option is added.
+        const int matched = c == ':' || c == '?' ? optopt : c;
+        const std::string word = at < argc ? argv[at] : "";
+        const std::string typed = word.substr(0, word.find('='));
+        if (matched < 0 || matched >= kOptionCount || typed != std::string("--") + kOptions[matched].name)
+        {
+            *pError = "unknown option " + typed;
+            return EParse::kError;
+        }
+        const SOptionSpec& spec = kOptions[matched];
+        if (c == ':' || c == '?')
+        {
+            *pError = typed + (c == ':' ? " needs a value" : " takes no value");
+            return EParse::kError;
+        }
+        const std::string value = optarg ? optarg : "";
+        if (spec.valid && !spec.valid(value))
+        {
+            *pError = "bad value for " + typed + ": " + value;
+            return EParse::kError;
+        }
+        spec.apply(value, *pOptions);
+    }
+    if (optind < argc)
+    {
+        *pError = "unexpected argument " + std::string(argv[optind]);
+        return EParse::kError;
+    }
+    if (pOptions->service.sCertFile.empty() != pOptions->service.sKeyFile.empty())
+    {
+        *pError = "--cert and --key go together";
+        return EParse::kError;
+    }
+    return EParse::kRun;
+}
+
+std::string HelpText()
+{
+    size_t width = 0;
+    for (const SOptionSpec& spec : kOptions)
+    {
+        width = std::max(width, Spelling(spec).size());
+    }
+    std::string text = "usage: lessond [options]\n"
+                       "The local lesson service: accounts, the course and its packages, classrooms and\n"
+                       "the teacher console, on loopback unless told otherwise. See README.md beside it.\n\n";
+    auto line = [&text, width](const std::string& spelling, const std::string& meaning) {
+        text += "  " + spelling + std::string(width + 2 - spelling.size(), ' ') + meaning + "\n";
+    };
+    for (const SOptionSpec& spec : kOptions)
+    {
+        line(Spelling(spec), spec.meaning);
+    }
+    line("-h, --help", "this text");
+    return text;
+}
+} // namespace lessond
