@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <climits>
 #include <fcntl.h>
 #include <filesystem>
 #include <memory>
@@ -554,11 +555,41 @@ private:
         }
         CFd targetFd(::dup(cachedTargetFd));
         const int linkParentFd = m_writer.OpenFolder(parts, parts.size() - 1, true);
-        if (targetFd.Get() < 0 || linkParentFd < 0 ||
-            ::linkat(targetFd.Get(), targetParts.back().c_str(), linkParentFd, parts.back().c_str(), 0) != 0)
+        if (targetFd.Get() < 0 || linkParentFd < 0)
         {
             return Fail("hard link", relative);
         }
+        // A hard link to a symlink would carry the link's text to another folder, where it may point
+        // out: it becomes a symlink of its own, checked where it stands.
+        std::string symlinkTarget;
+        if (ReadSymlink(targetFd.Get(), targetParts.back(), symlinkTarget))
+        {
+            return WriteSymlink(parts, linkParentFd, symlinkTarget);
+        }
+        if (::linkat(targetFd.Get(), targetParts.back().c_str(), linkParentFd, parts.back().c_str(), 0) != 0)
+        {
+            return Fail("hard link", relative);
+        }
+        return true;
+    }
+
+    // True with the link's text when name in the folder is a symlink.
+    static bool ReadSymlink(int folderFd, const std::string& name, std::string& target)
+    {
+        struct stat st;
+        if (::fstatat(folderFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISLNK(st.st_mode))
+        {
+            return false;
+        }
+        std::vector<char> buffer(PATH_MAX + 1);
+        const ssize_t n = ::readlinkat(folderFd, name.c_str(), buffer.data(), buffer.size());
+        if (n < 0 || static_cast<size_t>(n) >= buffer.size())
+        {
+            // Unreadable: an empty target, which the link check refuses.
+            target.clear();
+            return true;
+        }
+        target.assign(buffer.data(), static_cast<size_t>(n));
         return true;
     }
 

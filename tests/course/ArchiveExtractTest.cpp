@@ -27,7 +27,8 @@ struct Item
     std::string data;
     mode_t type = AE_IFREG;
     mode_t perm = 0644;
-    std::string link; // symlink target
+    std::string link;     // symlink target
+    std::string hardlink; // when set: a hard link to this earlier item
 };
 
 enum class Kind
@@ -76,9 +77,14 @@ void WriteArchive(const fs::path& file, Kind kind, const std::vector<Item>& item
         {
             archive_entry_set_symlink(e, item.link.c_str());
         }
-        archive_entry_set_size(e, item.type == AE_IFREG ? static_cast<la_int64_t>(item.data.size()) : 0);
+        if (!item.hardlink.empty())
+        {
+            archive_entry_set_hardlink(e, item.hardlink.c_str());
+        }
+        const bool hasData = item.type == AE_IFREG && item.hardlink.empty();
+        archive_entry_set_size(e, hasData ? static_cast<la_int64_t>(item.data.size()) : 0);
         ASSERT_EQ(ARCHIVE_OK, archive_write_header(a, e)) << archive_error_string(a);
-        if (item.type == AE_IFREG && !item.data.empty())
+        if (hasData && !item.data.empty())
         {
             archive_write_data(a, item.data.data(), item.data.size());
         }
@@ -277,6 +283,31 @@ const Case kCases[] = {
          EXPECT_TRUE(fs::is_symlink(out / "alias"));
          EXPECT_EQ("<html>demo</html>", ReadFile(out / "alias/demo.html"));
      }},
+    // Each link points inside where it stands; a hard link to a link moves its text elsewhere.
+    {"hardlink_to_symlink_moved_out_refused", "pkg.tar", Kind::Tar,
+     {{"a/b/c/l1", "", AE_IFLNK, 0777, "../../../etc/passwd"}, {"l2", "", AE_IFREG, 0644, "", "a/b/c/l1"}}, false,
+     "Extract Error", nullptr,
+     [](const fs::path&, const fs::path& out) { EXPECT_FALSE(fs::is_symlink(out / "l2")); }},
+    {"hardlink_to_symlink_inside_kept", "pkg.tar", Kind::Tar,
+     {{"x.txt", "x"}, {"l1", "", AE_IFLNK, 0777, "x.txt"}, {"l2", "", AE_IFREG, 0644, "", "l1"},
+      {"h.txt", "", AE_IFREG, 0644, "", "x.txt"}},
+     true, nullptr, nullptr,
+     [](const fs::path&, const fs::path& out)
+     {
+         EXPECT_EQ("x", ReadFile(out / "l2"));
+         EXPECT_EQ("x", ReadFile(out / "h.txt"));
+         EXPECT_EQ(2u, fs::hard_link_count(out / "x.txt"));
+     }},
+    {"hardlink_through_symlinked_folder_refused", "pkg.tar", Kind::Tar,
+     {{"d/x.txt", "x"}, {"alias", "", AE_IFLNK, 0777, "d"}, {"h.txt", "", AE_IFREG, 0644, "", "alias/x.txt"}}, false,
+     "Extract Error", nullptr, [](const fs::path&, const fs::path& out) { EXPECT_FALSE(fs::exists(out / "h.txt")); }},
+    {"hardlink_out_refused", "pkg.tar", Kind::Tar, {{"h", "", AE_IFREG, 0644, "", "../../../etc/passwd"}}, false,
+     "Extract Error", nullptr, [](const fs::path&, const fs::path& out) { EXPECT_FALSE(fs::exists(out / "h")); }},
+    // Links from the other kinds of archive get the same checks.
+    {"zip_symlink_out_refused", "pkg.zip", Kind::Zip, {{"etc", "", AE_IFLNK, 0777, "/etc"}}, false, "Extract Error",
+     nullptr, [](const fs::path&, const fs::path& out) { EXPECT_FALSE(fs::is_symlink(out / "etc")); }},
+    {"seven_zip_symlink_out_refused", "pkg.7z", Kind::SevenZip, {{"up", "", AE_IFLNK, 0777, "../.."}}, false,
+     "Extract Error", nullptr, [](const fs::path&, const fs::path& out) { EXPECT_FALSE(fs::is_symlink(out / "up")); }},
     {"write_through_symlink_refused", "pkg.tar", Kind::Tar,
      {{"mainCourse/x.txt", "x"}, {"alias", "", AE_IFLNK, 0777, "mainCourse"}, {"alias/evil.txt", "evil"}}, false,
      "Extract Error", nullptr,
