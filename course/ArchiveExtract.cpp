@@ -1,5 +1,6 @@
 #include "ArchiveExtract.h"
 
+#include "ExtractLimit.h"
 #include "LogQt.h"
 
 #include <QString>
@@ -15,6 +16,7 @@
 #include <filesystem>
 #include <memory>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 #include <unordered_map>
 #include <vector>
@@ -333,8 +335,9 @@ void ApplyTime(int fd, archive_entry* entry)
 class CExtraction
 {
 public:
-    CExtraction(archive* a, int rootFd, const std::string& outFolder, IArchiveItemObserver* observer)
-        : m_pArchive(a), m_writer(rootFd), m_sOutFolder(outFolder), m_pObserver(observer)
+    CExtraction(archive* a, int rootFd, const std::string& outFolder, IArchiveItemObserver* observer,
+                unsigned long long limitBytes)
+        : m_pArchive(a), m_writer(rootFd), m_sOutFolder(outFolder), m_pObserver(observer), m_nLimit(limitBytes)
     {
     }
 
@@ -452,7 +455,45 @@ private:
             QLOG(2) << "ExtractArchive: skipped special item" << "\nPath " << relative;
             return true;
         }
+        if (!HasRoomFor(entry, parentFd, relative))
+        {
+            return false;
+        }
         return WriteFile(entry, parentFd, name, relative);
+    }
+
+    // The size an item announces must fit both the limit and the free space, before anything is written.
+    bool HasRoomFor(archive_entry* entry, int parentFd, const std::string& relative)
+    {
+        if (!archive_entry_size_is_set(entry) || archive_entry_size(entry) <= 0)
+        {
+            return true;
+        }
+        const unsigned long long size = static_cast<unsigned long long>(archive_entry_size(entry));
+        if (!WithinLimit(size, relative))
+        {
+            return false;
+        }
+        struct statvfs fs;
+        if (::fstatvfs(parentFd, &fs) == 0 && size > static_cast<unsigned long long>(fs.f_bavail) * fs.f_frsize)
+        {
+            QLOG(2) << "ExtractArchive: refused item larger than the free space" << "\nPath " << relative
+                    << "\nSize " << size << "\nFree " << static_cast<unsigned long long>(fs.f_bavail) * fs.f_frsize;
+            return false;
+        }
+        return true;
+    }
+
+    // itemBytes: how far the current item reaches; the items before it are counted in m_nExpanded.
+    bool WithinLimit(unsigned long long itemBytes, const std::string& relative)
+    {
+        if (itemBytes <= m_nLimit && m_nExpanded <= m_nLimit - itemBytes)
+        {
+            return true;
+        }
+        QLOG(2) << "ExtractArchive: refused archive expanding past the limit" << "\nPath " << relative
+                << "\nLimit " << m_nLimit;
+        return false;
     }
 
     bool WriteFile(archive_entry* entry, int parentFd, const std::string& name, const std::string& relative)
@@ -490,16 +531,20 @@ private:
             {
                 ++m_nFailedItems;
             }
-            const char* bytes = static_cast<const char*>(buffer);
-            size_t written = 0;
-            while (written < size)
+            if (offset < 0 || !WithinLimit(static_cast<unsigned long long>(offset) + size, relative))
             {
-                const ssize_t n = ::pwrite(out.Get(), bytes + written, size - written, offset + written);
+                return false;
+            }
+            const char* bytes = static_cast<const char*>(buffer);
+            size_t done = 0;
+            while (done < size)
+            {
+                const ssize_t n = ::pwrite(out.Get(), bytes + done, size - done, offset + done);
                 if (n <= 0)
                 {
                     return Fail("write", relative);
                 }
-                written += static_cast<size_t>(n);
+                done += static_cast<size_t>(n);
             }
             end = std::max<int64_t>(end, offset + static_cast<int64_t>(size));
             if (size > 0)
@@ -511,6 +556,7 @@ private:
         {
             return Fail("size", relative);
         }
+        m_nExpanded += static_cast<unsigned long long>(end);
         ::fchmod(out.Get(), PermissionsOf(entry, 0644));
         ApplyTime(out.Get(), entry);
         if (::close(out.Release()) != 0)
@@ -672,11 +718,18 @@ private:
     std::vector<FolderFix> m_folderFixes;
     std::vector<CreatedLink> m_links;
     int m_nFailedItems = 0;
+    unsigned long long m_nLimit;
+    unsigned long long m_nExpanded = 0; // bytes of the items written so far
 };
 } // namespace
 
-bool ExtractArchive(const std::wstring& archivePath, const std::wstring& outFolder,
-                    IArchiveItemObserver* observer)
+bool ExtractArchive(const std::wstring& archivePath, const std::wstring& outFolder, IArchiveItemObserver* observer)
+{
+    return ExtractArchive(archivePath, outFolder, observer, ProgramExtractLimitBytes());
+}
+
+bool ExtractArchive(const std::wstring& archivePath, const std::wstring& outFolder, IArchiveItemObserver* observer,
+                    unsigned long long limitBytes)
 {
     const QString archiveText = QString::fromStdWString(archivePath);
     QString folderText = QString::fromStdWString(outFolder);
@@ -733,7 +786,7 @@ bool ExtractArchive(const std::wstring& archivePath, const std::wstring& outFold
         return false;
     }
 
-    CExtraction extraction(reader.get(), rootFd.Get(), folderBytes.toStdString(), observer);
+    CExtraction extraction(reader.get(), rootFd.Get(), folderBytes.toStdString(), observer, limitBytes);
     if (!extraction.Run(first))
     {
         Diagnose(kExtractError);
