@@ -180,6 +180,17 @@ TEST_F(CDownloadTest, StatusRulesAndFailuresKeepTheOldFile)
     EXPECT_EQ(ReadFile(target), "old");
 }
 
+TEST_F(CDownloadTest, RedirectToAnotherHostIsFollowed)
+{
+    CFixtureServer other;
+    m_server.Answer("/p.zip", {302, "", "text/plain", "http://localhost:" + std::to_string(other.Port()) + "/p.zip"});
+    other.Answer("/p.zip", {200, "moved package"});
+    EXPECT_EQ(0, m_pStudent->DownloadPackage(Url("/p.zip"), Wide(m_scratch.Path()), L"p.zip"));
+    EXPECT_EQ("moved package", ReadFile(m_scratch.Path() + "/p.zip"));
+    ASSERT_EQ(1u, other.Requests().size());
+    EXPECT_EQ("", other.LastRequest().Header("cookie"));
+}
+
 TEST_F(CDownloadTest, DiskFailuresAreReported)
 {
     m_server.Answer("/p.zip", {200, "data"});
