@@ -1,3 +1,9 @@
+// Items are written by a writer of our own rather than libarchive's archive_write_disk. Tried with
+// its secure flags (symlinks, "..", times, permissions) and our link checks on top, it unpacked the
+// 200 MiB bench package in 1.11-1.15 x the time of bsdtar -x, against 0.88-0.93 x for this writer:
+// it walks every item's path by name again, where this writer keeps each folder open (O_NOFOLLOW)
+// and writes relative to it. Links still need our own checks either way (a hard link to a symlink,
+// chains of symlinks).
 #include "ArchiveExtract.h"
 
 #include "ExtractLimit.h"
