@@ -1,5 +1,12 @@
+// Items are written by a writer of our own rather than libarchive's archive_write_disk. Tried with
+// its secure flags (symlinks, "..", times, permissions) and our link checks on top, it unpacked the
+// 200 MiB bench package in 1.11-1.15 x the time of bsdtar -x, against 0.88-0.93 x for this writer:
+// it walks every item's path by name again, where this writer keeps each folder open (O_NOFOLLOW)
+// and writes relative to it. Links still need our own checks either way (a hard link to a symlink,
+// chains of symlinks).
 #include "ArchiveExtract.h"
 
+#include "ExtractLimit.h"
 #include "LogQt.h"
 
 #include <QString>
@@ -10,10 +17,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <climits>
 #include <fcntl.h>
 #include <filesystem>
 #include <memory>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 #include <unordered_map>
 #include <vector>
@@ -332,8 +341,9 @@ void ApplyTime(int fd, archive_entry* entry)
 class CExtraction
 {
 public:
-    CExtraction(archive* a, int rootFd, const std::string& outFolder, IArchiveItemObserver* observer)
-        : m_pArchive(a), m_writer(rootFd), m_sOutFolder(outFolder), m_pObserver(observer)
+    CExtraction(archive* a, int rootFd, const std::string& outFolder, IArchiveItemObserver* observer,
+                unsigned long long limitBytes)
+        : m_pArchive(a), m_writer(rootFd), m_sOutFolder(outFolder), m_pObserver(observer), m_nLimit(limitBytes)
     {
     }
 
@@ -451,7 +461,45 @@ private:
             QLOG(2) << "ExtractArchive: skipped special item" << "\nPath " << relative;
             return true;
         }
+        if (!HasRoomFor(entry, parentFd, relative))
+        {
+            return false;
+        }
         return WriteFile(entry, parentFd, name, relative);
+    }
+
+    // The size an item announces must fit both the limit and the free space, before anything is written.
+    bool HasRoomFor(archive_entry* entry, int parentFd, const std::string& relative)
+    {
+        if (!archive_entry_size_is_set(entry) || archive_entry_size(entry) <= 0)
+        {
+            return true;
+        }
+        const unsigned long long size = static_cast<unsigned long long>(archive_entry_size(entry));
+        if (!WithinLimit(size, relative))
+        {
+            return false;
+        }
+        struct statvfs fs;
+        if (::fstatvfs(parentFd, &fs) == 0 && size > static_cast<unsigned long long>(fs.f_bavail) * fs.f_frsize)
+        {
+            QLOG(2) << "ExtractArchive: refused item larger than the free space" << "\nPath " << relative
+                    << "\nSize " << size << "\nFree " << static_cast<unsigned long long>(fs.f_bavail) * fs.f_frsize;
+            return false;
+        }
+        return true;
+    }
+
+    // itemBytes: how far the current item reaches; the items before it are counted in m_nExpanded.
+    bool WithinLimit(unsigned long long itemBytes, const std::string& relative)
+    {
+        if (itemBytes <= m_nLimit && m_nExpanded <= m_nLimit - itemBytes)
+        {
+            return true;
+        }
+        QLOG(2) << "ExtractArchive: refused archive expanding past the limit" << "\nPath " << relative
+                << "\nLimit " << m_nLimit;
+        return false;
     }
 
     bool WriteFile(archive_entry* entry, int parentFd, const std::string& name, const std::string& relative)
@@ -489,16 +537,20 @@ private:
             {
                 ++m_nFailedItems;
             }
-            const char* bytes = static_cast<const char*>(buffer);
-            size_t written = 0;
-            while (written < size)
+            if (offset < 0 || !WithinLimit(static_cast<unsigned long long>(offset) + size, relative))
             {
-                const ssize_t n = ::pwrite(out.Get(), bytes + written, size - written, offset + written);
+                return false;
+            }
+            const char* bytes = static_cast<const char*>(buffer);
+            size_t done = 0;
+            while (done < size)
+            {
+                const ssize_t n = ::pwrite(out.Get(), bytes + done, size - done, offset + done);
                 if (n <= 0)
                 {
                     return Fail("write", relative);
                 }
-                written += static_cast<size_t>(n);
+                done += static_cast<size_t>(n);
             }
             end = std::max<int64_t>(end, offset + static_cast<int64_t>(size));
             if (size > 0)
@@ -510,6 +562,7 @@ private:
         {
             return Fail("size", relative);
         }
+        m_nExpanded += static_cast<unsigned long long>(end);
         ::fchmod(out.Get(), PermissionsOf(entry, 0644));
         ApplyTime(out.Get(), entry);
         if (::close(out.Release()) != 0)
@@ -554,11 +607,41 @@ private:
         }
         CFd targetFd(::dup(cachedTargetFd));
         const int linkParentFd = m_writer.OpenFolder(parts, parts.size() - 1, true);
-        if (targetFd.Get() < 0 || linkParentFd < 0 ||
-            ::linkat(targetFd.Get(), targetParts.back().c_str(), linkParentFd, parts.back().c_str(), 0) != 0)
+        if (targetFd.Get() < 0 || linkParentFd < 0)
         {
             return Fail("hard link", relative);
         }
+        // A hard link to a symlink would carry the link's text to another folder, where it may point
+        // out: it becomes a symlink of its own, checked where it stands.
+        std::string symlinkTarget;
+        if (ReadSymlink(targetFd.Get(), targetParts.back(), symlinkTarget))
+        {
+            return WriteSymlink(parts, linkParentFd, symlinkTarget);
+        }
+        if (::linkat(targetFd.Get(), targetParts.back().c_str(), linkParentFd, parts.back().c_str(), 0) != 0)
+        {
+            return Fail("hard link", relative);
+        }
+        return true;
+    }
+
+    // True with the link's text when name in the folder is a symlink.
+    static bool ReadSymlink(int folderFd, const std::string& name, std::string& target)
+    {
+        struct stat st;
+        if (::fstatat(folderFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISLNK(st.st_mode))
+        {
+            return false;
+        }
+        std::vector<char> buffer(PATH_MAX + 1);
+        const ssize_t n = ::readlinkat(folderFd, name.c_str(), buffer.data(), buffer.size());
+        if (n < 0 || static_cast<size_t>(n) >= buffer.size())
+        {
+            // Unreadable: an empty target, which the link check refuses.
+            target.clear();
+            return true;
+        }
+        target.assign(buffer.data(), static_cast<size_t>(n));
         return true;
     }
 
@@ -641,11 +724,18 @@ private:
     std::vector<FolderFix> m_folderFixes;
     std::vector<CreatedLink> m_links;
     int m_nFailedItems = 0;
+    unsigned long long m_nLimit;
+    unsigned long long m_nExpanded = 0; // bytes of the items written so far
 };
 } // namespace
 
-bool ExtractArchive(const std::wstring& archivePath, const std::wstring& outFolder,
-                    IArchiveItemObserver* observer)
+bool ExtractArchive(const std::wstring& archivePath, const std::wstring& outFolder, IArchiveItemObserver* observer)
+{
+    return ExtractArchive(archivePath, outFolder, observer, ProgramExtractLimitBytes());
+}
+
+bool ExtractArchive(const std::wstring& archivePath, const std::wstring& outFolder, IArchiveItemObserver* observer,
+                    unsigned long long limitBytes)
 {
     const QString archiveText = QString::fromStdWString(archivePath);
     QString folderText = QString::fromStdWString(outFolder);
@@ -702,7 +792,7 @@ bool ExtractArchive(const std::wstring& archivePath, const std::wstring& outFold
         return false;
     }
 
-    CExtraction extraction(reader.get(), rootFd.Get(), folderBytes.toStdString(), observer);
+    CExtraction extraction(reader.get(), rootFd.Get(), folderBytes.toStdString(), observer, limitBytes);
     if (!extraction.Run(first))
     {
         Diagnose(kExtractError);

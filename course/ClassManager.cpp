@@ -5,6 +5,7 @@
 #include "JsonParse.h"
 #include "LogQt.h"
 #include "PackageDigest.h"
+#include "PackageInstall.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -394,7 +395,10 @@ bool CClassManager::DownloadOne(const QString& key, const Json::Value& entry)
     }
     const QString folder = CoursesFolder();
     const QString fileName = key + QStringLiteral(".zip");
-    const int code = pHttp->DownloadPackage(url, folder.toStdWString(), fileName.toStdWString());
+    // The package in use stays until the new one is known whole.
+    const QString staged = StagedPackagePath(folder + fileName);
+    QFile::remove(staged);
+    const int code = pHttp->DownloadPackage(url, folder.toStdWString(), QFileInfo(staged).fileName().toStdWString());
     vtHttp::IVTStudentHttpInterface* pRelease = nullptr;
     {
         QMutexLocker lock(&m_downloadHttpMutex);
@@ -404,15 +408,9 @@ bool CClassManager::DownloadOne(const QString& key, const Json::Value& entry)
     vtHttp::FreeStudentObject(pRelease);
     QLOG(2) << "CClassManager::ondownloadPackage finish download: " << "CoursesWare " << key
             << "SavePath: " << folder + fileName << "\nnRet:" << code;
-    // A transfer whose connection drops before the end looks complete when no length was
-    // announced: only the digest tells a whole package from a part of one. The case of the
-    // service's digest does not matter here, so a package matched only case-blind is still ready.
-    // Without a digest there is nothing to tell them apart, and the transfer's result stands.
-    const bool bWhole = code == 0 && (md5.isEmpty() || isPackageFileMatchedMD5(folder + fileName, md5));
-    if (code == 0 && !bWhole)
-    {
-        QLOG(2) << "CClassManager::ondownloadPackage digest differs: " << "CoursesWare " << key;
-    }
+    // Without a digest there is nothing to tell a whole package from a cut one: the transfer's
+    // result stands.
+    const bool bWhole = code == 0 && InstallStagedPackage(folder + fileName, md5);
     emit signalDownloadFinish(key, bWhole);
     return true;
 }

@@ -7,6 +7,12 @@
 // for a failed transfer, an HTTP status other than 200, -5001 (a JSON text did not parse), -5002
 // (not signed in), -5003 (payload missing) or the service's own "code". Output texts are
 // assigned only on success.
+//
+// Redirects are followed, but credentials (the cookies, a posted body) go only to the origin
+// (scheme, host and port) of the request, and https never leads to http: a redirect that would
+// break either rule ends the call with 47 (CURLE_TOO_MANY_REDIRECTS: another origin with
+// credentials, or more than 30 redirects) or 1 (CURLE_UNSUPPORTED_PROTOCOL: down to http). Downloads
+// carry no credentials and follow redirects to any host, but not from https to http.
 #pragma once
 
 #include <cstdint>

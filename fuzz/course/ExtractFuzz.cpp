@@ -43,7 +43,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     }
     const fs::path out = box / "walled" / "out";
-    ExtractArchive(archive.wstring(), out.wstring());
+    // A small limit keeps every run short; expansion past it is refused like the program's.
+    ExtractArchive(archive.wstring(), out.wstring(), nullptr, 64ULL << 20);
 
     for (const auto& entry : fs::directory_iterator(box))
     {

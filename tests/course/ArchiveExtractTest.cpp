@@ -27,7 +27,9 @@ struct Item
     std::string data;
     mode_t type = AE_IFREG;
     mode_t perm = 0644;
-    std::string link; // symlink target
+    std::string link;     // symlink target
+    std::string hardlink; // when set: a hard link to this earlier item
+    la_int64_t sparseSize = 0; // when set: the data, then a hole up to this size
 };
 
 enum class Kind
@@ -76,9 +78,19 @@ void WriteArchive(const fs::path& file, Kind kind, const std::vector<Item>& item
         {
             archive_entry_set_symlink(e, item.link.c_str());
         }
-        archive_entry_set_size(e, item.type == AE_IFREG ? static_cast<la_int64_t>(item.data.size()) : 0);
+        if (!item.hardlink.empty())
+        {
+            archive_entry_set_hardlink(e, item.hardlink.c_str());
+        }
+        const bool hasData = item.type == AE_IFREG && item.hardlink.empty();
+        archive_entry_set_size(e, hasData ? static_cast<la_int64_t>(item.data.size()) : 0);
+        if (item.sparseSize != 0)
+        {
+            archive_entry_set_size(e, item.sparseSize);
+            archive_entry_sparse_add_entry(e, 0, static_cast<la_int64_t>(item.data.size()));
+        }
         ASSERT_EQ(ARCHIVE_OK, archive_write_header(a, e)) << archive_error_string(a);
-        if (item.type == AE_IFREG && !item.data.empty())
+        if (hasData && !item.data.empty())
         {
             archive_write_data(a, item.data.data(), item.data.size());
         }
@@ -114,7 +126,30 @@ struct Case
     // Prepares the sandbox (out is the output folder, box its parent) before the call.
     std::function<void(const fs::path& box, const fs::path& out)> prepare;
     std::function<void(const fs::path& box, const fs::path& out)> check;
+    unsigned long long limitBytes = 0; // 0: the program's setting
 };
+
+const unsigned long long kMiB = 1024 * 1024;
+
+// The announced size of every zip item becomes `size` (central directory and data descriptor).
+void ShrinkAnnouncedZipSizes(const fs::path& file, uint32_t size)
+{
+    std::fstream zip(file, std::ios::in | std::ios::out | std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(zip)), std::istreambuf_iterator<char>());
+    const auto patch = [&](const std::string& signature, size_t offset)
+    {
+        for (size_t at = bytes.find(signature); at != std::string::npos; at = bytes.find(signature, at + 1))
+        {
+            zip.seekp(static_cast<std::streamoff>(at + offset));
+            for (int i = 0; i < 4; ++i)
+            {
+                zip.put(static_cast<char>((size >> (8 * i)) & 0xFF));
+            }
+        }
+    };
+    patch(std::string("PK\x01\x02", 4), 24);
+    patch(std::string("PK\x07\x08", 4), 12);
+}
 
 const std::vector<Item> kCourseware = {
     {"mainCourse/demo.html", "<html>demo</html>", AE_IFREG, 0640},
@@ -171,7 +206,8 @@ TEST_P(ArchiveExtractTest, Extracts)
 
     CRecorder recorder;
     ::testing::internal::CaptureStderr();
-    const bool ok = ExtractArchive(archiveFile.wstring(), out.wstring(), &recorder);
+    const bool ok = c.limitBytes == 0 ? ExtractArchive(archiveFile.wstring(), out.wstring(), &recorder)
+                                      : ExtractArchive(archiveFile.wstring(), out.wstring(), &recorder, c.limitBytes);
     const std::string diagnostics = ::testing::internal::GetCapturedStderr();
 
     EXPECT_EQ(c.ok, ok) << diagnostics;
@@ -277,6 +313,61 @@ const Case kCases[] = {
          EXPECT_TRUE(fs::is_symlink(out / "alias"));
          EXPECT_EQ("<html>demo</html>", ReadFile(out / "alias/demo.html"));
      }},
+    // Each link points inside where it stands; a hard link to a link moves its text elsewhere.
+    {"hardlink_to_symlink_moved_out_refused", "pkg.tar", Kind::Tar,
+     {{"a/b/c/l1", "", AE_IFLNK, 0777, "../../../etc/passwd"}, {"l2", "", AE_IFREG, 0644, "", "a/b/c/l1"}}, false,
+     "Extract Error", nullptr,
+     [](const fs::path&, const fs::path& out) { EXPECT_FALSE(fs::is_symlink(out / "l2")); }},
+    {"hardlink_to_symlink_inside_kept", "pkg.tar", Kind::Tar,
+     {{"x.txt", "x"}, {"l1", "", AE_IFLNK, 0777, "x.txt"}, {"l2", "", AE_IFREG, 0644, "", "l1"},
+      {"h.txt", "", AE_IFREG, 0644, "", "x.txt"}},
+     true, nullptr, nullptr,
+     [](const fs::path&, const fs::path& out)
+     {
+         EXPECT_EQ("x", ReadFile(out / "l2"));
+         EXPECT_EQ("x", ReadFile(out / "h.txt"));
+         EXPECT_EQ(2u, fs::hard_link_count(out / "x.txt"));
+     }},
+    {"hardlink_through_symlinked_folder_refused", "pkg.tar", Kind::Tar,
+     {{"d/x.txt", "x"}, {"alias", "", AE_IFLNK, 0777, "d"}, {"h.txt", "", AE_IFREG, 0644, "", "alias/x.txt"}}, false,
+     "Extract Error", nullptr, [](const fs::path&, const fs::path& out) { EXPECT_FALSE(fs::exists(out / "h.txt")); }},
+    {"hardlink_out_refused", "pkg.tar", Kind::Tar, {{"h", "", AE_IFREG, 0644, "", "../../../etc/passwd"}}, false,
+     "Extract Error", nullptr, [](const fs::path&, const fs::path& out) { EXPECT_FALSE(fs::exists(out / "h")); }},
+    // Links from the other kinds of archive get the same checks.
+    {"zip_symlink_out_refused", "pkg.zip", Kind::Zip, {{"etc", "", AE_IFLNK, 0777, "/etc"}}, false, "Extract Error",
+     nullptr, [](const fs::path&, const fs::path& out) { EXPECT_FALSE(fs::is_symlink(out / "etc")); }},
+    {"seven_zip_symlink_out_refused", "pkg.7z", Kind::SevenZip, {{"up", "", AE_IFLNK, 0777, "../.."}}, false,
+     "Extract Error", nullptr, [](const fs::path&, const fs::path& out) { EXPECT_FALSE(fs::is_symlink(out / "up")); }},
+    // Sizes: the limit counts what the items expand to, not what the archive holds.
+    {"expands_past_limit_refused", "pkg.zip", Kind::Zip, {{"big.bin", std::string(3 * kMiB, '\0')}}, false,
+     "Extract Error", nullptr, [](const fs::path&, const fs::path& out) { EXPECT_FALSE(fs::exists(out / "big.bin")); },
+     kMiB},
+    {"items_together_past_limit_refused", "pkg.zip", Kind::Zip,
+     {{"a", std::string(400 * 1024, 'a')}, {"b", std::string(400 * 1024, 'b')}, {"c", std::string(400 * 1024, 'c')}},
+     false, "Extract Error", nullptr,
+     [](const fs::path&, const fs::path& out)
+     {
+         EXPECT_EQ(400u * 1024, fs::file_size(out / "b"));
+         EXPECT_FALSE(fs::exists(out / "c"));
+     },
+     kMiB},
+    {"items_up_to_the_limit_extracted", "pkg.zip", Kind::Zip,
+     {{"a", std::string(512 * 1024, 'a')}, {"b", std::string(512 * 1024, 'b')}}, true, nullptr, nullptr,
+     [](const fs::path&, const fs::path& out) { EXPECT_EQ(512u * 1024, fs::file_size(out / "b")); }, kMiB},
+    {"data_past_announced_size_refused", "pkg.zip", Kind::Zip, {{"big.bin", std::string(3 * kMiB, '\0')}}, false,
+     "Extract Error", [](const fs::path& box, const fs::path&) { ShrinkAnnouncedZipSizes(box / "pkg.zip", 1000); },
+     [](const fs::path&, const fs::path& out)
+     {
+         if (fs::exists(out / "big.bin"))
+         {
+             EXPECT_LE(fs::file_size(out / "big.bin"), kMiB);
+         }
+     },
+     kMiB},
+    // 8 TiB of hole: more than the disk holds, whatever the limit.
+    {"larger_than_free_space_refused", "pkg.tar", Kind::Tar,
+     {{"hole.bin", "start", AE_IFREG, 0644, "", "", 8LL << 40}}, false, "Extract Error", nullptr,
+     [](const fs::path&, const fs::path& out) { EXPECT_FALSE(fs::exists(out / "hole.bin")); }, ~0ULL},
     {"write_through_symlink_refused", "pkg.tar", Kind::Tar,
      {{"mainCourse/x.txt", "x"}, {"alias", "", AE_IFLNK, 0777, "mainCourse"}, {"alias/evil.txt", "evil"}}, false,
      "Extract Error", nullptr,

@@ -93,6 +93,7 @@ struct Package
     bool slow = false; // the download takes about three seconds
     bool cutShort = false; // only the first half is served, as a complete answer
     bool noMd5 = false;    // the information carries an empty digest
+    bool noLength = false; // sent without a length, ended by closing the connection
 };
 
 // The service stand-in: course configuration, schedule, package information and package files.
@@ -137,6 +138,18 @@ public:
                 package = m_packages[key];
             }
             res.status = package.fileStatus;
+            if (package.noLength)
+            {
+                // Closing early looks like the end of the body: nothing tells the client it was cut.
+                const std::string data = package.cutShort ? package.data.substr(0, package.data.size() / 2)
+                                                          : package.data;
+                res.set_content_provider("application/zip", [data](size_t offset, httplib::DataSink& sink) {
+                    // false closes the connection at once, which ends a body without length.
+                    return offset < data.size() &&
+                           sink.write(data.data() + offset, std::min<size_t>(1000, data.size() - offset));
+                });
+                return;
+            }
             if (!package.slow)
             {
                 res.set_content(package.cutShort ? package.data.substr(0, package.data.size() / 2) : package.data,
@@ -593,6 +606,50 @@ TEST_F(ClassManagerTest, DownloadedPackageIsReadyOnlyWhenItsDigestMatches)
             // Neither file can be shown to be the service's, so each run fetches it again.
             EXPECT_EQ(run, m_server.Count("file 2_5_13") - before) << c.situation;
         }
+    }
+}
+
+TEST_F(ClassManagerTest, CutDownloadWithoutLengthKeepsThePreviousPackage)
+{
+    const std::string previous = "previous complete package";
+    const std::string next = "next package " + std::string(20000, 'n');
+    struct
+    {
+        const char* situation;
+        bool cutShort;
+        bool noMd5;
+        bool ready;
+        std::string content; // of the package file afterwards
+    } cases[] = {
+        {"cut short", true, false, false, previous},
+        {"whole", false, false, true, next},
+        // Nothing to check against: the transfer's result stands.
+        {"whole, no digest", false, true, true, next},
+    };
+    for (const auto& c : cases)
+    {
+        m_server.Schedule({{{2, 5, 13}}});
+        Package package{next};
+        package.noLength = true;
+        package.cutShort = c.cutShort;
+        package.noMd5 = c.noMd5;
+        m_server.SetPackage("2_5_13", package);
+        QFile file(PackagePath("2_5_13"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(previous.data(), static_cast<qint64>(previous.size()));
+        file.close();
+        CClassManager& manager = Make();
+        ASSERT_TRUE(Init(manager));
+        const std::vector<Finish> finishes = Download(manager, 1);
+        ASSERT_EQ(1u, finishes.size()) << c.situation;
+        EXPECT_EQ(c.ready, finishes[0].succ) << c.situation;
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << c.situation;
+        const std::string content = file.readAll().toStdString();
+        EXPECT_TRUE(c.content == content) << c.situation << ": " << content.size() << " bytes";
+        file.close();
+        // Nothing but the package is left in the courses folder.
+        EXPECT_EQ(QStringList{"2_5_13.zip"}, QDir(CClassManager::CoursesFolder()).entryList(QDir::Files))
+            << c.situation;
     }
 }
 

@@ -134,6 +134,9 @@ TEST_F(CDownloadTest, StatusRulesAndFailuresKeepTheOldFile)
     SAnswer broken;
     broken.bodySize = 1 << 20;
     broken.breakAfter = 100000;
+    // Without a length a chunked body still tells its end; a cut before the last chunk is an error.
+    SAnswer brokenChunked = broken;
+    brokenChunked.noContentLength = true;
     const struct
     {
         const char* situation;
@@ -149,6 +152,7 @@ TEST_F(CDownloadTest, StatusRulesAndFailuresKeepTheOldFile)
         {"226 for a resource", {226, "im used"}, &IVTStudentHttpInterface::DownloadResource, 0, "im used"},
         {"200 for a resource", {200, "res"}, &IVTStudentHttpInterface::DownloadResource, 0, "res"},
         {"connection lost", broken, &IVTStudentHttpInterface::DownloadPackage, 18, "old"},
+        {"chunked body cut", brokenChunked, &IVTStudentHttpInterface::DownloadPackage, 18, "old"},
         {"empty body", {200, ""}, &IVTStudentHttpInterface::DownloadPackage, 0, "old"},
     };
     const std::string target = m_scratch.Path() + "/p.zip";
@@ -174,6 +178,17 @@ TEST_F(CDownloadTest, StatusRulesAndFailuresKeepTheOldFile)
     }
     EXPECT_EQ(m_pStudent->DownloadPackage(closed + "/p.zip", Wide(m_scratch.Path()), L"p.zip"), 7);
     EXPECT_EQ(ReadFile(target), "old");
+}
+
+TEST_F(CDownloadTest, RedirectToAnotherHostIsFollowed)
+{
+    CFixtureServer other;
+    m_server.Answer("/p.zip", {302, "", "text/plain", "http://localhost:" + std::to_string(other.Port()) + "/p.zip"});
+    other.Answer("/p.zip", {200, "moved package"});
+    EXPECT_EQ(0, m_pStudent->DownloadPackage(Url("/p.zip"), Wide(m_scratch.Path()), L"p.zip"));
+    EXPECT_EQ("moved package", ReadFile(m_scratch.Path() + "/p.zip"));
+    ASSERT_EQ(1u, other.Requests().size());
+    EXPECT_EQ("", other.LastRequest().Header("cookie"));
 }
 
 TEST_F(CDownloadTest, DiskFailuresAreReported)

@@ -245,23 +245,113 @@ TEST_F(CServiceTest, TeacherShowsTheTextAfterTheBar)
     EXPECT_EQ(teacher->LoginByPassword("t01", "pw", out), -5003);
 }
 
-TEST_F(CServiceTest, CookiesFollowRedirects)
+TEST_F(CServiceTest, RedirectsTakeCredentialsOnlyToTheOrigin)
 {
-    // The second leg goes to another host name and port.
+    // Another port is another origin.
     CFixtureServer other;
-    const std::string otherBase = "http://localhost:" + std::to_string(other.Port());
-    m_server.Answer("/api/course/info/list", {302, "", "text/plain", otherBase + "/moved"});
-    other.Answer("/moved", {200, R"({"code":0,"result":{"course_list":[1]}})"});
+    const std::string here = m_server.Base();
+    const std::string there = other.Base();
+    const char kLogin[] = R"({"code":0,"result":{"passToken":"p","userId":3}})";
+    const char kForm[] = "sid=&callback=&externalId=p1&password=pw&keepLogin=true&device=windows";
+    using Call = std::function<int(IVTStudentHttpInterface&)>;
+    const Call list = [](IVTStudentHttpInterface& s) {
+        std::string out;
+        return s.GetUserCourseInfoList(kUserInfo, out);
+    };
+    const Call login = [](IVTStudentHttpInterface& s) {
+        std::string out;
+        return s.LoginByPassword("p1", "pw", out);
+    };
+    const Call version = [](IVTStudentHttpInterface& s) {
+        std::string out;
+        return s.GetClientVersionInfo(out);
+    };
+    const struct
+    {
+        const char* situation;
+        const char* path; // asked of this server, answered with the redirect
+        int status;
+        std::string location;
+        Call call;
+        int result;
+        bool reachesOther;    // the last leg went to the other server
+        const char* method;   // of the last leg
+        std::string body;     // of the last leg
+        const char* cookie;   // of the last leg
+    } cases[] = {
+        {"cookies, same origin", "/api/course/info/list", 302, here + "/moved", list, 0, false, "GET", "",
+         kStudentCookie},
+        {"cookies, other origin", "/api/course/info/list", 302, there + "/moved", list, 47, false, "GET", "",
+         kStudentCookie},
+        {"form kept, other origin", "/id/login/pwd", 307, there + "/moved", login, 47, false, "POST", kForm, ""},
+        {"form kept, same origin", "/id/login/pwd", 308, here + "/moved", login, 0, false, "POST", kForm, ""},
+        {"form dropped, other origin", "/id/login/pwd", 303, there + "/moved", login, 0, true, "GET", "", ""},
+        {"nothing to carry, other origin", "/quillon/file/latest_version", 302, there + "/moved", version, 0, true,
+         "GET", "", ""},
+        {"endless", "/quillon/file/latest_version", 302, here + "/quillon/file/latest_version", version, 47, false,
+         "GET", "", ""},
+    };
+    for (const auto& c : cases)
+    {
+        m_server.Answer(c.path, {c.status, "redirect page", "text/plain", c.location});
+        m_server.Answer("/moved", {200, kLogin});
+        other.Answer("/moved", {200, kLogin});
+        m_server.Clear();
+        other.Clear();
+        EXPECT_EQ(c.result, c.call(*m_pStudent)) << c.situation;
+        EXPECT_EQ(c.reachesOther ? 1u : 0u, other.Requests().size()) << c.situation;
+        const SRecordedRequest last = c.reachesOther ? other.LastRequest() : m_server.LastRequest();
+        EXPECT_EQ(c.method, last.method) << c.situation;
+        EXPECT_EQ(c.body, last.body) << c.situation;
+        EXPECT_EQ(c.cookie, last.Header("cookie")) << c.situation;
+    }
+    // The answer read is the last leg's, not the redirect page.
+    m_server.Answer("/api/course/info/list", {302, "redirect page", "text/plain", here + "/moved"});
+    m_server.Answer("/moved", {200, R"({"code":0,"result":{"course_list":[1]}})"});
     std::string out;
-    EXPECT_EQ(m_pStudent->GetUserCourseInfoList(kUserInfo, out), 0);
-    EXPECT_EQ(out, "{\"course_list\":[1]}\n");
-    ASSERT_EQ(other.Requests().size(), 1u);
-    EXPECT_EQ(other.LastRequest().Header("cookie"), kStudentCookie);
+    EXPECT_EQ(0, m_pStudent->GetUserCourseInfoList(kUserInfo, out));
+    EXPECT_EQ("{\"course_list\":[1]}\n", out);
 
     // Nothing is carried over to the next request: a call without account sends no cookie.
     m_server.Answer("/quillon/file/latest_version", {200, kOkBody});
     EXPECT_EQ(m_pStudent->GetClientVersionInfo(out), 0);
     EXPECT_EQ(m_server.LastRequest().Header("cookie"), "");
+}
+
+TEST(ServiceTls, HttpsNeverRedirectsToHttp)
+{
+    const CFixtureServer::STls tls{VTHTTPS_TEST_CERT, VTHTTPS_TEST_KEY};
+    CFixtureServer server(tls);
+    CFixtureServer otherTls(tls);
+    CFixtureServer plain;
+    WriteSettings("[region]\ndomain=" + server.Base() + "\ncafile=" VTHTTPS_TEST_CERT "\n");
+    StudentPtr student(CreateStudentObject(""));
+    CScratchFolder scratch;
+    const std::wstring folder(scratch.Path().begin(), scratch.Path().end());
+    const std::string target = scratch.Path() + "/p.zip";
+    plain.Answer("/moved", {200, R"({"code":0,"result":{"course_list":[]}})"});
+    otherTls.Answer("/p.zip", {200, "new"});
+    plain.Answer("/p.zip", {200, "new"});
+
+    std::string out;
+    server.Answer("/api/course/info/list", {302, "", "text/plain", plain.Base() + "/moved"});
+    EXPECT_EQ(1, student->GetUserCourseInfoList(kUserInfo, out));
+    server.Answer("/quillon/file/latest_version", {301, "", "text/plain", plain.Base() + "/moved"});
+    EXPECT_EQ(1, student->GetClientVersionInfo(out));
+    // Downloads may go to another host, but not down to http.
+    WriteFile(target, "old");
+    server.Answer("/p.zip", {302, "", "text/plain", plain.Base() + "/p.zip"});
+    EXPECT_EQ(1, student->DownloadPackage(server.Base() + "/p.zip", folder, L"p.zip"));
+    EXPECT_EQ("old", ReadFile(target));
+    EXPECT_TRUE(plain.Requests().empty());
+
+    server.Answer("/p.zip", {302, "", "text/plain", otherTls.Base() + "/p.zip"});
+    EXPECT_EQ(0, student->DownloadPackage(server.Base() + "/p.zip", folder, L"p.zip"));
+    EXPECT_EQ("new", ReadFile(target));
+    ASSERT_EQ(1u, otherTls.Requests().size());
+    EXPECT_EQ("", otherTls.LastRequest().Header("cookie"));
+    student.reset();
+    RemoveSettings();
 }
 
 TEST_F(CServiceTest, EmptyUserAgentSendsNone)

@@ -3,6 +3,7 @@
 #include "Download.h"
 #include "Envelope.h"
 #include "IniFile.h"
+#include "Redirect.h"
 #include "Text.h"
 
 #include <gtest/gtest.h>
@@ -374,4 +375,41 @@ TEST(Progress, Texts)
         EXPECT_EQ(texts.remainTime, c.remain) << c.speed;
         EXPECT_EQ(texts.percent, c.percent) << c.speed;
     }
+}
+
+TEST(Redirects, CredentialsStayAtTheOrigin)
+{
+    const char kOrigin[] = "https://api.example.com/quillon/x";
+    const struct
+    {
+        const char* from;
+        const char* to;
+        bool credentials;
+        ERedirect verdict;
+    } cases[] = {
+        {kOrigin, "https://api.example.com/other?a=1", true, ERedirect::Follow},
+        {kOrigin, "https://API.Example.com:443/other", true, ERedirect::Follow},
+        {kOrigin, "https://cdn.example.com/other", true, ERedirect::RefuseOrigin},
+        {kOrigin, "https://api.example.com:8443/other", true, ERedirect::RefuseOrigin},
+        {kOrigin, "https://cdn.example.com/other", false, ERedirect::Follow},
+        {kOrigin, "http://api.example.com/other", true, ERedirect::RefuseScheme},
+        {kOrigin, "http://api.example.com/other", false, ERedirect::RefuseScheme},
+        {kOrigin, "ftp://api.example.com/other", false, ERedirect::RefuseScheme},
+        {kOrigin, "not a url", false, ERedirect::RefuseScheme},
+        // Once at https, a chain that began at http does not go back either.
+        {"https://api.example.com/b", "http://api.example.com/c", false, ERedirect::RefuseScheme},
+        // The origin is the request's, not the previous leg's.
+        {"https://api.example.com/a", "https://api.example.com/b", true, ERedirect::Follow},
+    };
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ(c.verdict, JudgeRedirect(kOrigin, c.from, c.to, c.credentials)) << c.from << " -> " << c.to;
+    }
+    // Going up to https is another origin too: only a request without credentials follows it.
+    EXPECT_EQ(ERedirect::RefuseOrigin,
+              JudgeRedirect("http://a.example.com/", "http://a.example.com/", "https://a.example.com/", true));
+    EXPECT_EQ(ERedirect::Follow,
+              JudgeRedirect("http://a.example.com/", "http://a.example.com/", "https://a.example.com/", false));
+    EXPECT_STREQ("https", RedirectProtocolsFor("https://api.example.com/p.zip"));
+    EXPECT_STREQ("http,https", RedirectProtocolsFor("http://127.0.0.1:8080/p.zip"));
 }

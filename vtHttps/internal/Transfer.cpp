@@ -1,5 +1,7 @@
 #include "Transfer.h"
 
+#include "Redirect.h"
+
 #include <mutex>
 
 #ifndef VTHTTPS_REFERER
@@ -45,9 +47,11 @@ bool ApplyCommonOptions(CCurlHolder& holder, const std::string& url, const STran
     ok = ok && curl_easy_setopt(h, CURLOPT_NOPROGRESS, 1L) == CURLE_OK;
     ok = ok && curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L) == CURLE_OK;
     ok = ok && curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L) == CURLE_OK;
-    // Addresses come from the service (download URLs, redirects): only ever speak HTTP(S).
+    // Addresses come from the service (download URLs, redirects): only ever speak HTTP(S), and
+    // never go back from https to http.
     ok = ok && curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https") == CURLE_OK;
-    ok = ok && curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https") == CURLE_OK;
+    ok = ok && curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, RedirectProtocolsFor(url)) == CURLE_OK;
+    ok = ok && curl_easy_setopt(h, CURLOPT_MAXREDIRS, kMaxRedirects) == CURLE_OK;
     ok = ok && curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L) == CURLE_OK;
     ok = ok && curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L) == CURLE_OK;
     if (!settings.caFile.empty())
@@ -106,12 +110,17 @@ int PerformRequest(const SRequest& request, const STransferSettings& settings, c
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &AppendToBuffer);
     curl_easy_setopt(h, CURLOPT_WRITEDATA, &sink);
     // libcurl's cookie store only sends cookies without a domain to numeric hosts; the cookie
-    // string goes with the request and with every redirect it follows, whatever the host.
+    // string goes with the request and with the redirects it follows, which stay at its origin.
     if (!request.cookies.empty())
     {
         curl_easy_setopt(h, CURLOPT_COOKIE, request.cookies.c_str());
     }
-    const CURLcode code = curl_easy_perform(h);
+    SRedirectedRequest redirected;
+    redirected.url = request.url;
+    redirected.hasCookies = !request.cookies.empty();
+    redirected.hasBody = request.method != EMethod::Get;
+    redirected.timeLimitSeconds = kRequestTimeLimitSeconds;
+    const CURLcode code = PerformWithRedirects(h, redirected, response);
     return TransferResult(code, h, false);
 }
 
