@@ -1,18 +1,16 @@
-// The main window as the class manager's owner. Kept apart from the rest of the manager so that
-// programs without the main window (the tests) link the manager alone.
+// The main window as the class manager's owner, and the lesson window the manager drives. Kept in
+// the main shell so that the course library knows neither, and programs without the main window
+// (the tests) link the manager alone.
 
 #include "ClassManager.h"
 
 #include "ClassManagerHost.h"
 #include "CommonAPI.h"
 #include "ConfigManager.h"
+#include "QuillonClassWindow.h"
 #include "QuillonMainWindow.h"
 
-#ifdef QUILLON_HAVE_CLASSROOM
-#include "QuillonClassWindow.h"
-
 #include <QApplication>
-#endif
 
 namespace
 {
@@ -41,7 +39,6 @@ CClassManager::CClassManager(CQuillonMainWindow* pMainWindow)
     : CClassManager(std::make_unique<CMainWindowClassHost>(pMainWindow))
 {
     connect(pMainWindow, &CQuillonMainWindow::signalAppQuit, this, &CClassManager::onSlotAppquit);
-#ifdef QUILLON_HAVE_CLASSROOM
     // The lesson window is a widget; a program without a widget application has none.
     if (qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr)
     {
@@ -49,5 +46,4 @@ CClassManager::CClassManager(CQuillonMainWindow* pMainWindow)
         connect(pClassWindow, &CQuillonClassWindow::signalClassVisible, this, &CClassManager::onClassVisible);
         m_pClassWindow = pClassWindow;
     }
-#endif
 }
