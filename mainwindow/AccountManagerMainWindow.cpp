@@ -1,29 +1,12 @@
-// The main window as the owner of the account manager's service object. Kept apart from the rest
-// of the manager so that programs without the main window (the tests) link the manager alone.
+// The main window as the owner of the account manager's service object. Kept in the main shell so
+// that the account library does not know the main window, and programs without it (the tests)
+// link the manager alone.
 
 #include "AccountManager.h"
 
-#include "QuillonMainWindow.h"
-
-namespace
-{
-class CMainWindowHttpHost : public IAccountHttpHost
-{
-public:
-    explicit CMainWindowHttpHost(CQuillonMainWindow* pMainWindow)
-        : m_pMainWindow(pMainWindow)
-    {
-    }
-    vtHttp::IVTStudentHttpInterface* GetStudentHttp() override { return m_pMainWindow->GetStudentHttp(); }
-    void LockHttp() override { m_pMainWindow->LockHttp(); }
-    void UnlockHttp() override { m_pMainWindow->UnlockHttp(); }
-
-private:
-    CQuillonMainWindow* m_pMainWindow;
-};
-} // namespace
+#include "MainWindowHost.h"
 
 CAccountManager::CAccountManager(CQuillonMainWindow* pMainWindow)
-    : CAccountManager(std::make_unique<CMainWindowHttpHost>(pMainWindow))
+    : CAccountManager(std::make_unique<CMainWindowHost<IServiceHost>>(pMainWindow))
 {
 }

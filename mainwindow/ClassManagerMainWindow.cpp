@@ -7,20 +7,17 @@
 #include "ClassManagerHost.h"
 #include "CommonAPI.h"
 #include "ConfigManager.h"
+#include "MainWindowHost.h"
 #include "QuillonClassWindow.h"
-#include "QuillonMainWindow.h"
 
 #include <QApplication>
 
 namespace
 {
-class CMainWindowClassHost : public IClassManagerHost
+class CMainWindowClassHost : public CMainWindowHost<IClassManagerHost>
 {
 public:
-    explicit CMainWindowClassHost(CQuillonMainWindow* pMainWindow) : m_pMainWindow(pMainWindow) {}
-    vtHttp::IVTStudentHttpInterface* GetStudentHttp() override { return m_pMainWindow->GetStudentHttp(); }
-    void LockHttp() override { m_pMainWindow->LockHttp(); }
-    void UnlockHttp() override { m_pMainWindow->UnlockHttp(); }
+    using CMainWindowHost::CMainWindowHost;
     QString GetAccountInfo() override
     {
         QString userInfo;
@@ -29,9 +26,6 @@ public:
     }
     std::string ClientIdString() override { return CommonAPI::MakeClientIdString().toStdString(); }
     void SetOwnerVisible(bool bVisible) override { m_pMainWindow->setVisible(bVisible); }
-
-private:
-    CQuillonMainWindow* m_pMainWindow;
 };
 } // namespace
 

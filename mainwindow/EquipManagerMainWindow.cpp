@@ -1,20 +1,18 @@
-// The main window as the equipment manager's owner. Kept apart from the rest of the manager so
-// that programs without the main window (the tests) link the manager alone.
+// The main window as the equipment manager's owner. Kept in the main shell so that the equipment
+// library does not know the main window, and programs without it (the tests) link the manager
+// alone.
 
 #include "EquipManager.h"
 
 #include "EquipManagerHost.h"
-#include "QuillonMainWindow.h"
+#include "MainWindowHost.h"
 
 namespace
 {
-class CMainWindowEquipHost : public IEquipManagerHost
+class CMainWindowEquipHost : public CMainWindowHost<IEquipManagerHost>
 {
 public:
-    explicit CMainWindowEquipHost(CQuillonMainWindow* pMainWindow) : m_pMainWindow(pMainWindow) {}
-    vtHttp::IVTStudentHttpInterface* GetStudentHttp() override { return m_pMainWindow->GetStudentHttp(); }
-    void LockHttp() override { m_pMainWindow->LockHttp(); }
-    void UnlockHttp() override { m_pMainWindow->UnlockHttp(); }
+    using CMainWindowHost::CMainWindowHost;
     vtVideoAudio::WindowHandle GetCameraWindowId() override
     {
         return static_cast<vtVideoAudio::WindowHandle>(m_pMainWindow->GetCameraWindowId());
@@ -24,9 +22,6 @@ public:
     {
         return static_cast<vtVideoAudio::WindowHandle>(m_pMainWindow->winId());
     }
-
-private:
-    CQuillonMainWindow* m_pMainWindow;
 };
 } // namespace
 
