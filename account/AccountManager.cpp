@@ -24,23 +24,6 @@ std::string Utf8(const QString& text)
     return text.toUtf8().toStdString();
 }
 
-// Holds the owner's service lock for one scope; signals are emitted after it ends.
-class CHttpLock
-{
-public:
-    explicit CHttpLock(IAccountHttpHost& host)
-        : m_host(host)
-    {
-        m_host.LockHttp();
-    }
-    ~CHttpLock() { m_host.UnlockHttp(); }
-    CHttpLock(const CHttpLock&) = delete;
-    CHttpLock& operator=(const CHttpLock&) = delete;
-
-private:
-    IAccountHttpHost& m_host;
-};
-
 QString ProfileReply(int code, const Json::Value& val)
 {
     Json::Value reply(Json::objectValue);
@@ -77,7 +60,7 @@ std::string MemberText(const Json::Value& object, const char* pName)
 }
 } // namespace
 
-CAccountManager::CAccountManager(std::unique_ptr<IAccountHttpHost> pHost)
+CAccountManager::CAccountManager(std::unique_ptr<IServiceHost> pHost)
     : m_bLogin(false)
     , m_nUserId(0)
     , m_bIsNew(true)

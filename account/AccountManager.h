@@ -4,7 +4,7 @@
 // operation that talks to the service runs as a pool task under the main window's service lock
 // and answers with a signal.
 
-#include "AccountHttpHost.h"
+#include "ServiceHost.h"
 
 #include <QObject>
 #include <QString>
@@ -23,7 +23,7 @@ class CAccountManager : public QObject
 public:
     explicit CAccountManager(CQuillonMainWindow* pMainWindow);
     // Any owner of a service object and its lock; the main window's constructor above uses it.
-    explicit CAccountManager(std::unique_ptr<IAccountHttpHost> pHost);
+    explicit CAccountManager(std::unique_ptr<IServiceHost> pHost);
     ~CAccountManager() override;
 
 signals:
@@ -89,7 +89,7 @@ private:
     int m_nUserId;
     std::atomic<bool> m_bIsNew;
     QString m_sPassToken;
-    std::unique_ptr<IAccountHttpHost> m_pMainWindow;
+    std::unique_ptr<IServiceHost> m_pMainWindow;
     // Read once at construction: the host never changes, and the screens must not wait for the
     // service lock to build an address.
     QString m_sServiceHost;

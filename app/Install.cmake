@@ -3,9 +3,7 @@
 # itself wherever the folder is put.
 set_target_properties(QuillonStudent PROPERTIES INSTALL_RPATH "$ORIGIN")
 install(TARGETS QuillonStudent RUNTIME DESTINATION .)
-if(TARGET vtHttps)
-  install(TARGETS vtHttps LIBRARY DESTINATION .)
-endif()
+install(TARGETS vtHttps LIBRARY DESTINATION .)
 
 # Files the build writes beside the program; only those this build has.
 install(FILES ${QUILLON_BIN_DIR}/test.wav DESTINATION . OPTIONAL)

@@ -1,6 +1,5 @@
 # The program QuillonStudent: entry point and application object, linked with every
 # subsystem library of the tree. Included by the root once all folders have been added.
-find_package(Qt5 5.15 REQUIRED COMPONENTS Core Gui Widgets Network)
 
 add_executable(QuillonStudent
   ${CMAKE_CURRENT_LIST_DIR}/main.cpp
@@ -10,34 +9,14 @@ add_executable(QuillonStudent
 set_target_properties(QuillonStudent PROPERTIES
   AUTOMOC ON
   RUNTIME_OUTPUT_DIRECTORY ${QUILLON_BIN_DIR})
-target_link_libraries(QuillonStudent PRIVATE app platform Qt5::Core Qt5::Gui Qt5::Widgets)
+# The scenes and the pictures they show are compiled in.
+target_link_libraries(QuillonStudent PRIVATE
+  app platform equip vtHttps window videoaudio account course classroom mainwindow
+  qml_resources art_resources Qt5::Core Qt5::Gui Qt5::Widgets)
 
 # The program file carries the product version unless the build is made without one.
 if(TARGET quillon_version_block)
   target_link_libraries(QuillonStudent PRIVATE quillon_version_block)
-endif()
-
-# Every subsystem library that exists in this build.
-foreach(lib IN ITEMS equip vtHttps window videoaudio account course classroom mainwindow resources)
-  if(TARGET ${lib})
-    target_link_libraries(QuillonStudent PRIVATE ${lib})
-  endif()
-endforeach()
-
-# The update and main windows join once the main shell is there.
-if(TARGET mainwindow)
-  if(EXISTS ${CMAKE_SOURCE_DIR}/mainwindow/QuillonMainWindow.h)
-    target_compile_definitions(QuillonStudent PRIVATE QUILLON_HAVE_MAINWINDOW)
-  endif()
-  if(EXISTS ${CMAKE_SOURCE_DIR}/mainwindow/QuillonUpdateWindow.h)
-    target_compile_definitions(QuillonStudent PRIVATE QUILLON_HAVE_UPDATE_WINDOW)
-  endif()
-  # The scenes and the pictures they show are compiled in.
-  foreach(resource_lib IN ITEMS qml_resources art_resources)
-    if(TARGET ${resource_lib})
-      target_link_libraries(QuillonStudent PRIVATE ${resource_lib})
-    endif()
-  endforeach()
 endif()
 
 # Interface font: the Medium face of Noto Sans CJK SC (the same design as the font the scenes

@@ -4,13 +4,8 @@
 #include "Log.h"
 #include "LogQt.h"
 #include "Platform.h"
-
-#ifdef QUILLON_HAVE_UPDATE_WINDOW
-#include "QuillonUpdateWindow.h"
-#endif
-#ifdef QUILLON_HAVE_MAINWINDOW
 #include "QuillonMainWindow.h"
-#endif
+#include "QuillonUpdateWindow.h"
 
 #include <QDir>
 #include <QSocketNotifier>
@@ -108,18 +103,12 @@ void CQuillonApp::init()
 
     // ---- Windows (mainwindow/): the update window first; unless its flow takes over the
     // run, the main window, which loads the main scene and shows itself.
-    bool bUpdateFlow = false;
-#ifdef QUILLON_HAVE_UPDATE_WINDOW
     m_updateWindow = new CQuillonUpdateWindow();
-    bUpdateFlow = m_updateWindow->init();
-#endif
-#ifdef QUILLON_HAVE_MAINWINDOW
+    const bool bUpdateFlow = m_updateWindow->init();
     if (!bUpdateFlow)
     {
         m_mainWindow = new CQuillonMainWindow();
         m_mainWindow->init();
     }
-#endif
-    (void)bUpdateFlow;
     // ---- end of the windows.
 }

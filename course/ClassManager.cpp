@@ -63,18 +63,6 @@ bool ReadDevelopMode()
     return std::strtol(ReadSetting("develop").toUtf8().constData(), nullptr, 10) != 0;
 }
 
-class CHttpLock
-{
-public:
-    explicit CHttpLock(IClassManagerHost& host) : m_host(host) { m_host.LockHttp(); }
-    ~CHttpLock() { m_host.UnlockHttp(); }
-    CHttpLock(const CHttpLock&) = delete;
-    CHttpLock& operator=(const CHttpLock&) = delete;
-
-private:
-    IClassManagerHost& m_host;
-};
-
 const int kNoServiceObject = -1;
 } // namespace
 

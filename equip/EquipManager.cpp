@@ -248,18 +248,20 @@ void CEquipManager::onUploadEquipInfo(QString sSystem, int nCamera, int nLoudspe
     QString userInfo;
     CConfigManager::GetInstance()->GetAccountInfo(userInfo);
 
-    m_pHost->LockHttp();
-    // The user information carries the login tokens: it stays out of the log.
-    QLOG(2) << "CEquipManager::onUploadEquipInfo FacilityAdd start " << "\nsSystem: " << sSystem
-            << "\nnCamera: " << nCamera << "\nnLoudspeaker: " << nLoudspeaker << "\nnMicroPhone: " << nMicroPhone;
-    int nRet = kNoServiceObject;
-    if (vtHttp::IVTStudentHttpInterface* pHttp = m_pHost->GetStudentHttp())
     {
-        nRet = pHttp->FacilityAdd(userInfo.toStdString(), sSystem.toStdString(), std::string(), nCamera,
-                                  nLoudspeaker, nMicroPhone);
+        CHttpLock lock(*m_pHost);
+        // The user information carries the login tokens: it stays out of the log.
+        QLOG(2) << "CEquipManager::onUploadEquipInfo FacilityAdd start " << "\nsSystem: " << sSystem
+                << "\nnCamera: " << nCamera << "\nnLoudspeaker: " << nLoudspeaker
+                << "\nnMicroPhone: " << nMicroPhone;
+        int nRet = kNoServiceObject;
+        if (vtHttp::IVTStudentHttpInterface* pHttp = m_pHost->GetStudentHttp())
+        {
+            nRet = pHttp->FacilityAdd(userInfo.toStdString(), sSystem.toStdString(), std::string(), nCamera,
+                                      nLoudspeaker, nMicroPhone);
+        }
+        QLOG(2) << "CEquipManager::onUploadEquipInfo FacilityAdd end \nnRet:" << nRet;
     }
-    QLOG(2) << "CEquipManager::onUploadEquipInfo FacilityAdd end \nnRet:" << nRet;
-    m_pHost->UnlockHttp();
 
     // Remembered whatever the service said, so the check does not come back on this computer.
     const int nTime = static_cast<int>(QDateTime::currentSecsSinceEpoch());

@@ -1,27 +1,18 @@
 #pragma once
 
-// What the equipment manager needs of the window that owns it: the shared service object with
-// the lock its users take turns on, the camera preview window, its own native window (where
-// volume reports go) and the computer's current address and adapter. The main window is the
-// owner in the program; tests bring their own.
+// What the equipment manager needs of the window that owns it besides the service: the camera
+// preview window, its own native window (where volume reports go) and the computer's current
+// address and adapter. The main window is the owner in the program; tests bring their own.
 
+#include "ServiceHost.h"
 #include "SystemProbes.h"
 #include "VideoAudio.h"
 
 #include <QString>
 
-namespace vtHttp
-{
-class IVTStudentHttpInterface;
-}
-
-class IEquipManagerHost
+class IEquipManagerHost : public IServiceHost
 {
 public:
-    virtual ~IEquipManagerHost() = default;
-    virtual vtHttp::IVTStudentHttpInterface* GetStudentHttp() = 0;
-    virtual void LockHttp() = 0;
-    virtual void UnlockHttp() = 0;
     virtual vtVideoAudio::WindowHandle GetCameraWindowId() = 0;
     virtual void ShowCamera(bool bShow) = 0;
     virtual vtVideoAudio::WindowHandle GetEventWindowId() = 0;

@@ -1,23 +1,12 @@
 #include "QuillonMainWindow.h"
 
-#include "LogQt.h"
-
-#ifdef QUILLON_HAVE_ACCOUNT_MANAGER
 #include "AccountManager.h"
-#endif
-#ifdef QUILLON_HAVE_EQUIP_MANAGER
-#include "EquipManager.h"
-#endif
-#ifdef QUILLON_HAVE_CLASS_MANAGER
 #include "ClassManager.h"
-#endif
-#ifdef QUILLON_HAVE_VTHTTPS
-#include "vtHttps.h"
-#endif
-#ifdef QUILLON_HAVE_ENGINE_EVENT
-#include "EngineEvent.h"
-#endif
 #include "ClientIdentity.h"
+#include "EngineEvent.h"
+#include "EquipManager.h"
+#include "LogQt.h"
+#include "vtHttps.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -40,21 +29,13 @@ CQuillonMainWindow::CQuillonMainWindow()
 
 CQuillonMainWindow::~CQuillonMainWindow()
 {
-#ifdef QUILLON_HAVE_CLASS_MANAGER
     delete m_classMgr;
-#endif
     delete m_cameraWindow;
-#ifdef QUILLON_HAVE_EQUIP_MANAGER
     delete m_equipMgr;
-#endif
-#ifdef QUILLON_HAVE_ACCOUNT_MANAGER
     delete m_accountMgr;
-#endif
-#ifdef QUILLON_HAVE_VTHTTPS
     if (m_studentHttp) {
         vtHttp::FreeStudentObject(m_studentHttp);
     }
-#endif
     delete m_httpMutex;
 }
 
@@ -62,43 +43,23 @@ void CQuillonMainWindow::init()
 {
     connect(engine(), &QQmlEngine::quit, this, &QWindow::close);
     m_httpMutex = new QMutex();
-#ifdef QUILLON_HAVE_VTHTTPS
     m_studentHttp = vtHttp::CreateStudentObject(ClientIdentity::ClientIdString());
-#endif
-#ifdef QUILLON_HAVE_ACCOUNT_MANAGER
     m_accountMgr = new CAccountManager(this);
-#endif
-#ifdef QUILLON_HAVE_EQUIP_MANAGER
     m_equipMgr = new CEquipManager(this);
-#endif
     m_cameraWindow = new QWindow(this);
     m_cameraWindow->setGeometry(628, 245, 340, 150);
     m_cameraShowTimer = new QTimer(this);
     m_cameraShowTimer->setSingleShot(true);
     m_cameraShowTimer->setInterval(kCameraShowDelayMs);
     connect(m_cameraShowTimer, &QTimer::timeout, this, &CQuillonMainWindow::slotShowCamera);
-#ifdef QUILLON_HAVE_CLASS_MANAGER
     m_classMgr = new CClassManager(this);
-#endif
     setTitle(QStringLiteral("Vantor学生端"));
 
     QQmlContext* pContext = rootContext();
     pContext->setContextProperty(QStringLiteral("MainView"), this);
-    QObject* pAccountMgr = nullptr;
-    QObject* pEquipMgr = nullptr;
-    QObject* pClassMgr = nullptr;
-#ifdef QUILLON_HAVE_ACCOUNT_MANAGER
-    pAccountMgr = m_accountMgr;
-#endif
-#ifdef QUILLON_HAVE_EQUIP_MANAGER
-    pEquipMgr = m_equipMgr;
-#endif
-#ifdef QUILLON_HAVE_CLASS_MANAGER
-    pClassMgr = m_classMgr;
-#endif
-    pContext->setContextProperty(QStringLiteral("AccountMgr"), pAccountMgr);
-    pContext->setContextProperty(QStringLiteral("EquipMgr"), pEquipMgr);
-    pContext->setContextProperty(QStringLiteral("ClassMgr"), pClassMgr);
+    pContext->setContextProperty(QStringLiteral("AccountMgr"), m_accountMgr);
+    pContext->setContextProperty(QStringLiteral("EquipMgr"), m_equipMgr);
+    pContext->setContextProperty(QStringLiteral("ClassMgr"), m_classMgr);
 
     // Loading the scene can create the native window early (a tooltip or the camera window
     // asks for it), and a created window keeps the platform's default size. Sizing the view
@@ -221,10 +182,7 @@ void CQuillonMainWindow::ShowCamera(bool bShow)
 
 void CQuillonMainWindow::ShowEquipClosePopup(bool bShow)
 {
-    bool isNew = false;
-#ifdef QUILLON_HAVE_ACCOUNT_MANAGER
-    isNew = m_accountMgr && m_accountMgr->isNewMember();
-#endif
+    const bool isNew = m_accountMgr && m_accountMgr->isNewMember();
     QLOG(2) << "CQuillonMainWindow::ShowEquipClosePopup: " << "\nShow" << bShow << "\nisNew" << isNew;
     InvokeScene(isNew ? "equipCheckNoticePopupNew" : "equipCheckNoticePopupOld", "showPopupView",
                 {QVariant(bShow)});
@@ -285,7 +243,6 @@ void CQuillonMainWindow::resizeEvent(QResizeEvent* event)
 
 bool CQuillonMainWindow::event(QEvent* event)
 {
-#ifdef QUILLON_HAVE_ENGINE_EVENT
     // Volume notices of the microphone test; every other engine event is not ours.
     vtVideoAudio::CEngineEvent* pEngineEvent = vtVideoAudio::AsEngineEvent(event);
     if (pEngineEvent && pEngineEvent->Code() == vtVideoAudio::WM_AUDIO_VOLUME) {
@@ -295,6 +252,5 @@ bool CQuillonMainWindow::event(QEvent* event)
         emit signalNotifyAudioVal(nPercent);
         return true;
     }
-#endif
     return CBaseWindow::event(event);
 }

@@ -3,9 +3,7 @@
 #include "ClientIdentity.h"
 #include "LogQt.h"
 
-#ifdef QUILLON_HAVE_VTHTTPS
 #include "vtHttps.h"
-#endif
 
 #include <QQmlContext>
 
@@ -51,11 +49,9 @@ CQuillonUpdateWindow::CQuillonUpdateWindow()
 
 CQuillonUpdateWindow::~CQuillonUpdateWindow()
 {
-#ifdef QUILLON_HAVE_VTHTTPS
     if (m_pStudentHttp) {
         vtHttp::FreeStudentObject(m_pStudentHttp);
     }
-#endif
 }
 
 bool CQuillonUpdateWindow::NeedsUpdate(const std::string& sServerVersion, const std::string& sAppVersion)
@@ -65,14 +61,11 @@ bool CQuillonUpdateWindow::NeedsUpdate(const std::string& sServerVersion, const 
 
 bool CQuillonUpdateWindow::init()
 {
-#ifdef QUILLON_HAVE_VTHTTPS
     m_pStudentHttp = vtHttp::CreateStudentObject(ClientIdentity::ClientIdString());
-#endif
     setTitle(QStringLiteral("VantorUpdate"));
     rootContext()->setContextProperty(QStringLiteral("MainUpdateView"), this);
     setSource(SceneUrl(QStringLiteral("UpdateWindow.qml")));
 
-#ifdef QUILLON_HAVE_VTHTTPS
     if (!m_pStudentHttp) {
         return false;
     }
@@ -95,7 +88,6 @@ bool CQuillonUpdateWindow::init()
     } else {
         QLOG(2) << "CQuillonUpdateWindow::init client did not need update!";
     }
-#endif
     return false;
 }
 

@@ -1,6 +1,6 @@
 #include "ManagerTestSupport.h"
 
-#include "LessonServiceProcess.h"
+#include "LessondProcess.h"
 #include "Log.h"
 
 #include <QCoreApplication>
@@ -359,15 +359,25 @@ TEST_F(AccountManagerTest, LogCarriesNoSecret)
         EXPECT_TRUE(text.contains(line)) << line << "\n" << text.constData();
     }
 }
-#ifdef QUILLON_LESSOND
-// The lesson service; its codes come without a pause, so a test can ask for several in a row.
-class CLessonService : public CLessonServiceProcess
+// The lesson service on a data folder of its own; its codes come without a pause, so a test can
+// ask for several in a row.
+class CLessonService
 {
 public:
     CLessonService()
-        : CLessonServiceProcess({"--code-interval-ms", "0"})
+        : m_process(m_data.path().toStdString(), {"--code-interval-ms", "0"})
     {
+        EXPECT_FALSE(m_process.Base().empty()) << "the lesson service did not start";
     }
+    std::string Base() const { return m_process.Base(); }
+    QString WaitCode(const char* purpose, const QString& phone)
+    {
+        return QString::fromStdString(m_process.WaitCode(purpose, phone.toStdString()));
+    }
+
+private:
+    QTemporaryDir m_data;
+    CLessondProcess m_process;
 };
 
 QJsonObject StudentInfo(const QString& reply)
@@ -383,7 +393,7 @@ TEST(AccountManagerLessonService, NewStudentFromRegistrationToSignOut)
     StoreAccount(QString());
     const QString phone = "13911112222";
     {
-        auto manager = MakeManager(service.Address().toStdString());
+        auto manager = MakeManager(service.Base());
         CSignalLog log(*manager);
         manager->CheckPhone(phone);
         EXPECT_EQ(log.WaitFor(1), QStringList({"responseCheckPhone(0)"})) << "not registered yet";
@@ -391,7 +401,7 @@ TEST(AccountManagerLessonService, NewStudentFromRegistrationToSignOut)
         log.events.clear();
         manager->RegisterCode(phone);
         ASSERT_EQ(log.WaitFor(1), QStringList({"responseRegisterCode(0)"}));
-        const QString registerCode = service.WaitFor("code register " + phone + " (\\d+)");
+        const QString registerCode = service.WaitCode("register", phone);
         log.events.clear();
         manager->RegisterPhone(phone, "wrong-code1", "000000" == registerCode ? "111111" : "000000");
         ASSERT_EQ(log.WaitFor(1).size(), 1);
@@ -409,7 +419,7 @@ TEST(AccountManagerLessonService, NewStudentFromRegistrationToSignOut)
         log.events.clear();
         manager->ResetPwdCode(phone);
         ASSERT_EQ(log.WaitFor(1), QStringList({"responseResetPwdCode(0)"}));
-        const QString resetCode = service.WaitFor("code resetpwd " + phone + " (\\d+)");
+        const QString resetCode = service.WaitCode("resetpwd", phone);
         log.events.clear();
         manager->ResetPwdPhone(phone, "second-pass2", resetCode);
         ASSERT_EQ(log.WaitFor(1), QStringList({"responseResetPwdPhone(0)"}));
@@ -441,7 +451,7 @@ TEST(AccountManagerLessonService, NewStudentFromRegistrationToSignOut)
     }
     {
         // The next start signs in with the stored account.
-        auto manager = MakeManager(service.Address().toStdString());
+        auto manager = MakeManager(service.Base());
         CSignalLog log(*manager);
         manager->AutoLogIn();
         ASSERT_EQ(log.WaitFor(2), QStringList({"responseAutoLogIn(0)", "loginStateChanged(true)"}));
@@ -452,7 +462,7 @@ TEST(AccountManagerLessonService, NewStudentFromRegistrationToSignOut)
         WaitForTasks();
     }
     {
-        auto manager = MakeManager(service.Address().toStdString());
+        auto manager = MakeManager(service.Base());
         CSignalLog log(*manager);
         manager->AutoLogIn();
         EXPECT_EQ(log.WaitFor(1), QStringList({"responseAutoLogIn(10086)"}));
@@ -465,7 +475,7 @@ TEST(AccountManagerLessonService, StaleStoredTokenIsForgotten)
 {
     CLessonService service;
     StoreAccount("{\"passToken\":\"stale-token\",\"userId\":1}\n");
-    auto manager = MakeManager(service.Address().toStdString());
+    auto manager = MakeManager(service.Base());
     CSignalLog log(*manager);
     manager->AutoLogIn();
     ASSERT_EQ(log.WaitFor(1).size(), 1);
@@ -479,7 +489,6 @@ TEST(AccountManagerLessonService, StaleStoredTokenIsForgotten)
     EXPECT_EQ(log.WaitFor(2), QStringList({"loginStateChanged(true)", "responseLogIn(0)"}));
     WaitForTasks();
 }
-#endif
 } // namespace
 
 int main(int argc, char** argv)

@@ -56,7 +56,7 @@ private:
 };
 
 // The manager's owner: a service object on the given address, behind a non-recursive lock.
-class CTestHttpHost : public IAccountHttpHost
+class CTestHttpHost : public IServiceHost
 {
 public:
     explicit CTestHttpHost(const std::string& address);

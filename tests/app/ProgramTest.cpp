@@ -197,7 +197,7 @@ TEST(InterfaceFont, TheInstalledFileIsTheSimplifiedChineseMediumFace)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     int argc = 1;
-    char name[] = "program_tests";
+    char name[] = "app_program";
     char* argv[] = {name, nullptr};
     QGuiApplication app(argc, argv);
     const int id = QFontDatabase::addApplicationFont(QStringLiteral(QUILLON_INTERFACE_FONT));

@@ -3,6 +3,7 @@
 
 #include "ClassManager.h"
 #include "ClassManagerHost.h"
+#include "LessondProcess.h"
 #include "vtHttps.h"
 
 #include <QCoreApplication>
@@ -13,8 +14,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMutex>
-#include <QProcess>
-#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QThreadPool>
@@ -720,29 +719,16 @@ TEST_F(ClassManagerTest, LessonWindowVisibilityTogglesTheOwner)
     EXPECT_TRUE(*m_pVisible);
 }
 
-#ifdef QUILLON_LESSOND
 // The lesson service and its demo account: the map's data arrive, every package downloads, and the
 // next run reuses them.
 TEST(ClassManagerLessonService, DemoAccountPackagesDownloadAndAreReused)
 {
     QTemporaryDir data;
-    QProcess service;
-    service.setProcessChannelMode(QProcess::MergedChannels);
-    service.start(QStringLiteral(QUILLON_LESSOND),
-                  {"--port", "0", "--seed", "demo", "--data", data.path(), "--courseware", QUILLON_COURSEWARE_DIR});
-    ASSERT_TRUE(service.waitForStarted(5000));
-    QString output;
-    QString address;
-    while (!output.contains("ready") && service.waitForReadyRead(20000))
-    {
-        output += QString::fromUtf8(service.readAll());
-    }
-    const QRegularExpressionMatch match = QRegularExpression("listening on (\\S+)").match(output);
-    ASSERT_TRUE(match.hasMatch()) << output.toStdString();
-    address = match.captured(1);
+    CLessondProcess service(data.path().toStdString());
+    ASSERT_FALSE(service.Base().empty()) << "the lesson service did not start";
 
     QDir(CClassManager::CoursesFolder()).removeRecursively();
-    WriteSettings(address.toStdString(), false);
+    WriteSettings(service.Base(), false);
     std::string userInfo;
     {
         vtHttp::IVTStudentHttpInterface* pHttp = vtHttp::CreateStudentObject("QuillonTest/1.0");
@@ -782,10 +768,7 @@ TEST(ClassManagerLessonService, DemoAccountPackagesDownloadAndAreReused)
             }
         }
     }
-    service.terminate();
-    service.waitForFinished(5000);
 }
-#endif
 } // namespace
 
 int main(int argc, char** argv)

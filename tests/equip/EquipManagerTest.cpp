@@ -4,7 +4,7 @@
 #include "ConfigManager.h"
 #include "EquipManager.h"
 #include "EquipManagerHost.h"
-#include "LessonServiceProcess.h"
+#include "LessondProcess.h"
 #include "Log.h"
 #include "VideoAudio.h"
 #include "vtHttps.h"
@@ -354,27 +354,31 @@ TEST(EquipManagerEngineTest, ListsThisMachinesDevices)
     EXPECT_FALSE(ParseList(manager.GetMicrophoneList()).isEmpty());
 }
 
-#ifdef QUILLON_LESSOND
-// The lesson service, with a known teacher secret for its report list.
-class CLessonService : public CLessonServiceProcess
+// The lesson service on a data folder of its own.
+class CLessonService
 {
 public:
     CLessonService()
-        : CLessonServiceProcess({"--teacher-secret", kSecret})
+        : m_process(m_data.path().toStdString())
     {
+        EXPECT_FALSE(m_process.Base().empty()) << "the lesson service did not start";
     }
+    std::string Base() const { return m_process.Base(); }
 
     // The device reports the service keeps, newest first.
     QJsonArray Reports()
     {
-        httplib::Client client(Address().toStdString());
-        const httplib::Result result = client.Get("/teacher/api/facility", {{"X-Teacher-Secret", kSecret}});
+        httplib::Client client(Base());
+        const httplib::Result result =
+            client.Get("/teacher/api/facility", {{"X-Teacher-Secret", CLessondProcess::kSecret}});
         EXPECT_TRUE(result && result->status == 200);
         const QJsonObject body = QJsonDocument::fromJson(result ? QByteArray::fromStdString(result->body) : "").object();
         return body["result"].toObject()["reports"].toArray();
     }
 
-    static constexpr const char* kSecret = "equip-test-secret";
+private:
+    QTemporaryDir m_data;
+    CLessondProcess m_process;
 };
 
 // A student who never answered anything still reports, and the computer is remembered: the
@@ -382,7 +386,7 @@ public:
 TEST(EquipManagerLessonService, UnansweredReportReachesTheServiceAndIsRemembered)
 {
     CLessonService service;
-    WriteSettings(service.Address().toStdString());
+    WriteSettings(service.Base());
     vtHttp::IVTStudentHttpInterface* pHttp = vtHttp::CreateStudentObject("QuillonTest/1.0");
     ASSERT_NE(pHttp, nullptr);
     std::string userInfo;
@@ -435,7 +439,6 @@ TEST(EquipManagerLessonService, UnansweredReportReachesTheServiceAndIsRemembered
     }
     vtHttp::FreeStudentObject(pHttp);
 }
-#endif
 
 } // namespace
 

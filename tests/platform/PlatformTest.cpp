@@ -86,7 +86,7 @@ TEST(PlatformTest, ProgramPathIsThisExecutable)
     const std::string path = Platform::ProgramPath();
     ASSERT_FALSE(path.empty());
     EXPECT_EQ(path.front(), '/');
-    EXPECT_EQ(path.substr(path.rfind('/') + 1), "platform_tests");
+    EXPECT_EQ(path.substr(path.rfind('/') + 1), "platform_unit");
     EXPECT_EQ(Platform::ProgramFolder(), path.substr(0, path.rfind('/')));
     EXPECT_EQ(access(path.c_str(), X_OK), 0);
 }

@@ -1,28 +1,23 @@
-// The main window as the class manager's owner. Kept apart from the rest of the manager so that
-// programs without the main window (the tests) link the manager alone.
+// The main window as the class manager's owner, and the lesson window the manager drives. Kept in
+// the main shell so that the course library knows neither, and programs without the main window
+// (the tests) link the manager alone.
 
 #include "ClassManager.h"
 
 #include "ClassManagerHost.h"
 #include "CommonAPI.h"
 #include "ConfigManager.h"
-#include "QuillonMainWindow.h"
-
-#ifdef QUILLON_HAVE_CLASSROOM
+#include "MainWindowHost.h"
 #include "QuillonClassWindow.h"
 
 #include <QApplication>
-#endif
 
 namespace
 {
-class CMainWindowClassHost : public IClassManagerHost
+class CMainWindowClassHost : public CMainWindowHost<IClassManagerHost>
 {
 public:
-    explicit CMainWindowClassHost(CQuillonMainWindow* pMainWindow) : m_pMainWindow(pMainWindow) {}
-    vtHttp::IVTStudentHttpInterface* GetStudentHttp() override { return m_pMainWindow->GetStudentHttp(); }
-    void LockHttp() override { m_pMainWindow->LockHttp(); }
-    void UnlockHttp() override { m_pMainWindow->UnlockHttp(); }
+    using CMainWindowHost::CMainWindowHost;
     QString GetAccountInfo() override
     {
         QString userInfo;
@@ -31,9 +26,6 @@ public:
     }
     std::string ClientIdString() override { return CommonAPI::MakeClientIdString().toStdString(); }
     void SetOwnerVisible(bool bVisible) override { m_pMainWindow->setVisible(bVisible); }
-
-private:
-    CQuillonMainWindow* m_pMainWindow;
 };
 } // namespace
 
@@ -41,7 +33,6 @@ CClassManager::CClassManager(CQuillonMainWindow* pMainWindow)
     : CClassManager(std::make_unique<CMainWindowClassHost>(pMainWindow))
 {
     connect(pMainWindow, &CQuillonMainWindow::signalAppQuit, this, &CClassManager::onSlotAppquit);
-#ifdef QUILLON_HAVE_CLASSROOM
     // The lesson window is a widget; a program without a widget application has none.
     if (qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr)
     {
@@ -49,5 +40,4 @@ CClassManager::CClassManager(CQuillonMainWindow* pMainWindow)
         connect(pClassWindow, &CQuillonClassWindow::signalClassVisible, this, &CClassManager::onClassVisible);
         m_pClassWindow = pClassWindow;
     }
-#endif
 }

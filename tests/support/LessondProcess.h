@@ -1,6 +1,6 @@
 #pragma once
 
-// Runs lessond as a child process on a free loopback port and collects its output lines.
+// Runs lessond as a child process of a test on a free loopback port and collects its output lines.
 
 #include <chrono>
 #include <condition_variable>
