@@ -102,7 +102,9 @@ TEST_F(ConfigManagerTest, UnknownMembersAreKept)
 // Unreadable documents are dropped: the next save holds what was set, and what was read as null.
 TEST_F(ConfigManagerTest, UnreadableFileIsReplaced)
 {
-    for (const char* text : {"this is not json", "[1, 2, 3]", "\"just a string\"", ""})
+    // Nesting past the reader's depth limit counts as unreadable too, rather than ending the program.
+    const std::string deep(2000, '[');
+    for (const char* text : {"this is not json", "[1, 2, 3]", "\"just a string\"", "", deep.c_str()})
     {
         SCOPED_TRACE(text);
         WriteFile(text);
