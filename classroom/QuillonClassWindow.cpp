@@ -14,6 +14,7 @@
 #include "EngineEvent.h"
 #include "JanusSettings.h"
 #include "LogQt.h"
+#include "ProgramSettings.h"
 #include "VideoAudio.h"
 #include "vtHttps.h"
 
@@ -25,7 +26,6 @@
 #include <QMetaObject>
 #include <QMutexLocker>
 #include <QScreen>
-#include <QSettings>
 #include <QSysInfo>
 #include <QWindow>
 #include <QtConcurrent/QtConcurrentRun>
@@ -33,8 +33,6 @@
 #include <json/reader.h>
 #include <json/value.h>
 #include <json/writer.h>
-
-#include <cstdlib>
 
 namespace
 {
@@ -71,19 +69,6 @@ bool IsIntegerArgument(const QVariant& v)
     const int type = v.userType();
     return type == QMetaType::Int || type == QMetaType::LongLong || type == QMetaType::UInt
            || type == QMetaType::ULongLong;
-}
-
-bool ReadDevelopMode()
-{
-    const QString path = QCoreApplication::applicationDirPath() + QStringLiteral("/config/interface.ini");
-    if (!QFileInfo::exists(path))
-    {
-        return false;
-    }
-    QSettings settings(path, QSettings::IniFormat);
-    return std::strtol(settings.value(QStringLiteral("region/develop")).toString().toUtf8().constData(), nullptr,
-                       10)
-           != 0;
 }
 
 QString VersionText()
@@ -328,7 +313,7 @@ void CQuillonClassWindow::PrepareChannel()
 
 void CQuillonClassWindow::JoinClass(int nLevel, int nUnit, int nLesson, qlonglong nStartTime)
 {
-    if (ReadDevelopMode())
+    if (Platform::ReadDevelopMode())
     {
         JoinTestClass(nLevel, nUnit, nLesson, nStartTime);
         return;

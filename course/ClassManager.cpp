@@ -4,21 +4,18 @@
 #include "JsonParse.h"
 #include "LogQt.h"
 #include "PackageDigest.h"
+#include "ProgramSettings.h"
 
-#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMutexLocker>
-#include <QSettings>
 #include <QStandardPaths>
 #include <QStringList>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <json/writer.h>
-
-#include <cstdlib>
 
 namespace
 {
@@ -70,22 +67,10 @@ std::string StringMember(const Json::Value& object, const char* name)
     return member.isString() ? member.asString() : std::string();
 }
 
-// "region"/"develop" of config/interface.ini beside the program, read like a profile integer:
-// the leading digits count, anything else is 0.
+// A key of section "region" of the program's settings file; empty when it is not there.
 QString ReadSetting(const char* key)
 {
-    const QString path = QCoreApplication::applicationDirPath() + QStringLiteral("/config/interface.ini");
-    if (!QFileInfo::exists(path))
-    {
-        return QString();
-    }
-    QSettings settings(path, QSettings::IniFormat);
-    return settings.value(QStringLiteral("region/") + QLatin1String(key)).toString().trimmed();
-}
-
-bool ReadDevelopMode()
-{
-    return std::strtol(ReadSetting("develop").toUtf8().constData(), nullptr, 10) != 0;
+    return QString::fromStdString(Platform::ReadProgramSetting("region", key, std::string()));
 }
 
 class CHttpLock
@@ -105,7 +90,7 @@ const int kNoServiceObject = -1;
 
 CClassManager::CClassManager(std::unique_ptr<IClassManagerHost> pHost) : QObject(nullptr)
 {
-    m_bDevelop = ReadDevelopMode();
+    m_bDevelop = Platform::ReadDevelopMode();
     m_pHost = std::move(pHost);
     LoadClassStyles();
     m_pDownloadHttp = vtHttp::CreateStudentObject(m_pHost->ClientIdString());

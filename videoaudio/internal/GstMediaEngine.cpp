@@ -4,6 +4,7 @@
 #include "GstCameraWatcher.h"
 #include "JanusChannel.h"
 #include "MediaEngineState.h"
+#include "ProgramSettings.h"
 #include "PulseDevices.h"
 
 #include <gst/video/videooverlay.h>
@@ -14,7 +15,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
-#include <QSettings>
 #include <QString>
 
 #include <algorithm>
@@ -353,8 +353,10 @@ const ProfileSize VIDEO_PROFILES[] = {
 GstMediaEngineOptions GstMediaEngineOptionsFromSettings()
 {
     GstMediaEngineOptions options;
-    QSettings settings(QString::fromStdString(ProgramFolder() + "config/interface.ini"), QSettings::IniFormat);
-    options.videoTestPattern = settings.value(QStringLiteral("engine/video_test_pattern"), false).toBool();
+    // A switch is on unless it is missing, empty, "0" or "false" in any case.
+    const QString pattern = QString::fromStdString(Platform::ReadProgramSetting("engine", "video_test_pattern", ""));
+    options.videoTestPattern = !pattern.isEmpty() && pattern != QLatin1String("0")
+                               && pattern.compare(QLatin1String("false"), Qt::CaseInsensitive) != 0;
     return options;
 }
 
