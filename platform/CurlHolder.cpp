@@ -18,10 +18,7 @@ const SCurlGlobal g_curlGlobal;
 namespace Platform
 {
 
-CCurlHolder::CCurlHolder()
-    : m_pHandle(curl_easy_init())
-{
-}
+CCurlHolder::CCurlHolder() : m_pHandle(curl_easy_init()) {}
 
 CCurlHolder::~CCurlHolder()
 {

@@ -67,7 +67,8 @@ std::optional<std::string> FindProfileString(const std::string& file, const std:
         {
             // A header without its "]" names no section: the keys after it belong to none.
             const size_t close = text.find(']');
-            inSection = close != std::string::npos && sameName(trimmed(text.substr(1, close - 1)), wantedSection);
+            inSection =
+                close != std::string::npos && sameName(trimmed(text.substr(1, close - 1)), wantedSection);
             continue;
         }
         if (!inSection)

@@ -22,7 +22,8 @@ std::optional<std::string> FindProgramSetting(const std::string& section, const 
     return FindProfileString(file, section, key);
 }
 
-std::string ReadProgramSetting(const std::string& section, const std::string& key, const std::string& defaultValue)
+std::string ReadProgramSetting(const std::string& section, const std::string& key,
+                               const std::string& defaultValue)
 {
     return FindProgramSetting(section, key).value_or(defaultValue);
 }

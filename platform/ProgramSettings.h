@@ -14,7 +14,8 @@ std::string ProgramSettingsFile();
 
 // Value of `key` in `[section]` of the settings file; `defaultValue` when the file, the section
 // or the key is missing.
-std::string ReadProgramSetting(const std::string& section, const std::string& key, const std::string& defaultValue);
+std::string ReadProgramSetting(const std::string& section, const std::string& key,
+                               const std::string& defaultValue);
 // Same lookup; nothing when the key is absent.
 std::optional<std::string> FindProgramSetting(const std::string& section, const std::string& key);
 

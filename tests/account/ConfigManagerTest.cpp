@@ -220,7 +220,8 @@ TEST_F(ConfigManagerTest, KillDuringSaveLeavesAWholeFile)
         ASSERT_EQ(userInfo.size(), size) << "round " << round;
         EXPECT_EQ(userInfo.count(userInfo.at(0)), size);
         // Whatever the kill left beside the store is gone once a store is open again.
-        EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files), QStringList{"QuillonStudent.config"}) << "round " << round;
+        EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files), QStringList{"QuillonStudent.config"})
+            << "round " << round;
     }
 }
 
@@ -253,7 +254,8 @@ TEST_F(ConfigManagerTest, StartRemovesTheTemporariesOfKilledSaves)
     }
     // Only plain files: a folder or a link with such a name is not the saver's.
     ASSERT_TRUE(QDir(m_dir.path()).mkdir("QuillonStudent.config.FolDer"));
-    ASSERT_TRUE(QFile::link(m_dir.filePath("Other.config.AbCdEf"), m_dir.filePath("QuillonStudent.config.LinkTo")));
+    ASSERT_TRUE(
+        QFile::link(m_dir.filePath("Other.config.AbCdEf"), m_dir.filePath("QuillonStudent.config.LinkTo")));
 
     auto store = Open();
     for (const auto& f : files)

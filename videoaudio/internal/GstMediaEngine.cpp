@@ -354,9 +354,10 @@ GstMediaEngineOptions GstMediaEngineOptionsFromSettings()
 {
     GstMediaEngineOptions options;
     // A switch is on unless it is missing, empty, "0" or "false" in any case.
-    const QString pattern = QString::fromStdString(Platform::ReadProgramSetting("engine", "video_test_pattern", ""));
-    options.videoTestPattern = !pattern.isEmpty() && pattern != QLatin1String("0")
-                               && pattern.compare(QLatin1String("false"), Qt::CaseInsensitive) != 0;
+    const QString pattern =
+        QString::fromStdString(Platform::ReadProgramSetting("engine", "video_test_pattern", ""));
+    options.videoTestPattern = !pattern.isEmpty() && pattern != QLatin1String("0") &&
+                               pattern.compare(QLatin1String("false"), Qt::CaseInsensitive) != 0;
     return options;
 }
 
