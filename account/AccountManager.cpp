@@ -4,10 +4,9 @@
 #include "JsonParse.h"
 #include "JsonText.h"
 #include "LogQt.h"
+#include "ProgramSettings.h"
 #include "vtHttps.h"
 
-#include <QCoreApplication>
-#include <QSettings>
 #include <QtConcurrent/QtConcurrentRun>
 
 namespace
@@ -145,12 +144,12 @@ void CAccountManager::SetUserInfo(QString name, qlonglong birthday)
 
 QString CAccountManager::GetWebSiteAddress()
 {
-    return SettingOrHost("region/website");
+    return SettingOrHost("website");
 }
 
 QString CAccountManager::GetStaticAddress()
 {
-    return SettingOrHost("region/static");
+    return SettingOrHost("static");
 }
 
 void CAccountManager::CheckUserToken()
@@ -385,7 +384,6 @@ void CAccountManager::ClearAccount()
 
 QString CAccountManager::SettingOrHost(const char* pKey)
 {
-    const QSettings settings(QCoreApplication::applicationDirPath() + "/config/interface.ini", QSettings::IniFormat);
-    const QString value = settings.value(pKey).toString();
+    const QString value = QString::fromStdString(Platform::ReadProgramSetting("region", pKey, std::string()));
     return value.isEmpty() ? m_sServiceHost : value;
 }

@@ -5,6 +5,9 @@
 #include "Log.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <QSaveFile>
 
 namespace
@@ -24,6 +27,7 @@ CConfigManager* CConfigManager::GetInstance()
 CConfigManager::CConfigManager(const QString& sFilePath)
     : m_file(sFilePath)
 {
+    RemoveStaleTemporaries();
     Load();
 }
 
@@ -79,6 +83,23 @@ void CConfigManager::Load()
     if (CommonJson::Parse(text.toStdString(), parsed) && parsed.isObject())
     {
         m_root.swap(parsed);
+    }
+}
+
+void CConfigManager::RemoveStaleTemporaries()
+{
+    // A save killed between writing and renaming leaves its temporary beside the store, holding
+    // the user information. The saver names it after the store plus "." and six random letters.
+    const QFileInfo store(m_file.fileName());
+    const QRegularExpression temporary(
+        QRegularExpression::anchoredPattern(QRegularExpression::escape(store.fileName()) + "\\.[A-Za-z]{6}"));
+    const QDir folder = store.absoluteDir();
+    for (const QString& name : folder.entryList(QDir::Files | QDir::NoSymLinks))
+    {
+        if (temporary.match(name).hasMatch())
+        {
+            QFile::remove(folder.filePath(name));
+        }
     }
 }
 

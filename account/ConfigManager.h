@@ -28,6 +28,7 @@ public:
     void SetEquipInfo(const QString& id, const QString& mac, int time);
 
 private:
+    void RemoveStaleTemporaries();
     void Load();
     void Save();
     Json::Value& Member(const char* pName);

@@ -5,6 +5,7 @@
 
 #include <json/reader.h>
 
+#include <exception>
 #include <memory>
 #include <string>
 
@@ -17,8 +18,16 @@ inline bool Parse(const std::string& text, Json::Value& value)
     std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
     Json::Value parsed;
     std::string errors;
-    if (!reader->parse(text.data(), text.data() + text.size(), &parsed, &errors))
+    try
     {
+        if (!reader->parse(text.data(), text.data() + text.size(), &parsed, &errors))
+        {
+            return false;
+        }
+    }
+    catch (const std::exception&)
+    {
+        // The reader throws instead of failing on nesting deeper than its limit.
         return false;
     }
     value.swap(parsed);

@@ -14,6 +14,7 @@
 #include "ConfigManager.h"
 #include "EngineEvent.h"
 #include "LogQt.h"
+#include "ProgramSettings.h"
 #include "VideoAudio.h"
 #include "vtHttps.h"
 
@@ -24,11 +25,8 @@
 #include <QGuiApplication>
 #include <QMetaObject>
 #include <QScreen>
-#include <QSettings>
 #include <QSysInfo>
 #include <QWindow>
-
-#include <cstdlib>
 
 namespace
 {
@@ -51,19 +49,6 @@ public:
 private:
     CClassManager* m_pManager;
 };
-
-bool ReadDevelopMode()
-{
-    const QString path = QCoreApplication::applicationDirPath() + QStringLiteral("/config/interface.ini");
-    if (!QFileInfo::exists(path))
-    {
-        return false;
-    }
-    QSettings settings(path, QSettings::IniFormat);
-    return std::strtol(settings.value(QStringLiteral("region/develop")).toString().toUtf8().constData(), nullptr,
-                       10)
-           != 0;
-}
 
 QString VersionText()
 {
@@ -257,7 +242,7 @@ void CQuillonClassWindow::PrepareChannel()
 
 void CQuillonClassWindow::JoinClass(int nLevel, int nUnit, int nLesson, qlonglong nStartTime)
 {
-    if (ReadDevelopMode())
+    if (Platform::ReadDevelopMode())
     {
         JoinTestClass(nLevel, nUnit, nLesson, nStartTime);
         return;

@@ -6,21 +6,18 @@
 #include "LogQt.h"
 #include "PackageDigest.h"
 #include "PackageInstall.h"
+#include "ProgramSettings.h"
 
-#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMutexLocker>
-#include <QSettings>
 #include <QStandardPaths>
 #include <QStringList>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <json/writer.h>
-
-#include <cstdlib>
 
 namespace
 {
@@ -45,22 +42,10 @@ using CourseReaders::Int64Member;
 using CourseReaders::IntMember;
 using CourseReaders::StringMember;
 
-// "region"/"develop" of config/interface.ini beside the program, read like a profile integer:
-// the leading digits count, anything else is 0.
+// A key of section "region" of the program's settings file; empty when it is not there.
 QString ReadSetting(const char* key)
 {
-    const QString path = QCoreApplication::applicationDirPath() + QStringLiteral("/config/interface.ini");
-    if (!QFileInfo::exists(path))
-    {
-        return QString();
-    }
-    QSettings settings(path, QSettings::IniFormat);
-    return settings.value(QStringLiteral("region/") + QLatin1String(key)).toString().trimmed();
-}
-
-bool ReadDevelopMode()
-{
-    return std::strtol(ReadSetting("develop").toUtf8().constData(), nullptr, 10) != 0;
+    return QString::fromStdString(Platform::ReadProgramSetting("region", key, std::string()));
 }
 
 const int kNoServiceObject = -1;
@@ -68,7 +53,7 @@ const int kNoServiceObject = -1;
 
 CClassManager::CClassManager(std::unique_ptr<IClassManagerHost> pHost) : QObject(nullptr)
 {
-    m_bDevelop = ReadDevelopMode();
+    m_bDevelop = Platform::ReadDevelopMode();
     m_pHost = std::move(pHost);
     LoadClassStyles();
     m_pDownloadHttp = vtHttp::CreateStudentObject(m_pHost->ClientIdString());

@@ -1,38 +1,38 @@
 #include "ExtractLimit.h"
 
-#include <QCoreApplication>
-#include <QFileInfo>
-#include <QSettings>
+#include "Platform.h"
+#include "ProgramSettings.h"
+
+#include <QString>
 
 namespace
 {
 const unsigned long long kBytesPerMb = 1024ULL * 1024ULL;
+
+unsigned long long LimitFromText(const std::string& text)
+{
+    bool ok = false;
+    const qulonglong value = QString::fromStdString(text).trimmed().toULongLong(&ok);
+    // Beyond this the byte count would not fit.
+    if (ok && value > 0 && value <= ~0ULL / kBytesPerMb)
+    {
+        return value * kBytesPerMb;
+    }
+    return kDefaultExtractLimitMb * kBytesPerMb;
+}
 } // namespace
 
 unsigned long long ExtractLimitBytes(const QString& settingsFile)
 {
-    unsigned long long mb = kDefaultExtractLimitMb;
-    if (!settingsFile.isEmpty() && QFileInfo::exists(settingsFile))
+    if (settingsFile.isEmpty())
     {
-        const QSettings settings(settingsFile, QSettings::IniFormat);
-        bool ok = false;
-        const qulonglong value = settings.value(QStringLiteral("course/extract_limit_mb")).toString().trimmed()
-                                     .toULongLong(&ok);
-        // Beyond this the byte count would not fit.
-        if (ok && value > 0 && value <= ~0ULL / kBytesPerMb)
-        {
-            mb = value;
-        }
+        return LimitFromText(std::string());
     }
-    return mb * kBytesPerMb;
+    return LimitFromText(
+        Platform::ReadProfileString(settingsFile.toStdString(), "course", "extract_limit_mb", std::string()));
 }
 
 unsigned long long ProgramExtractLimitBytes()
 {
-    // Without an application object (tools, fuzzing) there is no program folder to read from.
-    if (QCoreApplication::instance() == nullptr)
-    {
-        return ExtractLimitBytes(QString());
-    }
-    return ExtractLimitBytes(QCoreApplication::applicationDirPath() + QStringLiteral("/config/interface.ini"));
+    return LimitFromText(Platform::ReadProgramSetting("course", "extract_limit_mb", std::string()));
 }

@@ -2,7 +2,7 @@
 
 #include "Log.h"
 #include "LogQt.h"
-#include "Platform.h"
+#include "ProgramSettings.h"
 #include "SystemProbes.h"
 
 #include <QHostInfo>
@@ -32,8 +32,7 @@ void CSystemInfoCollector::collectHostInfo()
 
 QString CSystemInfoCollector::ServiceHostName()
 {
-    const std::string configFile = Platform::ProgramFolder() + "/config/interface.ini";
-    const QString domain = QString::fromStdString(Platform::ReadProfileString(configFile, "region", "domain", ""));
+    const QString domain = QString::fromStdString(Platform::ReadProgramSetting("region", "domain", ""));
     if (!domain.trimmed().isEmpty())
     {
         const QString host = QUrl::fromUserInput(domain.trimmed()).host();

@@ -3,6 +3,7 @@
 #include "Log.h"
 #include "LogQt.h"
 #include "Platform.h"
+#include "ProgramSettings.h"
 
 #include <QCoreApplication>
 #include <QHostAddress>
@@ -19,11 +20,6 @@ const int kPingCount = 4;
 // ping's own deadline in seconds, and the wait for it on our side (ms).
 const int kPingDeadlineSeconds = 10;
 const int kPingWaitMs = (kPingDeadlineSeconds + 5) * 1000;
-
-QString configFilePath()
-{
-    return QString::fromStdString(Platform::ProgramFolder()) + QStringLiteral("/config/interface.ini");
-}
 } // namespace
 
 QString GetOSName()
@@ -98,8 +94,7 @@ QString FormatMACAddress(const std::vector<unsigned char>& address)
 QString PingServiceHost()
 {
     const QString fallback = QUrl(QStringLiteral(QUILLON_REFERER)).host();
-    const std::string configured =
-        Platform::ReadProfileString(configFilePath().toStdString(), "equip", "pinghost", std::string());
+    const std::string configured = Platform::ReadProgramSetting("equip", "pinghost", std::string());
     return configured.empty() ? fallback : QString::fromStdString(configured);
 }
 

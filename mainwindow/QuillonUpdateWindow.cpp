@@ -1,6 +1,7 @@
 #include "QuillonUpdateWindow.h"
 
 #include "ClientIdentity.h"
+#include "JsonParse.h"
 #include "LogQt.h"
 
 #include "vtHttps.h"
@@ -8,8 +9,6 @@
 #include <QQmlContext>
 
 #include <json/json.h>
-
-#include <memory>
 
 std::atomic<int> CQuillonUpdateWindow::s_nChangeProgress{0};
 
@@ -20,11 +19,8 @@ const char* const kCheckedAppVersion = "2.1.3.2";
 
 void ReadVersionReply(const std::string& sReply, std::string& sVersion, std::string& sDownloadUrl)
 {
-    Json::CharReaderBuilder builder;
-    const std::unique_ptr<Json::CharReader> pReader(builder.newCharReader());
     Json::Value root;
-    std::string sErrors;
-    if (!pReader->parse(sReply.data(), sReply.data() + sReply.size(), &root, &sErrors)) {
+    if (!CommonJson::Parse(sReply, root)) {
         sVersion = sReply;
         return;
     }

@@ -12,7 +12,8 @@ namespace Platform
 {
 // Absolute path of the running program's file; empty when it cannot be read.
 std::string ProgramPath();
-// Folder holding the running program (no trailing separator); empty when unknown.
+// Folder holding the running program, ending in "/" (the program's path less its file name), so
+// a file name appends directly; empty when unknown.
 std::string ProgramFolder();
 
 // Milliseconds since the machine started, counting time spent suspended.

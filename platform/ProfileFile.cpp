@@ -41,7 +41,7 @@ namespace Platform
 std::optional<std::string> FindProfileString(const std::string& file, const std::string& section,
                                              const std::string& key)
 {
-    std::ifstream in(file);
+    std::ifstream in(file, std::ios::binary);
     if (!in)
     {
         return std::nullopt;
@@ -65,9 +65,10 @@ std::optional<std::string> FindProfileString(const std::string& file, const std:
         }
         if (text[0] == '[')
         {
+            // A header without its "]" names no section: the keys after it belong to none.
             const size_t close = text.find(']');
-            const std::string name = trimmed(text.substr(1, close == std::string::npos ? std::string::npos : close - 1));
-            inSection = sameName(name, wantedSection);
+            inSection =
+                close != std::string::npos && sameName(trimmed(text.substr(1, close - 1)), wantedSection);
             continue;
         }
         if (!inSection)

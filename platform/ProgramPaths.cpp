@@ -25,7 +25,7 @@ std::string ProgramFolder()
     {
         return {};
     }
-    return slash == 0 ? std::string("/") : path.substr(0, slash);
+    return path.substr(0, slash + 1);
 }
 
 uint64_t MillisecondsSinceBoot()

@@ -8,7 +8,6 @@ namespace vtHttp
 
 IVTStudentHttpInterface* CreateStudentObject(const std::string& userAgent)
 {
-    EnsureCurlInitialised();
     return new CVTStudentObject(userAgent);
 }
 
@@ -25,7 +24,6 @@ void FreeStudentObject(IVTStudentHttpInterface* p)
 
 IVTTeacherHttpInterface* CreateTeacherObject(const std::string& userAgent)
 {
-    EnsureCurlInitialised();
     return new CVTTeacherObject(userAgent);
 }
 

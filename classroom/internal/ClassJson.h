@@ -3,10 +3,11 @@
 // Reading the class information, class state and tile messages: a member that is missing or of
 // another type reads as 0, false or empty text.
 
+#include "JsonParse.h"
+
 #include <QRect>
 #include <QString>
 
-#include <json/reader.h>
 #include <json/value.h>
 
 #include <memory>
@@ -18,11 +19,7 @@ namespace ClassJson
 // True when text is a JSON object.
 inline bool ParseJson(const QString& text, Json::Value& out)
 {
-    const std::string bytes = text.toStdString();
-    Json::CharReaderBuilder builder;
-    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    std::string errors;
-    return reader->parse(bytes.data(), bytes.data() + bytes.size(), &out, &errors) && out.isObject();
+    return CommonJson::Parse(text.toStdString(), out) && out.isObject();
 }
 
 inline const Json::Value& Member(const Json::Value& object, const char* key)

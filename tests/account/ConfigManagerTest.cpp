@@ -102,7 +102,9 @@ TEST_F(ConfigManagerTest, UnknownMembersAreKept)
 // Unreadable documents are dropped: the next save holds what was set, and what was read as null.
 TEST_F(ConfigManagerTest, UnreadableFileIsReplaced)
 {
-    for (const char* text : {"this is not json", "[1, 2, 3]", "\"just a string\"", ""})
+    // Nesting past the reader's depth limit counts as unreadable too, rather than ending the program.
+    const std::string deep(2000, '[');
+    for (const char* text : {"this is not json", "[1, 2, 3]", "\"just a string\"", "", deep.c_str()})
     {
         SCOPED_TRACE(text);
         WriteFile(text);
@@ -217,7 +219,55 @@ TEST_F(ConfigManagerTest, KillDuringSaveLeavesAWholeFile)
         store->GetAccountInfo(userInfo);
         ASSERT_EQ(userInfo.size(), size) << "round " << round;
         EXPECT_EQ(userInfo.count(userInfo.at(0)), size);
+        // Whatever the kill left beside the store is gone once a store is open again.
+        EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files), QStringList{"QuillonStudent.config"})
+            << "round " << round;
     }
+}
+
+// A save killed after writing its temporary leaves it beside the store with the user information
+// in it; the next start removes such files and nothing else.
+TEST_F(ConfigManagerTest, StartRemovesTheTemporariesOfKilledSaves)
+{
+    const QByteArray document = "{ \"userinfo\" : \"{\\\"passToken\\\":\\\"t0k\\\",\\\"userId\\\":7}\" }\n";
+    WriteFile(document);
+    const struct
+    {
+        const char* name;
+        bool removed;
+    } files[] = {
+        {"QuillonStudent.config.AbCdEf", true},
+        {"QuillonStudent.config.zzzzzz", true},
+        {"QuillonStudent.config.bak", false},
+        {"QuillonStudent.config.Ab1dEf", false},
+        {"QuillonStudent.config.AbCdEfG", false},
+        {"QuillonStudent.config.AbCdEf.old", false},
+        {"QuillonStudent.configXAbCdEf", false},
+        {"quillonstudent.config.AbCdEf", false},
+        {"Other.config.AbCdEf", false},
+    };
+    for (const auto& f : files)
+    {
+        QFile file(m_dir.filePath(f.name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(document);
+    }
+    // Only plain files: a folder or a link with such a name is not the saver's.
+    ASSERT_TRUE(QDir(m_dir.path()).mkdir("QuillonStudent.config.FolDer"));
+    ASSERT_TRUE(
+        QFile::link(m_dir.filePath("Other.config.AbCdEf"), m_dir.filePath("QuillonStudent.config.LinkTo")));
+
+    auto store = Open();
+    for (const auto& f : files)
+    {
+        EXPECT_EQ(QFileInfo::exists(m_dir.filePath(f.name)), !f.removed) << f.name;
+    }
+    EXPECT_TRUE(QFileInfo(m_dir.filePath("QuillonStudent.config.FolDer")).isDir());
+    EXPECT_TRUE(QFileInfo(m_dir.filePath("QuillonStudent.config.LinkTo")).isSymLink());
+    EXPECT_EQ(FileText(), document);
+    QString userInfo;
+    store->GetAccountInfo(userInfo);
+    EXPECT_EQ(userInfo, "{\"passToken\":\"t0k\",\"userId\":7}");
 }
 
 TEST_F(ConfigManagerTest, ConcurrentReadersAndWritersSeeWholeValues)

@@ -261,18 +261,13 @@ private:
 };
 
 // config/interface.ini beside the test program: where the service objects go, then further lines
-// of section "region"; given a time, the file carries it as its modification time.
-void WriteSettingsLines(const std::string& address, const QByteArray& lines, const QDateTime& modified = QDateTime())
+// of section "region".
+void WriteSettingsLines(const std::string& address, const QByteArray& lines)
 {
     QDir().mkpath(QCoreApplication::applicationDirPath() + "/config");
     QFile file(QCoreApplication::applicationDirPath() + "/config/interface.ini");
     ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     file.write("[region]\ndomain=" + QByteArray::fromStdString(address) + "\n" + lines);
-    file.flush();
-    if (modified.isValid())
-    {
-        ASSERT_TRUE(file.setFileTime(modified, QFileDevice::FileModificationTime));
-    }
 }
 
 void WriteSettings(const std::string& address, bool develop)
@@ -464,14 +459,15 @@ TEST_F(ClassManagerTest, DevelopModeReadFromTheSettingsFile)
     {
         const char* line;
         bool develop;
-    } cases[] = {{"", false}, {"develop=0\n", false}, {"develop=1\n", true}, {"develop=7\n", true}};
-    // QSettings keeps a parsed file until its size or time changes, and "develop=0" and "develop=1"
-    // are the same size written within a millisecond: every case gets a time of its own.
-    const QDateTime stamp = QDateTime::currentDateTimeUtc().addSecs(-60);
-    int index = 0;
+    } cases[] = {{"", false},
+                 {"develop=0\n", false},
+                 {"develop=1\n", true},
+                 {"develop=7\n", true},
+                 {"Develop = 1\n", true}, // names match in any case, as everywhere else in the program
+                 {"develop=\"1\"\n", true}};
     for (const auto& c : cases)
     {
-        WriteSettingsLines(m_server.Address(), c.line, stamp.addSecs(index++));
+        WriteSettingsLines(m_server.Address(), c.line);
         CClassManager manager(std::make_unique<CTestHost>(kUserInfo));
         EXPECT_EQ(c.develop, manager.IsDevelopMode()) << c.line;
     }

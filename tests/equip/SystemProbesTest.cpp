@@ -32,7 +32,7 @@ class ConfigFile
 public:
     explicit ConfigFile(const std::string& content)
     {
-        const std::string folder = Platform::ProgramFolder() + "/config";
+        const std::string folder = Platform::ProgramFolder() + "config";
         QDir().mkpath(QString::fromStdString(folder));
         m_path = folder + "/interface.ini";
         std::ofstream(m_path) << content;
@@ -296,7 +296,7 @@ TEST(SystemInfoCollector, LooksUpTheServiceHostAndLogsTheSystem)
         EXPECT_EQ(CSystemInfoCollector::ServiceHostName(), expected) << c.domain;
     }
 
-    const std::string logFile = Platform::ProgramFolder() + "/collector-log.txt";
+    const std::string logFile = Platform::ProgramFolder() + "collector-log.txt";
     unlink(logFile.c_str());
     LogSetFile(logFile.c_str());
     LogSetLevel(5);

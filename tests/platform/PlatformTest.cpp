@@ -1,4 +1,5 @@
 #include "Platform.h"
+#include "ProgramSettings.h"
 #include "VersionBlock.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +8,7 @@
 #include <ctime>
 #include <fstream>
 #include <sstream>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace
@@ -81,14 +83,115 @@ TEST_F(ProfileFileTest, ReadsLikePrivateProfileStrings)
     EXPECT_TRUE(Platform::FindProfileString(m_path, "region", "develop").has_value());
 }
 
+// One file per form: what a settings file may look like and what reading "region"/key gives.
+TEST_F(ProfileFileTest, FileFormsReadLikePrivateProfileStrings)
+{
+    const struct
+    {
+        const char* form;
+        std::string content;
+        const char* key;
+        std::string expected;
+    } cases[] = {
+        {"plain", "[region]\ndomain=https://h.example\n", "domain", "https://h.example"},
+        {"names in another case", "[Region]\nDevelop = 1\n", "develop", "1"},
+        {"blanks, tabs and CRLF", "; settings\r\n  [ region ]\t\r\n\t DOMAIN\t= https://h.example \t\r\n",
+         "domain", "https://h.example"},
+        {"byte order mark", "\xEF\xBB\xBF[region]\ndomain=v\n", "domain", "v"},
+        {"no line end at the end", "[region]\ndomain=v", "domain", "v"},
+        {"double quotes", "[region]\ndomain=\"https://q.example\"\n", "domain", "https://q.example"},
+        {"single quotes", "[region]\ndomain='v'\n", "domain", "v"},
+        {"quotes keep inner blanks", "[region]\ndomain=\"  v  \"\n", "domain", "  v  "},
+        {"empty quotes", "[region]\ndomain=\"\"\n", "domain", ""},
+        {"unmatched quote stays", "[region]\ndomain=\"v\n", "domain", "\"v"},
+        {"empty value is not the default", "[region]\ndomain=\n", "domain", ""},
+        {"blank value is empty", "[region]\ndomain=   \n", "domain", ""},
+        {"equals sign in the value", "[region]\ndomain=https://h.example/?a=b\n", "domain",
+         "https://h.example/?a=b"},
+        {"semicolon inside a value stays", "[region]\ndomain=v ; note\n", "domain", "v ; note"},
+        {"UTF-8 value", "[region]\ndomain=https://\xE4\xBE\x8B.example\n", "domain",
+         "https://\xE4\xBE\x8B.example"},
+        {"first of two", "[region]\ndomain=a\ndomain=b\n", "domain", "a"},
+        {"commented out", "[region]\n;domain=x\n", "domain", "<default>"},
+        {"key without equals sign", "[region]\ndomain\n", "domain", "<default>"},
+        {"key missing", "[region]\ndevelop=1\n", "domain", "<default>"},
+        {"key in another section", "[other]\ndomain=x\n[region]\n", "domain", "<default>"},
+        {"key before any section", "domain=x\n[region]\n", "domain", "<default>"},
+        {"section name longer", "[regions]\ndomain=x\n", "domain", "<default>"},
+        {"key name longer", "[region]\ndomains=x\n", "domain", "<default>"},
+        {"empty file", "", "domain", "<default>"},
+    };
+    for (const auto& c : cases)
+    {
+        std::ofstream(m_path, std::ios::binary | std::ios::trunc) << c.content;
+        EXPECT_EQ(Platform::ReadProfileString(m_path, "region", c.key, "<default>"), c.expected) << c.form;
+    }
+}
+
 TEST(PlatformTest, ProgramPathIsThisExecutable)
 {
     const std::string path = Platform::ProgramPath();
     ASSERT_FALSE(path.empty());
     EXPECT_EQ(path.front(), '/');
     EXPECT_EQ(path.substr(path.rfind('/') + 1), "platform_unit");
-    EXPECT_EQ(Platform::ProgramFolder(), path.substr(0, path.rfind('/')));
+    // The folder ends in "/": the path less its file name.
+    EXPECT_EQ(Platform::ProgramFolder(), path.substr(0, path.rfind('/') + 1));
     EXPECT_EQ(access(path.c_str(), X_OK), 0);
+}
+
+// config/interface.ini beside this test program, for as long as the object lives.
+class ProgramSettingsTest : public ::testing::Test
+{
+protected:
+    void TearDown() override
+    {
+        unlink(Platform::ProgramSettingsFile().c_str());
+        rmdir((Platform::ProgramFolder() + "config").c_str());
+    }
+
+    static void Write(const std::string& content)
+    {
+        mkdir((Platform::ProgramFolder() + "config").c_str(), 0755);
+        std::ofstream(Platform::ProgramSettingsFile(), std::ios::trunc) << content;
+    }
+};
+
+TEST_F(ProgramSettingsTest, TheFileBesideTheProgramIsRead)
+{
+    EXPECT_EQ(Platform::ProgramSettingsFile(), Platform::ProgramFolder() + "config/interface.ini");
+    EXPECT_EQ(Platform::ReadProgramSetting("engine", "appid", "<default>"), "<default>");
+    EXPECT_FALSE(Platform::FindProgramSetting("engine", "appid").has_value());
+    Write("[Engine]\nAppId = abc\n");
+    EXPECT_EQ(Platform::ReadProgramSetting("engine", "appid", "<default>"), "abc");
+    EXPECT_EQ(Platform::FindProgramSetting("ENGINE", "APPID"), std::optional<std::string>("abc"));
+}
+
+TEST_F(ProgramSettingsTest, DevelopModeIsAProfileInteger)
+{
+    EXPECT_FALSE(Platform::ReadDevelopMode()) << "no settings file";
+    const struct
+    {
+        const char* content;
+        bool develop;
+    } cases[] = {
+        {"[region]\ndevelop=1\n", true},
+        {"[Region]\nDevelop = 1\n", true},
+        {"[region]\ndevelop=7\n", true},
+        {"[region]\ndevelop=-1\n", true},
+        {"[region]\ndevelop=2nd\n", true}, // the leading digits count
+        {"[region]\ndevelop=\"1\"\n", true},
+        {"[region]\ndevelop=0\n", false},
+        {"[region]\ndevelop=\n", false},
+        {"[region]\ndevelop=on\n", false},
+        {"[region]\n;develop=1\n", false},
+        {"[engine]\ndevelop=1\n", false},
+        {"", false},
+    };
+    for (const auto& c : cases)
+    {
+        Write(c.content);
+        EXPECT_EQ(Platform::ReadDevelopMode(), c.develop) << c.content;
+    }
 }
 
 TEST(PlatformTest, MillisecondsSinceBootMatchesUptime)

@@ -2,6 +2,7 @@
 
 #include "EngineEventHandler.h"
 #include "MediaEngineState.h"
+#include "Platform.h"
 #include "RecordingEngine.h"
 #include "VideoAudio.h"
 
@@ -44,7 +45,7 @@ protected:
 
 std::string Folder()
 {
-    return ProgramFolder();
+    return Platform::ProgramFolder();
 }
 
 TEST(VendorSetUpTest, EveryConstructionInitialisesTheOneEngineAgain)

@@ -1,13 +1,14 @@
 // Host resolution: the settings file beside the executable, else discovery, else the built-in
 // address. The objects are made with a fixture server as their built-in address.
 #include "FixtureServer.h"
-#include "IniFile.h"
+#include "Platform.h"
 #include "StudentObject.h"
 #include "TeacherObject.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <optional>
 #include <sys/stat.h>
 
 using namespace vtHttp;
@@ -21,7 +22,7 @@ protected:
     void SetUp() override { RemoveSettings(); }
     void TearDown() override { RemoveSettings(); }
 
-    static std::string SettingsFolder() { return ExecutableFolder() + "config"; }
+    static std::string SettingsFolder() { return Platform::ProgramFolder() + "config"; }
     static std::string SettingsFile() { return SettingsFolder() + "/interface.ini"; }
 
     static void WriteSettings(const std::string& content)
@@ -110,12 +111,15 @@ TEST_F(DiscoveryTest, SettingsFileWinsWithoutDiscovery)
     const struct
     {
         const char* situation;
-        const char* content;
-        const char* host; // empty: the built-in address
+        std::string content;
+        std::optional<std::string> host; // none: the built-in address
     } cases[] = {
         {"domain set", "[region]\ndomain=http://127.0.0.1:9\n", "http://127.0.0.1:9"},
-        {"no domain key", "[region]\ndevelop=1\n", ""},
-        {"empty file", "", ""},
+        {"names in any case", "[Region]\nDomain = http://127.0.0.1:9\n", "http://127.0.0.1:9"},
+        {"empty value gives an empty host", "[region]\ndomain=\n", ""},
+        {"cut to 259 units", "[region]\ndomain=" + std::string(300, 'x') + "\n", std::string(259, 'x')},
+        {"no domain key", "[region]\ndevelop=1\n", std::nullopt},
+        {"empty file", "", std::nullopt},
     };
     for (const auto& c : cases)
     {
@@ -123,7 +127,7 @@ TEST_F(DiscoveryTest, SettingsFileWinsWithoutDiscovery)
         m_main.Clear();
         CVTStudentObject student("", m_main.Base());
         CVTTeacherObject teacher("", m_main.Base());
-        const std::string expected = *c.host ? std::string(c.host) : m_main.Base();
+        const std::string expected = c.host.value_or(m_main.Base());
         EXPECT_EQ(student.GetHost(), expected) << c.situation;
         EXPECT_EQ(teacher.GetHost(), expected) << c.situation;
         EXPECT_TRUE(m_main.Requests().empty()) << c.situation;

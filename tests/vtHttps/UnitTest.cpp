@@ -2,7 +2,6 @@
 // download paths and progress texts.
 #include "Download.h"
 #include "Envelope.h"
-#include "IniFile.h"
 #include "Redirect.h"
 #include "Text.h"
 
@@ -257,36 +256,6 @@ TEST(Envelope, CredentialsAndCookies)
             EXPECT_EQ(CookieHeader(*c.flavour, credentials), c.cookies) << c.userInfo;
         }
     }
-}
-
-TEST(SettingsFile, ReadsLikeProfileStrings)
-{
-    const std::string folder = TempFolder();
-    const std::string path = folder + "/interface.ini";
-    const struct
-    {
-        const char* situation;
-        std::string content;
-        std::string value;
-    } cases[] = {
-        {"plain key", "[region]\ndomain=https://h.example\n", "https://h.example"},
-        {"case and blanks", "; settings\r\n[ Region ]\r\n  DOMAIN = https://h.example  \r\n", "https://h.example"},
-        {"quoted value", "[region]\ndomain=\"https://q.example\"\n", "https://q.example"},
-        {"empty value", "[region]\ndomain=\n", ""},
-        {"key missing", "[region]\ndevelop=1\n", "<default>"},
-        {"key in another section", "[other]\ndomain=x\n[region]\n", "<default>"},
-        {"commented out", "[region]\n;domain=x\n", "<default>"},
-        {"first of two", "[region]\ndomain=a\ndomain=b\n", "a"},
-        {"cut to 259 units", "[region]\ndomain=" + std::string(300, 'x') + "\n", std::string(259, 'x')},
-    };
-    for (const auto& c : cases)
-    {
-        std::ofstream(path, std::ios::binary | std::ios::trunc) << c.content;
-        EXPECT_EQ(ReadProfileString(path, "region", "domain", "<default>"), c.value) << c.situation;
-    }
-    EXPECT_EQ(ReadProfileString(folder + "/missing.ini", "region", "domain", "<default>"), "<default>");
-    std::remove(path.c_str());
-    rmdir(folder.c_str());
 }
 
 TEST(DownloadPaths, TargetAndTemporaryFile)

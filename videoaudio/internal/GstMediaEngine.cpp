@@ -4,8 +4,7 @@
 #include "GstEngineParameters.h"
 #include "JanusChannel.h"
 #include "MediaEngineState.h"
-
-#include <QSettings>
+#include "ProgramSettings.h"
 #include <QString>
 
 namespace vtVideoAudio
@@ -33,8 +32,11 @@ const ProfileSize VIDEO_PROFILES[] = {
 GstMediaEngineOptions GstMediaEngineOptionsFromSettings()
 {
     GstMediaEngineOptions options;
-    QSettings settings(QString::fromStdString(ProgramFolder() + "config/interface.ini"), QSettings::IniFormat);
-    options.videoTestPattern = settings.value(QStringLiteral("engine/video_test_pattern"), false).toBool();
+    // A switch is on unless it is missing, empty, "0" or "false" in any case.
+    const QString pattern =
+        QString::fromStdString(Platform::ReadProgramSetting("engine", "video_test_pattern", ""));
+    options.videoTestPattern = !pattern.isEmpty() && pattern != QLatin1String("0") &&
+                               pattern.compare(QLatin1String("false"), Qt::CaseInsensitive) != 0;
     return options;
 }
 

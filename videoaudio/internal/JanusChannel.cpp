@@ -1,13 +1,13 @@
 #include "JanusChannel.h"
 
 #include "JanusSession.h"
-
-#include "MediaEngineState.h"
+#include "ProgramSettings.h"
 
 #include <QJsonArray>
-#include <QSettings>
 
 #include <algorithm>
+#include <charconv>
+#include <optional>
 #include <vector>
 
 namespace vtVideoAudio
@@ -63,21 +63,23 @@ MediaServerSettings CurrentMediaServerSettings()
         }
     }
     // The setting beside the program overrides what the class information said.
-    QSettings ini(QString::fromStdString(ProgramFolder() + "config/interface.ini"), QSettings::IniFormat);
-    ini.beginGroup("media");
-    auto text = [&ini](const char* key, std::string& value) {
-        if (ini.contains(key))
+    auto text = [](const char* key, std::string& value) {
+        if (std::optional<std::string> configured = Platform::FindProgramSetting("media", key))
         {
-            value = ini.value(key).toString().toStdString();
+            value = std::move(*configured);
         }
     };
     text("url", settings.url);
     text("pin", settings.pin);
     text("token", settings.token);
     text("ice_address", settings.iceAddress);
-    if (ini.contains("room"))
+    if (const std::optional<std::string> room = Platform::FindProgramSetting("media", "room"))
     {
-        settings.room = ini.value("room").toULongLong();
+        // A room that is not a plain number reads as 0.
+        uint64_t number = 0;
+        const char* end = room->data() + room->size();
+        const auto parsed = std::from_chars(room->data(), end, number);
+        settings.room = parsed.ec == std::errc() && parsed.ptr == end ? number : 0;
     }
     return settings;
 }

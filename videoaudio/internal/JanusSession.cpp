@@ -1,6 +1,6 @@
 #include "JanusSession.h"
 
-#include <curl/curl.h>
+#include "CurlHolder.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -40,16 +40,14 @@ std::string ErrorText(const QJsonObject& message)
 bool JanusHttp(const std::string& url, const std::string* postBody, std::string& reply, std::string& error,
                int timeoutMs, const std::atomic<bool>* abort)
 {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-    CURL* curl = curl_easy_init();
+    Platform::CCurlHolder holder;
+    CURL* curl = holder.Handle();
     if (curl == nullptr)
     {
         error = "no HTTP client";
         return false;
     }
     reply.clear();
-    curl_slist* headers = curl_slist_append(nullptr, "Content-Type: application/json");
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
     // Media goes only to the server named: never through a proxy from the environment.
     curl_easy_setopt(curl, CURLOPT_PROXY, "");
@@ -64,15 +62,13 @@ bool JanusHttp(const std::string& url, const std::string* postBody, std::string&
     curl_easy_setopt(curl, CURLOPT_XFERINFODATA, const_cast<std::atomic<bool>*>(abort));
     if (postBody != nullptr)
     {
-        curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+        holder.AddHeader("Content-Type: application/json");
         curl_easy_setopt(curl, CURLOPT_POSTFIELDS, postBody->c_str());
         curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, static_cast<long>(postBody->size()));
     }
     CURLcode result = curl_easy_perform(curl);
     long status = 0;
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
-    curl_easy_cleanup(curl);
-    curl_slist_free_all(headers);
     if (result != CURLE_OK)
     {
         error = std::string("media server not reachable: ") + curl_easy_strerror(result);

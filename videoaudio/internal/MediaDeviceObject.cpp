@@ -4,6 +4,7 @@
 #include "EngineText.h"
 #include "Log.h"
 #include "MediaEngineState.h"
+#include "Platform.h"
 
 #include <QString>
 
@@ -275,7 +276,7 @@ void CMediaDeviceObject::PlayTestSound(const std::string& path, bool on)
 
 void CMediaDeviceObject::TestSpeaker(bool on)
 {
-    PlayTestSound(ProgramFolder() + TEST_SOUND_FILE, on);
+    PlayTestSound(Platform::ProgramFolder() + TEST_SOUND_FILE, on);
 }
 
 void CMediaDeviceObject::TestSpeakerWithFile(std::wstring fileName, bool on)
@@ -291,7 +292,7 @@ void CMediaDeviceObject::TestSpeakerWithFile(std::wstring fileName, bool on)
         QLOG(2) << "CMediaDeviceObject::TestSpeakerWithFile: " << "not a file name";
         return;
     }
-    PlayTestSound(ProgramFolder() + name, on);
+    PlayTestSound(Platform::ProgramFolder() + name, on);
 }
 
 DeviceList CMediaDeviceObject::EnumCameras()

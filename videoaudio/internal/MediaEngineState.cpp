@@ -3,15 +3,14 @@
 #include "EngineEventHandler.h"
 #include "EngineText.h"
 #include "Log.h"
+#include "Platform.h"
+#include "ProgramSettings.h"
 
 #include <QCoreApplication>
-#include <QSettings>
 #include <QString>
 
 #include <algorithm>
-#include <climits>
 #include <cstdio>
-#include <unistd.h>
 
 namespace vtVideoAudio
 {
@@ -136,7 +135,7 @@ int EngineEnableVolumeIndication()
 
 int SetEngineLogFile()
 {
-    std::string path = ProgramFolder() + ENGINE_LOG_FILE_NAME;
+    std::string path = Platform::ProgramFolder() + ENGINE_LOG_FILE_NAME;
     std::replace(path.begin(), path.end(), '\\', '/');
     if (path.size() >= ENGINE_PATH_SIZE)
     {
@@ -151,28 +150,10 @@ int SetEngineLogFile()
     return EngineSetString("rtc.log_file", path.c_str());
 }
 
-std::string ProgramFolder()
-{
-    char buffer[PATH_MAX];
-    ssize_t length = readlink("/proc/self/exe", buffer, sizeof(buffer) - 1);
-    if (length <= 0)
-    {
-        return std::string();
-    }
-    std::string path(buffer, static_cast<std::size_t>(length));
-    std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
 std::string MediaEngineAppId()
 {
-    QSettings settings(QString::fromStdString(ProgramFolder() + "config/interface.ini"), QSettings::IniFormat);
-    QString configured = settings.value(QStringLiteral("engine/appid")).toString().trimmed();
-    if (!configured.isEmpty())
-    {
-        return configured.toStdString();
-    }
-    return QUILLON_ENGINE_APP_ID;
+    const std::string configured = Platform::ReadProgramSetting("engine", "appid", std::string());
+    return configured.empty() ? std::string(QUILLON_ENGINE_APP_ID) : configured;
 }
 
 } // namespace vtVideoAudio

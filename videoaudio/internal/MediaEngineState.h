@@ -45,7 +45,4 @@ int SetEngineLogFile();
 // Application id from config/interface.ini beside the program ([engine] appid), or the build's.
 std::string MediaEngineAppId();
 
-// Folder of the running program file, with a trailing separator.
-std::string ProgramFolder();
-
 } // namespace vtVideoAudio

@@ -173,7 +173,6 @@ SProgressTexts FormatProgress(double bytesPerSecond, double total, double downlo
 int PerformDownload(const std::string& url, const SDownloadPaths& paths, const STransferSettings& settings,
                     const std::atomic<bool>& closing, IVTProgressSink& sink, bool accept226)
 {
-    EnsureCurlInitialised();
     CreateFoldersOf(paths.temporary);
     CCurlHolder holder;
     CURL* h = holder.Handle();

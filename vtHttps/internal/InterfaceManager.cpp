@@ -1,7 +1,11 @@
 #include "InterfaceManager.h"
 
 #include "Envelope.h"
-#include "IniFile.h"
+#include "Platform.h"
+#include "ProgramSettings.h"
+#include "Text.h"
+
+#include <sys/stat.h>
 
 #ifndef VTHTTPS_MAIN_ADDRESS
 #define VTHTTPS_MAIN_ADDRESS "https://api.quillon.example"
@@ -12,16 +16,36 @@
 
 namespace vtHttp
 {
+namespace
+{
+
+// A settings value is read into a buffer of 260 UTF-16 units, the terminator included.
+const std::size_t kSettingUnits = 259;
+
+bool FileExists(const std::string& path)
+{
+    struct stat st;
+    return stat(path.c_str(), &st) == 0;
+}
+
+// The value of `key` in section "region", cut to the buffer; `fallback` when it is absent.
+std::string RegionSetting(const std::string& file, const char* key, const std::string& fallback)
+{
+    const std::optional<std::string> value = Platform::FindProfileString(file, "region", key);
+    return value ? CutToUtf16Units(*value, kSettingUnits) : fallback;
+}
+
+} // namespace
 
 CVTInterfaceManager::CVTInterfaceManager(const std::string& mainAddress, const char* hostMember)
     : m_sHost(mainAddress)
 {
-    const std::string folder = ExecutableFolder();
-    const std::string settingsFile = folder + "config/interface.ini";
-    if (!folder.empty() && FileExists(settingsFile))
+    const std::string folder = Platform::ProgramFolder();
+    const std::string settingsFile = Platform::ProgramSettingsFile();
+    if (!settingsFile.empty() && FileExists(settingsFile))
     {
-        m_sHost = ReadProfileString(settingsFile, "region", "domain", m_sHost);
-        m_sCaFile = ReadProfileString(settingsFile, "region", "cafile", std::string());
+        m_sHost = RegionSetting(settingsFile, "domain", m_sHost);
+        m_sCaFile = RegionSetting(settingsFile, "cafile", std::string());
         if (!m_sCaFile.empty() && m_sCaFile[0] != '/')
         {
             m_sCaFile = folder + m_sCaFile;

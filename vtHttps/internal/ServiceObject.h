@@ -4,7 +4,7 @@
 
 #include "Download.h"
 #include "Envelope.h"
-#include "IniFile.h"
+#include "Platform.h"
 #include "Text.h"
 #include "Transfer.h"
 #include "vtHttps.h"
@@ -256,7 +256,7 @@ protected:
     int Download(const std::string& url, const std::wstring& folder, const std::wstring& fileName, bool accept226)
     {
         SDownloadPaths paths;
-        if (!MakeDownloadPaths(url, folder, fileName, ExecutableFolder(), paths))
+        if (!MakeDownloadPaths(url, folder, fileName, Platform::ProgramFolder(), paths))
         {
             return CURLE_WRITE_ERROR;
         }

@@ -110,6 +110,28 @@ std::size_t Utf16Length(const std::wstring& text)
     return units;
 }
 
+std::string CutToUtf16Units(const std::string& text, std::size_t units)
+{
+    const std::wstring wide = Utf8ToWide(text);
+    if (Utf16Length(wide) <= units)
+    {
+        return text;
+    }
+    std::wstring cut;
+    std::size_t used = 0;
+    for (wchar_t wc : wide)
+    {
+        const std::size_t need = static_cast<uint32_t>(wc) >= 0x10000 ? 2 : 1;
+        if (used + need > units)
+        {
+            break;
+        }
+        used += need;
+        cut += wc;
+    }
+    return WideToUtf8(cut);
+}
+
 std::string PercentEncode(const std::string& value)
 {
     static const char kHex[] = "0123456789ABCDEF";

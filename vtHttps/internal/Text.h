@@ -15,6 +15,9 @@ std::wstring Utf8ToWide(const std::string& text);
 // Length in UTF-16 code units, the unit of the path limits.
 std::size_t Utf16Length(const std::wstring& text);
 
+// UTF-8 text cut to at most `units` UTF-16 code units (a character is never split).
+std::string CutToUtf16Units(const std::string& text, std::size_t units);
+
 // Percent-encodes a value for a query string or a form body; RFC 3986 unreserved characters
 // (letters, digits, "-", ".", "_", "~") stay as they are.
 std::string PercentEncode(const std::string& value);

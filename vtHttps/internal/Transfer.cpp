@@ -2,8 +2,6 @@
 
 #include "Redirect.h"
 
-#include <mutex>
-
 #ifndef VTHTTPS_REFERER
 #define VTHTTPS_REFERER "www.quillon.example"
 #endif
@@ -32,12 +30,6 @@ size_t AppendToBuffer(char* data, size_t size, size_t count, void* user)
 }
 
 } // namespace
-
-void EnsureCurlInitialised()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
 
 bool ApplyCommonOptions(CCurlHolder& holder, const std::string& url, const STransferSettings& settings)
 {
@@ -85,7 +77,6 @@ int PerformRequest(const SRequest& request, const STransferSettings& settings, c
                    std::string& response)
 {
     response.clear();
-    EnsureCurlInitialised();
     CCurlHolder holder;
     CURL* h = holder.Handle();
     if (h == nullptr || !ApplyCommonOptions(holder, request.url, settings))

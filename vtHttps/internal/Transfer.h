@@ -9,10 +9,9 @@
 namespace vtHttp
 {
 
-const long kRequestTimeLimitSeconds = 60;
+using Platform::CCurlHolder;
 
-// Calls curl_global_init once per process (before the first handle is made).
-void EnsureCurlInitialised();
+const long kRequestTimeLimitSeconds = 60;
 
 // What every transfer of one service object shares.
 struct STransferSettings
