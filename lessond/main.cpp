@@ -41,6 +41,7 @@ struct SOptions
     int64_t nCodeIntervalMs = 30 * 1000;
     int64_t nCodeLifetimeMs = 5 * 60 * 1000;
     int64_t nDisconnectMs = 60 * 1000;
+    int64_t nLogMaxBytes = CServiceLog::kDefaultMaxBytes;
     bool bMediaServer = false;
 };
 
@@ -64,6 +65,7 @@ void Usage()
               "  --code-lifetime-ms N    how long a code stays valid (default 300000)\n"
               "  --disconnect-ms N       a student unheard this long shows offline (default 60000)\n"
               "  --threads N             request threads (default 32)\n"
+              "  --log-max-bytes N       log file size before it rotates (3 kept; default 8 MiB)\n"
               "  --media-server          run the lessons' media server (root; see README.md)");
 }
 
@@ -142,6 +144,8 @@ bool ParseArgs(int argc, char** argv, SOptions* pOptions)
             pOptions->nDisconnectMs = n;
         else if (arg == "--threads" && number(&n) && n >= 2 && n <= 512)
             pOptions->service.nThreads = static_cast<int>(n);
+        else if (arg == "--log-max-bytes" && number(&n) && n >= 4096)
+            pOptions->nLogMaxBytes = n;
         else
         {
             std::fprintf(stderr, "lessond: bad option %s %s\n", arg.c_str(), value.c_str());
@@ -305,7 +309,8 @@ int main(int argc, char** argv)
             return 1;
         }
         LogLine("listening on " + service.ListenUrl());
-        CServiceLog::Instance().Open((fs::path(options.sData) / "lessond.log").string());
+        CServiceLog::Instance().Open((fs::path(options.sData) / "lessond.log").string(),
+                                     static_cast<size_t>(options.nLogMaxBytes));
 
         if (!BuildPackages(store, options.sCourseware, (fs::path(options.sData) / "packages").string()))
         {
