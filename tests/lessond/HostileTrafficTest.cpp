@@ -188,6 +188,8 @@ TEST_F(HostileTrafficTest, LogFileStaysWithinItsCapUnderAFlood)
     EXPECT_FALSE(fs::exists(s_dataDir / "lessond.log.4"));
     EXPECT_GT(total, 3 * kLogCap) << "rotated files are kept, not emptied";
     // Still writing and still answering after rotating.
-    EXPECT_EQ(200, client.Get("/quillon/hosts")->status);
+    auto hosts = client.Get("/quillon/hosts");
+    ASSERT_TRUE(hosts);
+    EXPECT_EQ(200, hosts->status);
 }
 } // namespace
