@@ -39,10 +39,16 @@ constexpr auto kDrainTime = std::chrono::seconds(2);
 constexpr auto kSweepInterval = std::chrono::milliseconds(250);
 // File descriptors kept for the database, packages, logs and the media server.
 constexpr size_t kReservedFiles = 256;
+// How long a request thread waits for a kept-alive client's next request before handing
+// the connection back to the front.
+constexpr auto kFollowOnWait = std::chrono::milliseconds(2);
 
 struct SConnection
 {
-    SConnection(int fd, const SFrontLimits& limits) : nFd(fd), frame(limits.nMaxHeadBytes, limits.nMaxBodyBytes) {}
+    SConnection(int fd, const SFrontLimits& limits)
+        : nFd(fd), frame(limits.nMaxHeadBytes, limits.nMaxBodyBytes)
+    {
+    }
 
     int nFd;
     SSL* pSsl = nullptr;
@@ -55,6 +61,8 @@ struct SConnection
     bool bIdle = false;
     bool bPeerClosed = false;
     bool bDraining = false;
+    // In the front's epoll set (else a request thread has it).
+    bool bWatched = true;
     size_t nServed = 0;
 };
 
@@ -69,12 +77,12 @@ void FreeConnection(SConnection* pConnection)
     delete pConnection;
 }
 
-bool WaitFor(int fd, short events, int seconds)
+bool WaitFor(int fd, short events, std::chrono::milliseconds timeout)
 {
     pollfd p {fd, events, 0};
     for (;;)
     {
-        const int rc = poll(&p, 1, seconds * 1000);
+        const int rc = poll(&p, 1, static_cast<int>(timeout.count()));
         if (rc < 0 && errno == EINTR)
         {
             continue;
@@ -112,7 +120,10 @@ public:
     }
 
     bool is_readable() const override { return m_nPos < m_sRequest.size(); }
-    bool is_writable() const override { return WaitFor(m_connection.nFd, POLLOUT, m_nWriteSeconds); }
+    bool is_writable() const override
+    {
+        return WaitFor(m_connection.nFd, POLLOUT, std::chrono::seconds(m_nWriteSeconds));
+    }
 
     ssize_t read(char* ptr, size_t size) override
     {
@@ -133,7 +144,8 @@ public:
             short wait = POLLOUT;
             if (m_connection.pSsl)
             {
-                const int n = SSL_write(m_connection.pSsl, ptr, static_cast<int>(std::min<size_t>(size, 1 << 30)));
+                const int length = static_cast<int>(std::min<size_t>(size, 1 << 30));
+                const int n = SSL_write(m_connection.pSsl, ptr, length);
                 if (n > 0)
                 {
                     return n;
@@ -161,7 +173,7 @@ public:
                     return -1;
                 }
             }
-            if (!WaitFor(m_connection.nFd, wait, m_nWriteSeconds))
+            if (!WaitFor(m_connection.nFd, wait, std::chrono::seconds(m_nWriteSeconds)))
             {
                 return -1;
             }
@@ -284,7 +296,8 @@ public:
         }
         for (addrinfo* p = pList; p && m_nListen < 0; p = p->ai_next)
         {
-            const int fd = socket(p->ai_family, p->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, p->ai_protocol);
+            const int type = p->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC;
+            const int fd = socket(p->ai_family, type, p->ai_protocol);
             const int yes = 1;
             if (fd >= 0 && setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes) == 0 &&
                 bind(fd, p->ai_addr, p->ai_addrlen) == 0 && listen(fd, SOMAXCONN) == 0)
@@ -420,7 +433,7 @@ private:
 
     void Want(SConnection& c, uint32_t events)
     {
-        if (c.nEvents != events)
+        if (c.bWatched && c.nEvents != events)
         {
             c.nEvents = events;
             Watch(c.nFd, EPOLL_CTL_MOD, events);
@@ -568,35 +581,35 @@ private:
     {
         epoll_ctl(m_nEpoll, EPOLL_CTL_DEL, fd, nullptr);
         SConnection* pConnection = m_connections[fd].release();
+        pConnection->bWatched = false;
         m_connections.erase(fd);
         m_pPool->enqueue([this, pConnection] { Work(pConnection); });
     }
 
-    // On a request thread.
+    // On a request thread: answers the request, and the next ones as long as the client sends
+    // them at once; waiting so briefly lets no slow client hold the thread.
     void Work(SConnection* p)
     {
-        std::string request = p->frame.TakeRequest();
-        p->buffer.erase(0, p->frame.Consumed());
-        p->frame.Reset();
-        ++p->nServed;
-        const bool bLast = p->bPeerClosed || p->nServed >= m_limits.nRequestsPerConnection || m_bStopping;
-        bool bKeep = false;
+        for (;;)
         {
-            CConnectionStream stream(*p, std::move(request), m_limits.nWriteSeconds);
-            try
+            if (!Answer(*p))
             {
-                bKeep = m_handler(stream, bLast) && !bLast;
+                --m_nOpen;
+                FreeConnection(p);
+                return;
             }
-            catch (const std::exception& e)
+            const bool bReady = !p->buffer.empty() || (p->pSsl && SSL_pending(p->pSsl) > 0) ||
+                                WaitFor(p->nFd, POLLIN, kFollowOnWait);
+            if (m_bStopping || !bReady)
             {
-                LogLine(std::string("error ") + e.what());
+                break;
             }
-        }
-        if (!bKeep)
-        {
-            --m_nOpen;
-            FreeConnection(p);
-            return;
+            p->bPeerClosed = !ReadAvailable(*p);
+            if (p->frame.Advance(p->buffer) != CRequestFrame::EState::kComplete)
+            {
+                // Partial or refused: the front's thread goes on with it.
+                break;
+            }
         }
         p->bIdle = p->buffer.empty();
         p->deadline =
@@ -607,6 +620,26 @@ private:
         }
         const uint64_t one = 1;
         (void)!::write(m_nWake, &one, sizeof one);
+    }
+
+    // Answers the connection's complete request; returns whether the connection stays open.
+    bool Answer(SConnection& c)
+    {
+        std::string request = c.frame.TakeRequest();
+        c.buffer.erase(0, c.frame.Consumed());
+        c.frame.Reset();
+        ++c.nServed;
+        const bool bLast = c.bPeerClosed || c.nServed >= m_limits.nRequestsPerConnection || m_bStopping;
+        CConnectionStream stream(c, std::move(request), m_limits.nWriteSeconds);
+        try
+        {
+            return m_handler(stream, bLast) && !bLast;
+        }
+        catch (const std::exception& e)
+        {
+            LogLine(std::string("error ") + e.what());
+        }
+        return false;
     }
 
     // Connections back from the request threads wait for their next request here.
@@ -621,6 +654,7 @@ private:
         {
             const int fd = p->nFd;
             p->nEvents = EPOLLIN;
+            p->bWatched = true;
             m_connections[fd].reset(p);
             Watch(fd, EPOLL_CTL_ADD, EPOLLIN);
             if (m_bStopping)

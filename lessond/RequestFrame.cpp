@@ -27,9 +27,9 @@ std::string Trim(const std::string& text)
     return text.substr(first, text.find_last_not_of(" \t") - first + 1);
 }
 
-bool IsTokenChar(unsigned char c)
+bool IsTokenChar(char c)
 {
-    return std::isalnum(c) || std::string("!#$%&'*+-.^_`|~").find(static_cast<char>(c)) != std::string::npos;
+    return std::isalnum(static_cast<unsigned char>(c)) || std::string("!#$%&'*+-.^_`|~").find(c) != std::string::npos;
 }
 
 // Hex digits, then nothing or a ";" extension.
@@ -145,7 +145,7 @@ bool CRequestFrame::ParseHead(const std::string& head)
             return false;
         }
         const std::string name = line.substr(0, colon);
-        if (!std::all_of(name.begin(), name.end(), [](char c) { return IsTokenChar(static_cast<unsigned char>(c)); }))
+        if (!std::all_of(name.begin(), name.end(), IsTokenChar))
         {
             Refuse(400, "bad header name");
             return false;
