@@ -182,27 +182,28 @@ public:
 
     void get_remote_ip_and_port(std::string& ip, int& port) const override
     {
-        sockaddr_storage address {};
-        socklen_t length = sizeof address;
-        port = 0;
-        ip = getpeername(m_connection.nFd, reinterpret_cast<sockaddr*>(&address), &length) == 0
-                 ? AddressText(address, &port)
-                 : std::string();
+        ip = SocketAddress(getpeername, &port);
     }
 
     void get_local_ip_and_port(std::string& ip, int& port) const override
     {
-        sockaddr_storage address {};
-        socklen_t length = sizeof address;
-        port = 0;
-        ip = getsockname(m_connection.nFd, reinterpret_cast<sockaddr*>(&address), &length) == 0
-                 ? AddressText(address, &port)
-                 : std::string();
+        ip = SocketAddress(getsockname, &port);
     }
 
     socket_t socket() const override { return m_connection.nFd; }
 
 private:
+    // The peer's or the local end's address (getpeername, getsockname).
+    std::string SocketAddress(int (*query)(int, sockaddr*, socklen_t*), int* pPort) const
+    {
+        sockaddr_storage address {};
+        socklen_t length = sizeof address;
+        *pPort = 0;
+        return query(m_connection.nFd, reinterpret_cast<sockaddr*>(&address), &length) == 0
+                   ? AddressText(address, pPort)
+                   : std::string();
+    }
+
     SConnection& m_connection;
     std::string m_sRequest;
     size_t m_nPos = 0;
