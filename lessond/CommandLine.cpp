@@ -92,6 +92,8 @@ const SOptionSpec kOptions[] = {
     {"threads", "N", "request threads, 2 to 512 (default 32)",
      [](Arg v) { return IsCount(v) && Count(v) >= 2 && Count(v) <= 512; },
      [](Arg v, SOptions& o) { o.service.nThreads = static_cast<int>(Count(v)); }},
+    {"log-max-bytes", "N", "log file size before it rotates, 4096 or more (3 kept; default 8 MiB)",
+     [](Arg v) { return IsCount(v) && Count(v) >= 4096; }, [](Arg v, SOptions& o) { o.nLogMaxBytes = Count(v); }},
     {"media-server", nullptr, "run the lessons' media server (root; see README.md)", nullptr,
      [](Arg, SOptions& o) { o.bMediaServer = true; }},
 };

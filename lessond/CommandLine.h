@@ -3,6 +3,7 @@
 // lessond's command line: the options, their defaults and the --help text.
 
 #include "LessonService.h"
+#include "ServiceLog.h"
 
 #include <cstdint>
 #include <string>
@@ -23,6 +24,7 @@ struct SOptions
     int64_t nCodeIntervalMs = 30 * 1000;
     int64_t nCodeLifetimeMs = 5 * 60 * 1000;
     int64_t nDisconnectMs = 60 * 1000;
+    int64_t nLogMaxBytes = CServiceLog::kDefaultMaxBytes;
     bool bMediaServer = false;
 };
 

@@ -1,6 +1,7 @@
 #include "LessonService.h"
 
 #include "Crypto.h"
+#include "HttpFront.h"
 #include "Json.h"
 #include "ServiceErrors.h"
 #include "ServiceLog.h"
@@ -25,6 +26,34 @@ namespace
 {
 using httplib::Request;
 using httplib::Response;
+
+constexpr size_t kMaxBodyBytes = 1 << 20;
+
+// The routes, answering one request that the connection front has read whole.
+class CRouter : public httplib::Server
+{
+public:
+    // Streamed answers go on only while the server's socket looks open; the front holds the
+    // real one, so a descriptor of its own stands for it until the service stops.
+    CRouter() : m_nOpenToken(open("/dev/null", O_RDONLY | O_CLOEXEC)) { svr_sock_ = m_nOpenToken; }
+    ~CRouter() override
+    {
+        svr_sock_ = INVALID_SOCKET;
+        close(m_nOpenToken);
+    }
+    CRouter(const CRouter&) = delete;
+    CRouter& operator=(const CRouter&) = delete;
+
+    bool Serve(httplib::Stream& stream, bool bLast)
+    {
+        bool bClosed = false;
+        return process_request(stream, bLast, bClosed, nullptr) && !bClosed;
+    }
+    void Stopping() { svr_sock_ = INVALID_SOCKET; }
+
+private:
+    int m_nOpenToken;
+};
 
 // What the request log line reports after the handler ran (same thread).
 thread_local int t_nLastCode = 0;
@@ -224,22 +253,19 @@ std::string LiteralPattern(const std::string& path)
 CLessonService::CLessonService(CLessonStore& store, SServiceOptions options)
     : m_store(store), m_options(std::move(options))
 {
-    if (!m_options.sCertFile.empty())
-    {
-        m_pServer = std::make_unique<httplib::SSLServer>(m_options.sCertFile.c_str(), m_options.sKeyFile.c_str());
-    }
-    else
-    {
-        m_pServer = std::make_unique<httplib::Server>();
-    }
-    const int threads = m_options.nThreads;
-    m_pServer->new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<size_t>(threads)); };
-    // Headers and body go out in separate writes; without this each answer waits on a delayed ACK.
-    m_pServer->set_tcp_nodelay(true);
-    m_pServer->set_keep_alive_max_count(1000);
-    m_pServer->set_keep_alive_timeout(3);
-    m_pServer->set_read_timeout(30);
-    m_pServer->set_payload_max_length(1 << 20);
+    auto pRouter = std::make_unique<CRouter>();
+    CRouter* pServe = pRouter.get();
+    m_pServer = std::move(pRouter);
+    SFrontLimits limits;
+    limits.nThreads = m_options.nThreads;
+    limits.nMaxBodyBytes = kMaxBodyBytes;
+    m_pFront = std::make_unique<CHttpFront>(limits, [pServe](httplib::Stream& stream, bool bLast) {
+        return pServe->Serve(stream, bLast);
+    });
+    // What the answers' Keep-Alive header tells the client.
+    m_pServer->set_keep_alive_max_count(limits.nRequestsPerConnection);
+    m_pServer->set_keep_alive_timeout(limits.nIdleSeconds);
+    m_pServer->set_payload_max_length(kMaxBodyBytes);
     Routes();
 }
 
@@ -250,18 +276,13 @@ CLessonService::~CLessonService()
 
 int CLessonService::Bind(std::string* pError)
 {
-    if (!m_pServer->is_valid())
+    if (!m_options.sCertFile.empty() && !m_pFront->UseTls(m_options.sCertFile, m_options.sKeyFile, pError))
     {
-        *pError = "cannot load the certificate or key";
         return 0;
     }
-    const int port = m_options.nPort == 0 ? m_pServer->bind_to_any_port(m_options.sBind)
-                                          : (m_pServer->bind_to_port(m_options.sBind, m_options.nPort)
-                                                 ? m_options.nPort
-                                                 : -1);
+    const int port = m_pFront->Bind(m_options.sBind, m_options.nPort, pError);
     if (port <= 0)
     {
-        *pError = "cannot bind " + m_options.sBind + ":" + std::to_string(m_options.nPort);
         return 0;
     }
     const std::string scheme = m_options.sCertFile.empty() ? "http" : "https";
@@ -280,14 +301,15 @@ int CLessonService::Bind(std::string* pError)
 
 void CLessonService::Run()
 {
-    m_pServer->listen_after_bind();
+    m_pFront->Run();
 }
 
 void CLessonService::Stop()
 {
     m_bStopping = true;
     m_scriptWake.notify_all();
-    m_pServer->stop();
+    static_cast<CRouter&>(*m_pServer).Stopping();
+    m_pFront->Stop();
     std::vector<std::thread> scripts;
     {
         std::lock_guard<std::mutex> lock(m_scriptMutex);

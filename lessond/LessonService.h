@@ -24,6 +24,8 @@ struct Response;
 
 namespace lessond
 {
+class CHttpFront;
+
 struct SServiceOptions
 {
     std::string sBind = "127.0.0.1";
@@ -74,6 +76,7 @@ private:
     CLessonStore& m_store;
     SServiceOptions m_options;
     std::unique_ptr<httplib::Server> m_pServer;
+    std::unique_ptr<CHttpFront> m_pFront;
     std::string m_sListenUrl;
     std::string m_sBaseUrl;
 

@@ -183,7 +183,8 @@ int main(int argc, char** argv)
             return 1;
         }
         LogLine("listening on " + service.ListenUrl());
-        CServiceLog::Instance().Open((fs::path(options.sData) / "lessond.log").string());
+        CServiceLog::Instance().Open((fs::path(options.sData) / "lessond.log").string(),
+                                     static_cast<size_t>(options.nLogMaxBytes));
 
         if (!BuildPackages(store, options.sCourseware, (fs::path(options.sData) / "packages").string()))
         {
