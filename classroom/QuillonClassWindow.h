@@ -126,7 +126,8 @@ private:
     QString m_sClassFile;
     QString m_sExtractFolder;
     QString m_sEntryPage;
-    // Counts the joins, so an unpacking step of a join already left reports into nothing.
+    // Counts the joins: an unpacking step that finishes after its join was left sees a newer count
+    // and drops its result instead of opening a lesson the user has left.
     std::atomic<unsigned> m_nJoinGeneration{0};
 
     std::unique_ptr<CClassBridge> m_pBridge;

@@ -513,7 +513,8 @@ int64_t CAccountStore::DefaultTeacher()
             return row.Int(0);
         }
     }
-    // No teacher yet: one nobody can sign in as until a seed sets its password.
+    // No teacher yet: make one with a random password, so nobody can sign in as her until a seed
+    // gives her a known one.
     return EnsureAccount(ERole::kTeacher, "teacher", RandomHex(24), "Ms. Rose");
 }
 } // namespace lessond

@@ -144,7 +144,8 @@ void CClassroomStore::ExpirePresence(const std::string& classroomId, const std::
     SetStudentOnline(classroomId, it->second.nStudentId, false, state);
 }
 
-// Saves the change and asks the page to fetch the state again; nothing when it holds already.
+// Saves the change and asks the page to fetch the state again; does nothing when the student is
+// already online (or offline) as asked.
 void CClassroomStore::SetStudentOnline(const std::string& classroomId, int64_t nStudentId, bool bOnline,
                                     Json::Value& state)
 {

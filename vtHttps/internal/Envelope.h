@@ -19,7 +19,7 @@ enum EResultCode
 
 using ErrorTextMap = std::map<int, std::string>;
 
-// What tells the student object from the teacher's.
+// The names and values in which the student's and the teacher's service objects differ.
 struct SFlavour
 {
     const char* tokenKey;      // second member of the user information and second cookie
