@@ -1,5 +1,6 @@
 // Downloads a 256 MiB file from a loopback server with DownloadPackage and with `curl -s -o`,
 // alternating, for several rounds, and prints the throughput ratio (library / curl).
+#include "Platform.h"
 #include "vtHttps.h"
 
 #include <httplib.h>
@@ -23,14 +24,6 @@ namespace
 {
 
 const std::size_t kFileSize = 256u << 20;
-
-std::string ProgramFolder()
-{
-    char path[4096];
-    const ssize_t n = readlink("/proc/self/exe", path, sizeof(path) - 1);
-    const std::string exe(path, n > 0 ? static_cast<std::size_t>(n) : 0);
-    return exe.substr(0, exe.rfind('/') + 1);
-}
 
 double Seconds(std::chrono::steady_clock::time_point start)
 {
@@ -98,7 +91,7 @@ int main(int argc, char** argv)
     const std::string url = base + "/package.zip";
 
     // The service object takes its host from the settings file, so nothing is looked up.
-    const std::string folder = ProgramFolder();
+    const std::string folder = Platform::ProgramFolder();
     mkdir((folder + "config").c_str(), 0755);
     std::ofstream(folder + "config/interface.ini") << "[region]\ndomain=" << base << "\n";
     vtHttp::IVTStudentHttpInterface* object = vtHttp::CreateStudentObject("bench");

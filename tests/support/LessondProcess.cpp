@@ -1,5 +1,7 @@
 #include "LessondProcess.h"
 
+#include "Platform.h"
+
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -150,14 +152,9 @@ std::vector<std::string> CLessondProcess::Lines()
     return m_lines;
 }
 
-std::string ExecutableFolder()
-{
-    return std::filesystem::read_symlink("/proc/self/exe").parent_path().string();
-}
-
 void WriteInterfaceIni(const std::string& base, const std::string& caFile)
 {
-    const auto folder = std::filesystem::path(ExecutableFolder()) / "config";
+    const auto folder = std::filesystem::path(Platform::ProgramFolder()) / "config";
     std::filesystem::create_directories(folder);
     std::ofstream ini(folder / "interface.ini", std::ios::trunc);
     ini << "[region]\ndomain=" << base << "\n";

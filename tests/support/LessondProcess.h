@@ -44,7 +44,5 @@ private:
     bool m_bEnded = false;
 };
 
-// Folder of the running test executable (config/interface.ini goes there).
-std::string ExecutableFolder();
 // Writes config/interface.ini beside the executable, pointing the service library at base.
 void WriteInterfaceIni(const std::string& base, const std::string& caFile = "");

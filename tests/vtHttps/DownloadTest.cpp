@@ -1,5 +1,6 @@
 // Downloads through the shipped library: temporary file, status rules, old files kept on
 // failure, progress reports, release during a running download.
+#include "Platform.h"
 #include "ServiceTestSupport.h"
 
 #include <atomic>
@@ -217,12 +218,12 @@ TEST_F(CDownloadTest, DiskFailuresAreReported)
 TEST_F(CDownloadTest, EmptyFolderMeansTheProgramsDownloadFolder)
 {
     m_server.Answer("/pkg/p.zip", {200, "zip"});
-    const std::string folder = ProgramFolder() + "download/p.zip";
+    const std::string folder = Platform::ProgramFolder() + "download/p.zip";
     EXPECT_EQ(m_pStudent->DownloadPackage(Url("/pkg/p.zip"), L"", L""), 0);
     EXPECT_EQ(ReadFile(folder + "/p.zip"), "zip");
     std::remove((folder + "/p.zip").c_str());
     rmdir(folder.c_str());
-    rmdir((ProgramFolder() + "download").c_str());
+    rmdir((Platform::ProgramFolder() + "download").c_str());
 }
 
 TEST_F(CDownloadTest, ProgressOncePerSecond)

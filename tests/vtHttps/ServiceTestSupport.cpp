@@ -1,5 +1,7 @@
 #include "ServiceTestSupport.h"
 
+#include "Platform.h"
+
 #include <cstdlib>
 #include <fstream>
 #include <ftw.h>
@@ -7,28 +9,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-std::string ProgramFolder()
-{
-    char path[4096];
-    const ssize_t n = readlink("/proc/self/exe", path, sizeof(path) - 1);
-    if (n <= 0)
-    {
-        return std::string();
-    }
-    const std::string exe(path, static_cast<std::size_t>(n));
-    return exe.substr(0, exe.rfind('/') + 1);
-}
-
 void WriteSettings(const std::string& content)
 {
-    mkdir((ProgramFolder() + "config").c_str(), 0755);
-    WriteFile(ProgramFolder() + "config/interface.ini", content);
+    mkdir((Platform::ProgramFolder() + "config").c_str(), 0755);
+    WriteFile(Platform::ProgramFolder() + "config/interface.ini", content);
 }
 
 void RemoveSettings()
 {
-    std::remove((ProgramFolder() + "config/interface.ini").c_str());
-    rmdir((ProgramFolder() + "config").c_str());
+    std::remove((Platform::ProgramFolder() + "config/interface.ini").c_str());
+    rmdir((Platform::ProgramFolder() + "config").c_str());
 }
 
 CScratchFolder::CScratchFolder()

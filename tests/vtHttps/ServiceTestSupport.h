@@ -15,7 +15,6 @@ const char kUserAgent[] = "Quillon_teacher/2.1.3.2 (Debian GNU/Linux 12)";
 const char kUserInfo[] = "{\"nick\":\"Amy\",\"passToken\":\"tok\",\"userId\":12}\n";
 const char kTeacherInfo[] = "{\"serviceToken\":\"st\",\"userId\":3}\n";
 
-std::string ProgramFolder();
 void WriteSettings(const std::string& content);
 void RemoveSettings();
 
