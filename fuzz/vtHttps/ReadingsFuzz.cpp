@@ -1,6 +1,7 @@
 // Feeds arbitrary service bodies to the four readings of both flavours and arbitrary user
 // information to the credentials, and checks what the readings promise.
 #include "Envelope.h"
+#include "JsonParse.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -65,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     {
         Check(!out.empty() && out.back() == '\n');
         Json::Value again;
-        Check(ParseJson(out, again) && again.isObject());
+        Check(CommonJson::Parse(out, again) && again.isObject());
         Check(CompactJson(again) == out);
     }
     // Every code has a text (a message may record an empty one), and a failure message only

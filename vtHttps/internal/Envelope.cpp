@@ -1,5 +1,7 @@
 #include "Envelope.h"
 
+#include "JsonParse.h"
+
 #include <json/reader.h>
 #include <json/writer.h>
 
@@ -93,36 +95,11 @@ std::string CompactJson(const Json::Value& value)
     return Json::writeString(builder, value) + "\n";
 }
 
-bool ParseJson(const std::string& text, Json::Value& root)
-{
-    Json::CharReaderBuilder builder;
-    builder["allowComments"] = true;
-    builder["strictRoot"] = false;
-    builder["collectComments"] = false;
-    const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    Json::Value parsed;
-    std::string errors;
-    try
-    {
-        if (!reader->parse(text.data(), text.data() + text.size(), &parsed, &errors))
-        {
-            return false;
-        }
-    }
-    catch (const std::exception&)
-    {
-        // The reader throws for nesting beyond its stack limit; no exception leaves the library.
-        return false;
-    }
-    root.swap(parsed);
-    return true;
-}
-
 int MakeCredentials(const SFlavour& flavour, const std::string& userInfo, bool testMembers,
                     Json::Value& credentials)
 {
     Json::Value root;
-    if (!ParseJson(userInfo, root))
+    if (!CommonJson::Parse(userInfo, root))
     {
         return kResultNotJson;
     }
@@ -160,7 +137,7 @@ CVTEnvelopeReader::CVTEnvelopeReader(const SFlavour& flavour, std::string& tipsM
 
 int CVTEnvelopeReader::ReadCode(const std::string& body, Json::Value& root)
 {
-    if (!ParseJson(body, root))
+    if (!CommonJson::Parse(body, root))
     {
         return kResultNotJson;
     }

@@ -43,9 +43,6 @@ std::string ErrorText(const SFlavour& flavour, const ErrorTextMap& table, int co
 // Compact JSON (no blanks, members in ascending name order, UTF-8 as is) ending with a line feed.
 std::string CompactJson(const Json::Value& value);
 
-// Lenient parse: comments allowed, any root value.
-bool ParseJson(const std::string& text, Json::Value& root);
-
 // Builds the credentials value ("userId" and the token) from the user information text.
 // testMembers false (sign-out) copies missing members as null instead of failing with -5002.
 int MakeCredentials(const SFlavour& flavour, const std::string& userInfo, bool testMembers,

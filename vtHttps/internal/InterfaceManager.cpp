@@ -1,6 +1,7 @@
 #include "InterfaceManager.h"
 
 #include "Envelope.h"
+#include "JsonParse.h"
 #include "Platform.h"
 #include "ProgramSettings.h"
 #include "Text.h"
@@ -69,7 +70,7 @@ void CVTInterfaceManager::Discover(const std::string& mainAddress, const char* h
         return;
     }
     Json::Value root;
-    if (!ParseJson(m_sResponse, root) || !root.isObject())
+    if (!CommonJson::Parse(m_sResponse, root) || !root.isObject())
     {
         return;
     }

@@ -1,7 +1,7 @@
 #pragma once
 
-// JSON text to a value, for the subsystems that read service replies and stored files with
-// jsoncpp (they link it; the core itself does not).
+// JSON text to a value, for everything that reads service replies, page arguments and stored
+// files with jsoncpp (the users link it; this folder does not).
 
 #include <json/reader.h>
 
@@ -15,6 +15,8 @@ namespace CommonJson
 inline bool Parse(const std::string& text, Json::Value& value)
 {
     Json::CharReaderBuilder builder;
+    // Comments are allowed in the text but never carried into the value.
+    builder["collectComments"] = false;
     std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
     Json::Value parsed;
     std::string errors;
