@@ -24,6 +24,10 @@ foreach(lib IN ITEMS equip vtHttps window videoaudio account course classroom ma
   endif()
 endforeach()
 
+if(TARGET classroom)
+  target_compile_definitions(QuillonStudent PRIVATE QUILLON_HAVE_CLASSROOM)
+endif()
+
 # The update and main windows join once the main shell is there.
 if(TARGET mainwindow)
   if(EXISTS ${CMAKE_SOURCE_DIR}/mainwindow/QuillonMainWindow.h)

@@ -1,5 +1,8 @@
 #include "CrashHandler.h"
 #include "QuillonApp.h"
+#ifdef QUILLON_HAVE_CLASSROOM
+#include "BrowserView.h"
+#endif
 
 #include <QDir>
 #include <QFontDatabase>
@@ -22,6 +25,10 @@ int main(int argc, char** argv)
     // The QML layers hosted in QQuickWidget and the browser view share GL contexts; Qt only
     // accepts this before the application object exists.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts, true);
+#ifdef QUILLON_HAVE_CLASSROOM
+    // The lesson pages' scheme exists only if registered before the application object.
+    CBrowserView::PrepareEnvironment();
+#endif
 
     CQuillonApp app(argc, argv);
     QCoreApplication::setAttribute(Qt::AA_DisableHighDpiScaling, true);

@@ -6,8 +6,10 @@
 //     QuillonClient.invokeMethod(name, ...args)      a client method with its arguments
 //     QuillonClient.addEventListener(name, handler)  handler({success, value}) per event
 //
-// Calls are accepted only from the trusted page (a local file under the trusted folder, or the one
-// trusted page); calls from anywhere else are dropped and logged, and events reach no other page.
+// The trusted folder (or the trusted page's folder) is served at an address of the program's own
+// scheme, a new origin each time; nothing else on disk is readable by the page. Calls are accepted
+// only from documents so served (or from the one trusted page); calls from anywhere else are
+// dropped and logged, and events reach no other page.
 // The channel lives in an isolated script world, so page scripts cannot speak to it directly or
 // pass for another document.
 
@@ -20,6 +22,8 @@
 class QWebEngineView;
 class QWebChannel;
 class CBrowserBridge;
+class CFolderSchemeHandler;
+class QWebEngineProfile;
 
 class CBrowserView : public QWidget
 {
@@ -36,18 +40,20 @@ public:
     // Sends the event to the page; safe from any thread, delivered in call order on the GUI thread.
     void broadcastEvent(const QString& name, const QVariantMap& event);
 
-    // Pages allowed to call the client: local files below folder, and the one page file.
+    // Pages allowed to call the client: the files below folder, or the one page file (its folder
+    // is served then). Each call serves anew under a new origin; empty texts serve nothing.
     void SetTrustedFolder(const QString& folder);
     void SetTrustedPage(const QString& pageFile);
     bool IsTrustedUrl(const QUrl& url) const;
 
     QWebEngineView* WebView() const { return m_pView; }
 
-    // Chromium's sandbox cannot start for root (the CI user); switch it off only then. Call before
-    // the first browser exists.
+    // Chromium's sandbox cannot start for root (the CI user); switch it off only then. Registers
+    // the pages' scheme. Call before the application object exists.
     static void PrepareEnvironment();
-    // The address a navigateToUrl text stands for.
-    static QUrl AddressToUrl(const QString& address);
+    // The address a navigateToUrl text stands for: a file below the served folder at its served
+    // address, another path as a file URL.
+    QUrl AddressToUrl(const QString& address) const;
     // A page call's arguments as the client reads them: whole numbers are integers.
     static QVariantList ArgumentsFromJson(const QVariant& arguments);
 
@@ -63,10 +69,16 @@ private:
     friend class CBrowserBridge;
     void OnPageCall(const QUrl& pageUrl, const QString& method, const QVariant& arguments);
     void DeliverEvent(const QString& name, const QVariantMap& event);
+    void Serve();
 
+    QWebEngineProfile* m_pProfile = nullptr;
+    CFolderSchemeHandler* m_pScheme = nullptr;
     QWebEngineView* m_pView = nullptr;
     QWebChannel* m_pChannel = nullptr;
     CBrowserBridge* m_pBridge = nullptr;
     QString m_sTrustedFolder;
     QString m_sTrustedPage;
+    QString m_sServedFolder;
+    QString m_sServedHost;
+    unsigned m_nServed = 0;
 };

@@ -958,8 +958,15 @@ void CQuillonClassWindow::onReceiveSingleMsg(const QVariantList& arguments)
     {
         return;
     }
-    const std::string type = Member(message, "type").isString() ? message["type"].asString() : std::string();
-    const int target = IntOf(message, "target");
+    const std::string type = JsonRead::TextMember(message, "type");
+    // A message without a usable target addresses no one (a tile may have the id 0).
+    const std::optional<int> wanted = JsonRead::WholeNumber<int>(Member(message, "target"));
+    if (!wanted)
+    {
+        QLOG(2) << "CQuillonClassWindow::onReceiveSingleMsg " << "\nno usable target";
+        return;
+    }
+    const int target = *wanted;
     if (m_pTeacherView != nullptr && target == m_pTeacherView->GetId())
     {
         if (type == "SetVideoPos")

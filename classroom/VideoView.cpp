@@ -376,11 +376,12 @@ void CVideoView::ReceiveSingleMsg(QString json)
     {
         return;
     }
-    if (IntOf(message, "target") != m_nId || !message["target"].isNumeric())
+    const std::optional<int> target = JsonRead::WholeNumber<int>(JsonRead::Member(message, "target"));
+    if (!target || *target != m_nId)
     {
         return;
     }
-    const std::string type = message["type"].isString() ? message["type"].asString() : std::string();
+    const std::string type = JsonRead::TextMember(message, "type");
     if (type == "SetVideoPos")
     {
         if (m_nViewType != 1)
