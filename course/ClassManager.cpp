@@ -2,6 +2,7 @@
 
 #include "ClassManagerHost.h"
 #include "JsonParse.h"
+#include "JsonRead.h"
 #include "LogQt.h"
 #include "PackageDigest.h"
 
@@ -41,33 +42,32 @@ void Empty(Json::Value& value)
 
 int IntMember(const Json::Value& object, const char* name)
 {
-    if (!object.isObject())
-    {
-        return 0;
-    }
-    const Json::Value& member = object[name];
-    return member.isConvertibleTo(Json::intValue) ? member.asInt() : 0;
+    return JsonRead::IntMember(object, name);
 }
 
 // Millisecond times exceed 32 bits.
 qint64 Int64Member(const Json::Value& object, const char* name)
 {
-    if (!object.isObject())
-    {
-        return 0;
-    }
-    const Json::Value& member = object[name];
-    if (member.isInt64())
-    {
-        return member.asInt64();
-    }
-    return member.isNumeric() ? static_cast<qint64>(member.asDouble()) : 0;
+    return JsonRead::Int64Member(object, name);
 }
 
 std::string StringMember(const Json::Value& object, const char* name)
 {
-    const Json::Value& member = object[name];
-    return member.isString() ? member.asString() : std::string();
+    return JsonRead::TextMember(object, name);
+}
+
+// Local clock minus the server's; a server time so far off that the difference does not fit
+// counts as missing.
+qint64 DifftimeTo(qint64 serverNow)
+{
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    qint64 difftime = 0;
+    if (__builtin_sub_overflow(now, serverNow, &difftime))
+    {
+        QLOG(2) << "CClassManager::InitClassConfig current_timestamp out of range";
+        return now;
+    }
+    return difftime;
 }
 
 // "region"/"develop" of config/interface.ini beside the program, read like a profile integer:
@@ -263,7 +263,7 @@ bool CClassManager::InitClassConfig(const std::string& userInfo)
     {
         parsed = Json::Value(Json::objectValue);
     }
-    parsed["difftime"] = Json::Int64(QDateTime::currentMSecsSinceEpoch() - serverNow);
+    parsed["difftime"] = Json::Int64(DifftimeTo(serverNow));
     QMutexLocker lock(&m_dataMutex);
     m_classConfig.swap(parsed);
     return true;
