@@ -279,6 +279,10 @@ QString CleanFilePath(const QString& path)
 CBrowserView::CBrowserView(const QString& address, QWidget* parent) : QWidget(parent)
 {
     PrepareEnvironment();
+    if (QWebEngineUrlScheme::schemeByName(kPageScheme).name().isEmpty())
+    {
+        QLOG(2) << "CBrowserView: " << "\npage scheme not registered before the application object";
+    }
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     // A profile of the view's own (off the record) carries the handler of its served folder.

@@ -34,7 +34,8 @@ public:
     CBrowserView(const QString& address, QWidget* parent);
     ~CBrowserView() override;
 
-    // A native file path (loaded as a local page) or a URL with its scheme.
+    // A native file path (a file of the served folder at its served address, any other as a local
+    // page) or a URL with its scheme.
     void navigateToUrl(const QString& address);
     void browserReload();
     // Sends the event to the page; safe from any thread, delivered in call order on the GUI thread.
