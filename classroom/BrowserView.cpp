@@ -3,6 +3,7 @@
 #include "LogQt.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -405,8 +406,12 @@ void CBrowserView::Serve()
 {
     // The trusted page's folder carries its scripts and pictures; only the page itself may call.
     m_sServedFolder = m_sTrustedPage.isEmpty() ? m_sTrustedFolder : QFileInfo(m_sTrustedPage).path();
-    // A new origin every time, so a page of the folder served before is foreign to this one.
-    m_sServedHost = m_sServedFolder.isEmpty() ? QString() : QStringLiteral("page%1").arg(++m_nServed);
+    // An origin per folder, so a page of another lesson is foreign to this one; the same folder
+    // keeps its origin, so joining the same lesson again reuses the page's browser process.
+    m_sServedHost = m_sServedFolder.isEmpty()
+                        ? QString()
+                        : QString::fromLatin1(
+                              QCryptographicHash::hash(m_sServedFolder.toUtf8(), QCryptographicHash::Sha1).toHex().left(16));
     m_pScheme->Serve(m_sServedHost, m_sServedFolder);
 }
 

@@ -7,7 +7,7 @@
 //     QuillonClient.addEventListener(name, handler)  handler({success, value}) per event
 //
 // The trusted folder (or the trusted page's folder) is served at an address of the program's own
-// scheme, a new origin each time; nothing else on disk is readable by the page. Calls are accepted
+// scheme, an origin per folder; nothing else on disk is readable by the page. Calls are accepted
 // only from documents so served (or from the one trusted page); calls from anywhere else are
 // dropped and logged, and events reach no other page.
 // The channel lives in an isolated script world, so page scripts cannot speak to it directly or
@@ -42,7 +42,7 @@ public:
     void broadcastEvent(const QString& name, const QVariantMap& event);
 
     // Pages allowed to call the client: the files below folder, or the one page file (its folder
-    // is served then). Each call serves anew under a new origin; empty texts serve nothing.
+    // is served then). Empty texts serve nothing.
     void SetTrustedFolder(const QString& folder);
     void SetTrustedPage(const QString& pageFile);
     bool IsTrustedUrl(const QUrl& url) const;
@@ -81,5 +81,4 @@ private:
     QString m_sTrustedPage;
     QString m_sServedFolder;
     QString m_sServedHost;
-    unsigned m_nServed = 0;
 };
