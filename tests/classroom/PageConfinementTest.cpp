@@ -199,6 +199,8 @@ TEST_F(PageConfinementTest, FramesFromElsewhereCannotCall)
         {"a web page", QStringLiteral("http://127.0.0.1:%1/frame.html").arg(port), 3},
         {"a data address", QStringLiteral("data:text/html,") + QString::fromUtf8(QUrl::toPercentEncoding(kFrameScript)),
          3},
+        // A frame of the lesson's own folder may call: a frame's call that gets through shows.
+        {"a page of the lesson", QStringLiteral("inner.html"), 4},
     };
     for (const SCase& c : cases)
     {
@@ -207,12 +209,12 @@ TEST_F(PageConfinementTest, FramesFromElsewhereCannotCall)
                                  "<!DOCTYPE html><html><body><script>"
                                  "var done = false; function leave() { if (!done) { done = true;"
                                  "  QuillonClient.invokeMethod('Close', 3); } }"
-                                 "setTimeout(leave, 5000);"
+                                 "setTimeout(leave, 15000);"
                                  "</script><iframe src=\"%1\" onload=\"setTimeout(leave, 500)\"></iframe>"
                                  "</body></html>")
                                  .arg(c.frame.toHtmlEscaped());
         // A frame that cannot load may fail the page's load: wait for the calls, not the load.
-        ASSERT_TRUE(MakePackage("1_1_1", page)) << c.what;
+        ASSERT_TRUE(MakePackage("1_1_1", page, {{"mainCourse/inner.html", kFrameScript}})) << c.what;
         // The first call that reached the client tells who got through.
         QSignalSpy calls(m_pWindow->BrowserView(), &CBrowserView::signalinvokeMethodNotify);
         m_pWindow->JoinClass(1, 1, 1, 0);
