@@ -1,3 +1,4 @@
+#include "BrowserView.h"
 #include "CrashHandler.h"
 #include "QuillonApp.h"
 
@@ -22,6 +23,8 @@ int main(int argc, char** argv)
     // The QML layers hosted in QQuickWidget and the browser view share GL contexts; Qt only
     // accepts this before the application object exists.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts, true);
+    // The lesson pages' scheme exists only if registered before the application object.
+    CBrowserView::PrepareEnvironment();
 
     CQuillonApp app(argc, argv);
     QCoreApplication::setAttribute(Qt::AA_DisableHighDpiScaling, true);

@@ -2,6 +2,8 @@
 
 #include "LogQt.h"
 
+#include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -9,6 +11,7 @@
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QMetaObject>
+#include <QMimeDatabase>
 #include <QResizeEvent>
 #include <QVBoxLayout>
 #include <QWebChannel>
@@ -17,12 +20,20 @@
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
 #include <QWebEngineSettings>
+#include <QWebEngineUrlRequestJob>
+#include <QWebEngineUrlScheme>
+#include <QWebEngineUrlSchemeHandler>
 #include <QWebEngineView>
 
 #include <unistd.h>
 
 #include <cmath>
 #include <limits>
+
+namespace
+{
+const char* const kPageScheme = "quillon";
+} // namespace
 
 // The object the client script's channel sees as "quillon". Only the script of the isolated world
 // reaches it, so the address it reports is that of the document that really makes the call.
@@ -49,13 +60,78 @@ private:
     CBrowserView* m_pView;
 };
 
+// Lesson pages come from a scheme of the program's own, not from file:// addresses: each served
+// folder gets an origin of its own that no other document shares (so a frame from elsewhere is
+// cross-origin and cannot reach the page's QuillonClient), and the handler below is the one place
+// that maps addresses to files, so nothing outside the folder can be read, whatever the page asks.
+// A request interceptor alone would leave the page a file:// document, same-origin with every
+// other local file.
+class CFolderSchemeHandler : public QWebEngineUrlSchemeHandler
+{
+public:
+    using QWebEngineUrlSchemeHandler::QWebEngineUrlSchemeHandler;
+
+    // Serves the files below folder at quillon://host/...; an empty folder serves nothing.
+    void Serve(const QString& host, const QString& folder)
+    {
+        m_sHost = host;
+        m_sFolder = folder;
+    }
+
+    void requestStarted(QWebEngineUrlRequestJob* job) override
+    {
+        const QUrl url = job->requestUrl();
+        const QString file = FileFor(url);
+        if (job->requestMethod() != "GET" || file.isEmpty())
+        {
+            QLOG(2) << "CBrowserView: " << "\nrefused " << url.toDisplayString(QUrl::RemoveQuery | QUrl::RemoveFragment);
+            job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+            return;
+        }
+        auto* device = new QFile(file, job);
+        if (!device->open(QIODevice::ReadOnly))
+        {
+            job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+            return;
+        }
+        job->reply(m_mime.mimeTypeForFile(file, QMimeDatabase::MatchExtension).name().toUtf8(), device);
+    }
+
+private:
+    // The regular file an address names below the folder (links resolved); empty for anything else,
+    // folders included, so there is no listing.
+    QString FileFor(const QUrl& url) const
+    {
+        if (m_sFolder.isEmpty() || url.host() != m_sHost)
+        {
+            return QString();
+        }
+        const QString root = QFileInfo(m_sFolder).canonicalFilePath();
+        const QFileInfo info(m_sFolder + QDir::cleanPath(QLatin1Char('/') + url.path(QUrl::FullyDecoded)));
+        const QString real = info.canonicalFilePath();
+        if (root.isEmpty() || real.isEmpty() || !real.startsWith(root + QLatin1Char('/')) || !QFileInfo(real).isFile())
+        {
+            return QString();
+        }
+        return real;
+    }
+
+    QString m_sHost;
+    QString m_sFolder;
+    QMimeDatabase m_mime;
+};
+
+
 namespace
 {
 
 class CBrowserPage : public QWebEnginePage
 {
 public:
-    CBrowserPage(CBrowserView* pView, QObject* parent) : QWebEnginePage(parent), m_pView(pView) {}
+    CBrowserPage(CBrowserView* pView, QWebEngineProfile* profile, QObject* parent)
+        : QWebEnginePage(profile, parent), m_pView(pView)
+    {
+    }
 
 protected:
     void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString& message, int line,
@@ -204,16 +280,24 @@ QString CleanFilePath(const QString& path)
 CBrowserView::CBrowserView(const QString& address, QWidget* parent) : QWidget(parent)
 {
     PrepareEnvironment();
+    if (QWebEngineUrlScheme::schemeByName(kPageScheme).name().isEmpty())
+    {
+        QLOG(2) << "CBrowserView: " << "\npage scheme not registered before the application object";
+    }
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    // A profile of the view's own (off the record) carries the handler of its served folder.
+    m_pProfile = new QWebEngineProfile(this);
+    m_pScheme = new CFolderSchemeHandler(m_pProfile);
+    m_pProfile->installUrlSchemeHandler(kPageScheme, m_pScheme);
     m_pView = new QWebEngineView(this);
-    auto* page = new CBrowserPage(this, m_pView);
+    auto* page = new CBrowserPage(this, m_pProfile, m_pView);
     m_pView->setPage(page);
     layout->addWidget(m_pView);
 
-    // The courseware is a local page that talks to the lesson service.
+    // Lesson pages are not local content; a local file loaded by path reads no other file.
     QWebEngineSettings* settings = page->settings();
-    settings->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, true);
+    settings->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
     settings->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture, false);
 
     m_pBridge = new CBrowserBridge(this);
@@ -243,7 +327,12 @@ CBrowserView::CBrowserView(const QString& address, QWidget* parent) : QWidget(pa
     }
 }
 
-CBrowserView::~CBrowserView() = default;
+CBrowserView::~CBrowserView()
+{
+    // The page goes before its profile.
+    delete m_pView;
+    m_pView = nullptr;
+}
 
 void CBrowserView::PrepareEnvironment()
 {
@@ -251,9 +340,18 @@ void CBrowserView::PrepareEnvironment()
     {
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     }
+    // Only before the application object; a host of its own makes each served folder an origin.
+    static bool s_bRegistered = false;
+    if (!s_bRegistered && QCoreApplication::instance() == nullptr)
+    {
+        QWebEngineUrlScheme scheme(kPageScheme);
+        scheme.setSyntax(QWebEngineUrlScheme::Syntax::Host);
+        QWebEngineUrlScheme::registerScheme(scheme);
+        s_bRegistered = true;
+    }
 }
 
-QUrl CBrowserView::AddressToUrl(const QString& address)
+QUrl CBrowserView::AddressToUrl(const QString& address) const
 {
     const QUrl url(address, QUrl::StrictMode);
     // A one-letter scheme is a drive letter; a bare path has none.
@@ -261,7 +359,16 @@ QUrl CBrowserView::AddressToUrl(const QString& address)
     {
         return url;
     }
-    return QUrl::fromLocalFile(QDir::fromNativeSeparators(address));
+    const QString path = CleanFilePath(address);
+    if (!m_sServedFolder.isEmpty() && path.startsWith(m_sServedFolder + QLatin1Char('/')))
+    {
+        QUrl served;
+        served.setScheme(QString::fromLatin1(kPageScheme));
+        served.setHost(m_sServedHost);
+        served.setPath(path.mid(m_sServedFolder.size()), QUrl::DecodedMode);
+        return served;
+    }
+    return QUrl::fromLocalFile(path);
 }
 
 QVariantList CBrowserView::ArgumentsFromJson(const QVariant& arguments)
@@ -286,29 +393,40 @@ void CBrowserView::browserReload()
 void CBrowserView::SetTrustedFolder(const QString& folder)
 {
     m_sTrustedFolder = CleanFilePath(folder);
+    Serve();
 }
 
 void CBrowserView::SetTrustedPage(const QString& pageFile)
 {
     m_sTrustedPage = CleanFilePath(pageFile);
+    Serve();
+}
+
+void CBrowserView::Serve()
+{
+    // The trusted page's folder carries its scripts and pictures; only the page itself may call.
+    m_sServedFolder = m_sTrustedPage.isEmpty() ? m_sTrustedFolder : QFileInfo(m_sTrustedPage).path();
+    // An origin per folder, so a page of another lesson is foreign to this one; the same folder
+    // keeps its origin, so joining the same lesson again reuses the page's browser process.
+    m_sServedHost = m_sServedFolder.isEmpty()
+                        ? QString()
+                        : QString::fromLatin1(
+                              QCryptographicHash::hash(m_sServedFolder.toUtf8(), QCryptographicHash::Sha1).toHex().left(16));
+    m_pScheme->Serve(m_sServedHost, m_sServedFolder);
 }
 
 bool CBrowserView::IsTrustedUrl(const QUrl& url) const
 {
-    if (!url.isLocalFile() || !url.host().isEmpty())
+    if (m_sServedHost.isEmpty() || url.scheme() != QLatin1String(kPageScheme) || url.host() != m_sServedHost)
     {
         return false;
     }
-    const QString path = CleanFilePath(url.toLocalFile());
-    if (path.isEmpty())
-    {
-        return false;
-    }
-    if (!m_sTrustedPage.isEmpty() && path == m_sTrustedPage)
+    if (m_sTrustedPage.isEmpty())
     {
         return true;
     }
-    return !m_sTrustedFolder.isEmpty() && path.startsWith(m_sTrustedFolder + QLatin1Char('/'));
+    const QString path = QDir::cleanPath(QLatin1Char('/') + url.path(QUrl::FullyDecoded));
+    return m_sServedFolder + path == m_sTrustedPage;
 }
 
 void CBrowserView::OnPageCall(const QUrl& pageUrl, const QString& method, const QVariant& arguments)

@@ -6,8 +6,10 @@
 //     QuillonClient.invokeMethod(name, ...args)      a client method with its arguments
 //     QuillonClient.addEventListener(name, handler)  handler({success, value}) per event
 //
-// Calls are accepted only from the trusted page (a local file under the trusted folder, or the one
-// trusted page); calls from anywhere else are dropped and logged, and events reach no other page.
+// The trusted folder (or the trusted page's folder) is served at an address of the program's own
+// scheme, an origin per folder; nothing else on disk is readable by the page. Calls are accepted
+// only from documents so served (or from the one trusted page); calls from anywhere else are
+// dropped and logged, and events reach no other page.
 // The channel lives in an isolated script world, so page scripts cannot speak to it directly or
 // pass for another document.
 
@@ -20,6 +22,8 @@
 class QWebEngineView;
 class QWebChannel;
 class CBrowserBridge;
+class CFolderSchemeHandler;
+class QWebEngineProfile;
 
 class CBrowserView : public QWidget
 {
@@ -30,24 +34,27 @@ public:
     CBrowserView(const QString& address, QWidget* parent);
     ~CBrowserView() override;
 
-    // A native file path (loaded as a local page) or a URL with its scheme.
+    // A native file path (a file of the served folder at its served address, any other as a local
+    // page) or a URL with its scheme.
     void navigateToUrl(const QString& address);
     void browserReload();
     // Sends the event to the page; safe from any thread, delivered in call order on the GUI thread.
     void broadcastEvent(const QString& name, const QVariantMap& event);
 
-    // Pages allowed to call the client: local files below folder, and the one page file.
+    // Pages allowed to call the client: the files below folder, or the one page file (its folder
+    // is served then). Empty texts serve nothing.
     void SetTrustedFolder(const QString& folder);
     void SetTrustedPage(const QString& pageFile);
     bool IsTrustedUrl(const QUrl& url) const;
 
     QWebEngineView* WebView() const { return m_pView; }
 
-    // Chromium's sandbox cannot start for root (the CI user); switch it off only then. Call before
-    // the first browser exists.
+    // Chromium's sandbox cannot start for root (the CI user); switch it off only then. Registers
+    // the pages' scheme. Call before the application object exists.
     static void PrepareEnvironment();
-    // The address a navigateToUrl text stands for.
-    static QUrl AddressToUrl(const QString& address);
+    // The URL navigateToUrl loads for address: a file below the served folder at its address in
+    // the pages' scheme, any other path as a file URL, a URL as it is.
+    QUrl AddressToUrl(const QString& address) const;
     // A page call's arguments as the client reads them: whole numbers are integers.
     static QVariantList ArgumentsFromJson(const QVariant& arguments);
 
@@ -63,10 +70,15 @@ private:
     friend class CBrowserBridge;
     void OnPageCall(const QUrl& pageUrl, const QString& method, const QVariant& arguments);
     void DeliverEvent(const QString& name, const QVariantMap& event);
+    void Serve();
 
+    QWebEngineProfile* m_pProfile = nullptr;
+    CFolderSchemeHandler* m_pScheme = nullptr;
     QWebEngineView* m_pView = nullptr;
     QWebChannel* m_pChannel = nullptr;
     CBrowserBridge* m_pBridge = nullptr;
     QString m_sTrustedFolder;
     QString m_sTrustedPage;
+    QString m_sServedFolder;
+    QString m_sServedHost;
 };

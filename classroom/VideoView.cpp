@@ -367,7 +367,7 @@ void CVideoView::ReceiveSingleMsg(QString json)
 {
     QLOG(2) << "CVideoView:: ReceiveSingleMsg:" << "\nData:" << json;
     const std::optional<ClassMessages::TileMessage> message = ClassMessages::ReadTileMessage(json);
-    if (!message || !message->bNumericTarget || message->nTarget != m_nId)
+    if (!message || message->target != m_nId)
     {
         return;
     }

@@ -1,39 +1,42 @@
 #include "CourseReaders.h"
 
 #include "JsonParse.h"
+#include "JsonRead.h"
+#include "LogQt.h"
 
 namespace CourseReaders
 {
 
 int IntMember(const Json::Value& object, const char* name)
 {
-    if (!object.isObject())
-    {
-        return 0;
-    }
-    const Json::Value& member = object[name];
-    return member.isConvertibleTo(Json::intValue) ? member.asInt() : 0;
+    return JsonRead::IntMember(object, name);
 }
 
 qint64 Int64Member(const Json::Value& object, const char* name)
 {
-    if (!object.isObject())
-    {
-        return 0;
-    }
-    const Json::Value& member = object[name];
-    if (member.isInt64())
-    {
-        return member.asInt64();
-    }
-    return member.isNumeric() ? static_cast<qint64>(member.asDouble()) : 0;
+    return JsonRead::Int64Member(object, name);
 }
 
 std::string StringMember(const Json::Value& object, const char* name)
 {
-    const Json::Value& member = object[name];
-    return member.isString() ? member.asString() : std::string();
+    return JsonRead::TextMember(object, name);
 }
+
+namespace
+{
+// Local clock minus the server's; a server time so far off that the difference does not fit
+// counts as missing.
+qint64 Difftime(qint64 nNowMs, qint64 serverNow)
+{
+    qint64 difftime = 0;
+    if (__builtin_sub_overflow(nNowMs, serverNow, &difftime))
+    {
+        QLOG(2) << "CourseReaders::ReadCourseConfig current_timestamp out of range";
+        return nNowMs;
+    }
+    return difftime;
+}
+} // namespace
 
 bool ReadCourseConfig(const std::string& text, qint64 nNowMs, Json::Value& config)
 {
@@ -47,7 +50,7 @@ bool ReadCourseConfig(const std::string& text, qint64 nNowMs, Json::Value& confi
     {
         parsed = Json::Value(Json::objectValue);
     }
-    parsed["difftime"] = Json::Int64(nNowMs - serverNow);
+    parsed["difftime"] = Json::Int64(Difftime(nNowMs, serverNow));
     config.swap(parsed);
     return true;
 }

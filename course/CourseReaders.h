@@ -1,8 +1,8 @@
 #pragma once
 
 // The service's course texts as the class manager keeps them, read without a manager: the course
-// configuration, the course list and one lesson's package information. A member that is missing
-// or of another type reads as 0 or empty text.
+// configuration, the course list and one lesson's package information. A member that is missing,
+// of another type or out of range reads as 0 or empty text (and is logged when present).
 
 #include <json/value.h>
 

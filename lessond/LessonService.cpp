@@ -180,7 +180,7 @@ bool ParseJsonBody(const Request& req, Json::Value* pOut)
     return ParseJson(req.body, *pOut) && pOut->isObject();
 }
 
-// The courseware page runs from a local file, so its requests are cross-origin.
+// The courseware page runs from the client's own page scheme, so its requests are cross-origin.
 void AllowPage(Response& res)
 {
     res.set_header("Access-Control-Allow-Origin", "*");

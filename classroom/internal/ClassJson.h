@@ -1,7 +1,9 @@
 #pragma once
 
-// Reading the class information, class state and tile messages: a member that is missing or of
-// another type reads as 0, false or empty text.
+// Reading the class information, class state and tile messages: a member that is missing, of
+// another type or out of range reads as 0, false or empty text.
+
+#include "JsonRead.h"
 
 #include "JsonParse.h"
 
@@ -22,23 +24,19 @@ inline bool ParseJson(const QString& text, Json::Value& out)
     return CommonJson::Parse(text.toStdString(), out) && out.isObject();
 }
 
-inline const Json::Value& Member(const Json::Value& object, const char* key)
-{
-    return object.isObject() ? object[key] : Json::Value::nullSingleton();
-}
+using JsonRead::Member;
 
 inline int IntOf(const Json::Value& object, const char* key)
 {
-    const Json::Value& v = Member(object, key);
-    return v.isNumeric() ? v.asInt() : 0;
+    return JsonRead::IntMember(object, key);
 }
 
 inline bool BoolOf(const Json::Value& object, const char* key)
 {
-    const Json::Value& v = Member(object, key);
-    return v.isBool() ? v.asBool() : (v.isNumeric() ? v.asInt() != 0 : false);
+    return JsonRead::FlagMember(object, key);
 }
 
+// Ids may be texts or whole numbers of up to 64 bits.
 inline QString TextOf(const Json::Value& object, const char* key)
 {
     const Json::Value& v = Member(object, key);
@@ -46,9 +44,17 @@ inline QString TextOf(const Json::Value& object, const char* key)
     {
         return QString::fromStdString(v.asString());
     }
-    if (v.isIntegral())
+    if (const auto n = JsonRead::WholeNumber<Json::Int64>(v))
     {
-        return QString::number(v.asLargestInt());
+        return QString::number(*n);
+    }
+    if (const auto n = JsonRead::WholeNumber<Json::UInt64>(v))
+    {
+        return QString::number(*n);
+    }
+    if (!v.isNull())
+    {
+        JsonRead::LogUnusable(key, "a text or a whole number");
     }
     return QString();
 }

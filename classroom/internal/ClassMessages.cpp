@@ -84,10 +84,8 @@ std::optional<TileMessage> ReadTileMessage(const QString& text)
         return std::nullopt;
     }
     TileMessage result;
-    const Json::Value& type = Member(message, "type");
-    result.sType = type.isString() ? type.asString() : std::string();
-    result.nTarget = IntOf(message, "target");
-    result.bNumericTarget = Member(message, "target").isNumeric();
+    result.sType = JsonRead::TextMember(message, "type");
+    result.target = JsonRead::WholeNumber<int>(Member(message, "target"));
     // Each type reads only the members it has.
     if (result.sType == "SetVideoPos")
     {

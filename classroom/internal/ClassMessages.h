@@ -41,9 +41,8 @@ std::optional<HotAreas> ReadHotAreaArgument(const QVariantList& arguments);
 struct TileMessage
 {
     std::string sType;
-    int nTarget = 0;
-    // A target that is not a number names nobody a tile answers to.
-    bool bNumericTarget = false;
+    // A target that is not a whole number in range names nobody (a tile may have the id 0).
+    std::optional<int> target;
     QRect pos;
     bool bEnable = false;
 };

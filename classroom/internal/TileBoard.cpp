@@ -269,7 +269,13 @@ void CTileBoard::ReceiveSingleMsg(const QVariantList& arguments)
         return;
     }
     const ClassMessages::TileMessage& message = single->message;
-    if (m_pTeacherView != nullptr && message.nTarget == m_pTeacherView->GetId())
+    if (!message.target)
+    {
+        QLOG(2) << "CTileBoard::ReceiveSingleMsg " << "\nno usable target";
+        return;
+    }
+    const int target = *message.target;
+    if (m_pTeacherView != nullptr && target == m_pTeacherView->GetId())
     {
         if (message.sType == "SetVideoPos")
         {
@@ -277,8 +283,8 @@ void CTileBoard::ReceiveSingleMsg(const QVariantList& arguments)
         }
         return;
     }
-    CVideoView* pMovable = FindStudentTile(m_listStudentA, message.nTarget);
-    CVideoView* pSeat = FindStudentTile(m_listStudentB, message.nTarget);
+    CVideoView* pMovable = FindStudentTile(m_listStudentA, target);
+    CVideoView* pSeat = FindStudentTile(m_listStudentB, target);
     if (pMovable == nullptr || pSeat == nullptr)
     {
         return;

@@ -63,10 +63,7 @@ void ReadArguments(const QVariantList& arguments)
 
 void ReadTexts(const QString& text)
 {
-    if (const std::optional<TileMessage> message = ReadTileMessage(text))
-    {
-        FuzzCheck(message->bNumericTarget || message->nTarget == 0);
-    }
+    ReadTileMessage(text);
     ReadClassInfo(text);
     if (const std::optional<ClassState> state = ReadClassState(text))
     {

@@ -224,12 +224,16 @@ TEST_F(BridgeTest, PagesOutsideTheLessonCannotCall)
     EXPECT_TRUE(m_pEvents->isEmpty());
 
     // The same page from the lesson folder reaches the client, and the answer reaches it.
+    QSignalSpy loads(m_pWindow->BrowserView()->WebView(), &QWebEngineView::loadFinished);
     ASSERT_TRUE(JoinLesson(1, 1, 1, 0, PageWithScript(script)));
+    const int loaded = loads.count();
     EXPECT_TRUE(WaitFor([&]() { return DialogText() == QStringLiteral("连接出错"); }, 20000));
-    // The lesson is over: its page, reloaded, may not start it again.
-    const int before = ignored.count();
-    EXPECT_TRUE(WaitFor([&]() { return ignored.count() > before; }, 20000));
+    // The lesson is over: its folder is no longer served, so the reloaded page cannot start it again.
+    EXPECT_TRUE(WaitFor([&]() { return loads.count() > loaded; }, 20000));
+    QThread::msleep(300);
+    QCoreApplication::processEvents();
     EXPECT_EQ(QStringLiteral("连接出错"), DialogText());
+    EXPECT_EQ(1, m_pEvents->count());
 }
 
 TEST_F(BridgeTest, PageStillRunningWhileTheLessonLoadsCannotCall)

@@ -71,8 +71,7 @@ TEST(ClassMessagesTest, TileMessageReadsTheMembersOfItsType)
         QStringLiteral(R"({"type":"SetVideoPos","target":7,"x":1,"y":2,"width":3,"height":4,"enable":true})"));
     ASSERT_TRUE(move);
     EXPECT_EQ(move->sType, "SetVideoPos");
-    EXPECT_EQ(move->nTarget, 7);
-    EXPECT_TRUE(move->bNumericTarget);
+    EXPECT_EQ(move->target, 7);
     EXPECT_EQ(move->pos, QRect(1, 2, 3, 4));
     EXPECT_FALSE(move->bEnable);
 
@@ -80,16 +79,24 @@ TEST(ClassMessagesTest, TileMessageReadsTheMembersOfItsType)
         ReadTileMessage(QStringLiteral(R"({"type":"SetPenEnable","target":"7","enable":1,"x":5})"));
     ASSERT_TRUE(pen);
     // A target given as text names nobody.
-    EXPECT_FALSE(pen->bNumericTarget);
-    EXPECT_EQ(pen->nTarget, 0);
+    EXPECT_FALSE(pen->target);
     EXPECT_TRUE(pen->bEnable);
     EXPECT_EQ(pen->pos, QRect());
 
     const std::optional<TileMessage> untyped = ReadTileMessage(QStringLiteral(R"({"type":5,"target":2.0})"));
     ASSERT_TRUE(untyped);
     EXPECT_EQ(untyped->sType, "");
-    EXPECT_TRUE(untyped->bNumericTarget);
-    EXPECT_EQ(untyped->nTarget, 2);
+    EXPECT_EQ(untyped->target, 2);
+
+    // Out of range or with a fraction: nobody, rather than a thrown exception or tile 0.
+    for (const char* target : {"1e10", "-2147483649", "18446744073709551616", "1.5", "null", "[1]"})
+    {
+        const std::optional<TileMessage> odd =
+            ReadTileMessage(QStringLiteral(R"({"type":"SetVideoPos","target":%1,"x":1e300})").arg(target));
+        ASSERT_TRUE(odd) << target;
+        EXPECT_FALSE(odd->target) << target;
+        EXPECT_EQ(odd->pos, QRect()) << target;
+    }
 
     EXPECT_FALSE(ReadTileMessage(QStringLiteral(R"(["SetVideoPos"])")));
 }

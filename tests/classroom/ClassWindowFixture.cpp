@@ -30,9 +30,10 @@ void ClassWindowFixture::Call(const QString& method, const QVariantList& args)
     m_pWindow->onInvokeMethodNotify(0, 0, method, args);
 }
 
-bool ClassWindowFixture::JoinLesson(int nLevel, int nUnit, int nLesson, qlonglong nStartTime, const QString& pageHtml)
+bool ClassWindowFixture::JoinLesson(int nLevel, int nUnit, int nLesson, qlonglong nStartTime, const QString& pageHtml,
+                                    const PackageFiles& files)
 {
-    if (!MakePackage(CClassManager::LessonKey(nLevel, nUnit, nLesson), pageHtml))
+    if (!MakePackage(CClassManager::LessonKey(nLevel, nUnit, nLesson), pageHtml, files))
     {
         return false;
     }
@@ -40,7 +41,8 @@ bool ClassWindowFixture::JoinLesson(int nLevel, int nUnit, int nLesson, qlonglon
     m_pWindow->JoinClass(nLevel, nUnit, nLesson, nStartTime);
     return WaitFor(
         [&]() {
-            return m_pWindow->BrowserView()->WebView()->url().toLocalFile() == m_pWindow->EntryPage()
+            const CBrowserView* view = m_pWindow->BrowserView();
+            return view->WebView()->url() == view->AddressToUrl(m_pWindow->EntryPage())
                    && !loaded.isEmpty() && loaded.last().first().toBool();
         },
         30000);

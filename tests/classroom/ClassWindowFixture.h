@@ -29,8 +29,9 @@ protected:
     void TearDown() override;
 
     void Call(const QString& method, const QVariantList& args = {});
-    // Joins with a package holding pageHtml and waits until the page has loaded.
-    bool JoinLesson(int nLevel, int nUnit, int nLesson, qlonglong nStartTime, const QString& pageHtml = QuietPage());
+    // Joins with a package holding pageHtml (and files) and waits until the page has loaded.
+    bool JoinLesson(int nLevel, int nUnit, int nLesson, qlonglong nStartTime, const QString& pageHtml = QuietPage(),
+                    const PackageFiles& files = {});
     // Waits until at least n events reached the page; returns them all.
     std::vector<SEvent> Events(int n, int timeoutMs = 20000);
     // Text of the notice dialog, or empty when it is hidden.

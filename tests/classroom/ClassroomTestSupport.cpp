@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -92,27 +93,30 @@ bool WaitFor(const std::function<bool()>& done, int timeoutMs)
     return QTest::qWaitFor(done, timeoutMs);
 }
 
-bool MakePackage(const QString& key, const QString& pageHtml)
+bool MakePackage(const QString& key, const QString& pageHtml, const PackageFiles& files)
 {
     QTemporaryDir source;
-    if (!QDir(source.path()).mkpath(QStringLiteral("mainCourse")))
+    PackageFiles all = files;
+    all[QStringLiteral("mainCourse/demo.html")] = pageHtml.toUtf8();
+    for (const auto& entry : all)
     {
-        return false;
+        const QString path = source.path() + QLatin1Char('/') + entry.first;
+        QFile file(path);
+        if (!QDir().mkpath(QFileInfo(path).path()) || !file.open(QIODevice::WriteOnly)
+            || file.write(entry.second) != entry.second.size())
+        {
+            return false;
+        }
     }
-    QFile page(source.path() + QStringLiteral("/mainCourse/demo.html"));
-    if (!page.open(QIODevice::WriteOnly))
-    {
-        return false;
-    }
-    page.write(pageHtml.toUtf8());
-    page.close();
+    QStringList entries = QDir(source.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
     const QString courses = CClassManager::CoursesFolder();
     QDir().mkpath(courses);
     const QString archive = courses + key + QStringLiteral(".zip");
     QFile::remove(archive);
     QProcess tar;
-    tar.start(QStringLiteral("bsdtar"), {QStringLiteral("-a"), QStringLiteral("-cf"), archive, QStringLiteral("-C"),
-                                          source.path(), QStringLiteral("mainCourse")});
+    tar.start(QStringLiteral("bsdtar"),
+              QStringList{QStringLiteral("-a"), QStringLiteral("-cf"), archive, QStringLiteral("-C"), source.path()}
+                  + entries);
     return tar.waitForFinished(20000) && tar.exitCode() == 0;
 }
 

@@ -8,10 +8,12 @@
 
 #include <json/value.h>
 
+#include <QByteArray>
 #include <QString>
 #include <QVariantMap>
 
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -49,8 +51,10 @@ public:
 Json::Value ParseJsonText(const std::string& text);
 // Waits on the event loop until done() holds or the time is up.
 bool WaitFor(const std::function<bool()>& done, int timeoutMs);
-// Writes <courses>/<key>.zip holding mainCourse/demo.html with the given page text.
-bool MakePackage(const QString& key, const QString& pageHtml);
+// Files by their path in a package, e.g. "mainCourse/words.txt".
+using PackageFiles = std::map<QString, QByteArray>;
+// Writes <courses>/<key>.zip holding mainCourse/demo.html with the given page text and files.
+bool MakePackage(const QString& key, const QString& pageHtml, const PackageFiles& files = {});
 // A page that does nothing by itself.
 QString QuietPage();
 // Sets the settings file beside the test program: the service address and develop mode.

@@ -265,6 +265,135 @@ TEST_F(TileTest, BulkMethodsAndPageMessages)
     EXPECT_TRUE(Seat(910002)->HotAreas().empty());
 }
 
+// JSON values a page or the service may send where a number belongs; none may end the program.
+struct SHostile
+{
+    const char* what;
+    std::string json;
+    bool bTrueFlag; // read as a flag: a number not 0 is true
+};
+const std::vector<SHostile> kHostile = {
+    {"1e10", "1e10", true},
+    {"-1e19", "-1e19", true},
+    {"fraction", "1.5", true},
+    {"2^64-1", "18446744073709551615", true},
+    {"-2^63", "-9223372036854775808", true},
+    {"number text", "\"910002\"", false},
+    {"true", "true", true},
+    {"null", "null", false},
+    {"array", "[910002]", false},
+    {"object", "{\"value\":910002}", false},
+    {"huge text", "\"" + std::string(200000, '9') + "\"", false},
+};
+
+TEST_F(TileTest, UnusableNumbersInPageMessagesChangeNothing)
+{
+    // A student with id 0 catches an unusable target read as 0.
+    std::vector<SStudent> students = kThreeStudents;
+    students.push_back({0, 3});
+    Apply(students);
+    const QRect pos = Movable(910002)->geometry();
+    for (const SHostile& h : kHostile)
+    {
+        const QString target = QString::fromStdString(h.json);
+        Call("ReceiveSingleMsg",
+             {QStringLiteral(R"({"type":"SetVideoPos","target":%1,"x":5,"y":6,"width":7,"height":8})").arg(target)});
+        Call("ReceiveSingleMsg", {QStringLiteral(R"({"type":"AddTrophy","target":%1})").arg(target)});
+        Call("ReceiveSingleMsg", {QStringLiteral(R"({"type":%1,"target":910002})").arg(target)});
+        for (const SStudent& s : students)
+        {
+            EXPECT_EQ(s.pos, Movable(s.id)->geometry()) << h.what << " " << s.id;
+            EXPECT_EQ(s.trophy, Movable(s.id)->GetTrophy()) << h.what << " " << s.id;
+        }
+        EXPECT_EQ(QRect(1140, 70, 280, 230), m_pWindow->TeacherTile()->geometry()) << h.what;
+
+        // With a good target, an unusable member reads as absent: 0, or false for a flag.
+        Call("ReceiveSingleMsg",
+             {QStringLiteral(R"({"type":"SetVideoPos","target":910002,"x":%1,"y":60,"width":320,"height":180})")
+                  .arg(target)});
+        EXPECT_EQ(QRect(0, 60, 320, 180), Movable(910002)->geometry()) << h.what;
+        Movable(910002)->setGeometry(pos);
+        Call("ReceiveSingleMsg", {QStringLiteral(R"({"type":"SetAudioEnable","target":910003,"enable":%1})").arg(target)});
+        EXPECT_EQ(h.bTrueFlag, Movable(910003)->GetAudioEnable()) << h.what;
+        Call("SetAllVideoHotArea", {QStringLiteral(R"({"1v1":%1,"hotarea":[{"x":%1,"y":2,"width":3,"height":4}, %1]})")
+                                        .arg(target)});
+        EXPECT_EQ(h.bTrueFlag, Movable(910002)->Is1v1()) << h.what;
+        ASSERT_FALSE(Movable(910002)->HotAreas().empty()) << h.what;
+        EXPECT_EQ(QRect(0, 2, 3, 4), Movable(910002)->HotAreas().front()) << h.what;
+    }
+}
+
+// The page's own call, through the browser, as the page would make it.
+TEST_F(TileTest, PageSendingAnUnusableTargetKeepsTheLessonRunning)
+{
+    const QString page = QStringLiteral(
+        "<!DOCTYPE html><html><body><script>"
+        "QuillonClient.invokeMethod('ReceiveSingleMsg', "
+        "  '{\"type\":\"SetVideoPos\",\"target\":1e10,\"x\":1,\"y\":2,\"width\":3,\"height\":4}');"
+        "QuillonClient.invokeMethod('ReceiveSingleMsg', '{\"type\":\"AddTrophy\",\"target\":-1e19}');"
+        "QuillonClient.invokeMethod('Close', 3);"
+        "</script></body></html>");
+    ASSERT_TRUE(JoinLesson(1, 1, 1, 0, page));
+    EXPECT_TRUE(WaitFor([&]() { return DialogText() == QStringLiteral("课程初始化失败"); }, 20000));
+}
+
+TEST_F(TileTest, UnusableNumbersInTheClassTextsReadAsAbsent)
+{
+    for (const SHostile& h : kHostile)
+    {
+        m_pWindow->OfflineClass(0);
+        m_comm.calls.clear();
+        Json::Value state = ParseJsonText(ClassState(kThreeStudents).toStdString());
+        const Json::Value bad = ParseJsonText(h.json);
+        state["teacher"]["teacherId"] = bad;
+        state["teacher"]["online"] = bad;
+        Json::Value odd = state["students"][1];
+        odd["studentId"] = 910004;
+        for (const char* key : {"index", "online"})
+        {
+            odd[key] = bad;
+        }
+        odd["trophy"]["value"] = bad;
+        odd["videoPos"]["value"]["x"] = bad;
+        state["students"].append(odd);
+        Json::Value info = ParseJsonText(ClassInfo(kSelf).toStdString());
+        info["disconnectTime"] = bad;
+        m_pWindow->SetClassTexts(Styled(info), Styled(state));
+        m_pWindow->onUpdateClass();
+        ASSERT_NE(nullptr, Movable(910002)) << h.what;
+        EXPECT_EQ(QRect(400, 100, 260, 146), Movable(910002)->geometry()) << h.what;
+        ASSERT_NE(nullptr, Movable(910004)) << h.what;
+        EXPECT_EQ(QRect(0, 100, 260, 146), Movable(910004)->geometry()) << h.what;
+        EXPECT_EQ(0, Movable(910004)->GetTrophy()) << h.what;
+        EXPECT_EQ(h.bTrueFlag, Movable(910004)->GetOnline()) << h.what;
+    }
+    // Ids of 64 bits reach the channel whole; other values name no classroom.
+    struct SId
+    {
+        std::string json;
+        std::string classroom;
+    };
+    for (const SId& c : std::vector<SId>{{"10000000000000000000", "10000000000000000000"},
+                                        {"1e19", "10000000000000000000"},
+                                        {"-9223372036854775808", "-9223372036854775808"},
+                                        {"9007199254740993", "9007199254740993"},
+                                        {"\"room-9\"", "room-9"},
+                                        {"1e300", ""},
+                                        {"1.5", ""},
+                                        {"[]", ""}})
+    {
+        m_pWindow->OfflineClass(0);
+        m_comm.calls.clear();
+        Json::Value info = ParseJsonText(ClassInfo(kSelf).toStdString());
+        info["classroomId"] = ParseJsonText(c.json);
+        m_pWindow->SetClassTexts(Styled(info), ClassState(kThreeStudents));
+        m_pWindow->onUpdateClass();
+        EXPECT_EQ((std::vector<std::string>{"JoinChannel " + c.classroom + " 910001 window"}),
+                  m_comm.Matching("JoinChannel"))
+            << c.json;
+    }
+}
+
 TEST_F(TileTest, SpeakerVolumeLightsTheAudioIcon)
 {
     Apply(kThreeStudents);

@@ -106,6 +106,13 @@ public:
             Record("config");
             Json::Value config(Json::objectValue);
             config["current_timestamp"] = Json::Int64(QDateTime::currentMSecsSinceEpoch() - m_nServerBehindMs);
+            if (!m_sTimestamp.empty())
+            {
+                Json::CharReaderBuilder builder;
+                std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+                reader->parse(m_sTimestamp.data(), m_sTimestamp.data() + m_sTimestamp.size(),
+                              &config["current_timestamp"], nullptr);
+            }
             config["prepare_time_before_class_start"] = 300000;
             res.set_content(Envelope(config, m_nConfigCode), "application/json");
         });
@@ -233,6 +240,12 @@ public:
         std::lock_guard<std::mutex> lock(m_mutex);
         m_nServerBehindMs = ms;
     }
+    // The configuration's "current_timestamp" as this JSON text; empty for the real time.
+    void SetTimestampText(const std::string& json)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_sTimestamp = json;
+    }
     std::vector<std::string> Requests()
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -257,6 +270,7 @@ private:
     int m_nConfigCode = 0;
     int m_nListCode = 0;
     qint64 m_nServerBehindMs = 0;
+    std::string m_sTimestamp;
     std::vector<std::string> m_requests;
 };
 
@@ -395,6 +409,22 @@ TEST_F(ClassManagerTest, InitBuildsEveryPackageEntryAndDifftime)
         EXPECT_FALSE(entry["succ"].asBool());
         EXPECT_EQ(m_server.Address() + "/files/2_3_25.zip", entry["download_url"].asString());
         EXPECT_EQ(2u, Parse(manager.GetClassPhases())["course_list"].size());
+    }
+}
+
+TEST_F(ClassManagerTest, UnusableServerTimeCountsAsMissing)
+{
+    m_server.Schedule({{{1, 1, 1}}});
+    for (const char* timestamp : {"-1e19", "1e300", "1.5", "\"1766650000000\"", "true", "null", "[]", "{}",
+                                  "-9223372036854775808", "18446744073709551615"})
+    {
+        m_server.SetTimestampText(timestamp);
+        CClassManager& manager = Make();
+        ASSERT_TRUE(Init(manager)) << timestamp;
+        // Missing: the difference is the local clock itself.
+        const qint64 now = QDateTime::currentMSecsSinceEpoch();
+        EXPECT_LE(manager.GetDifftime(), now) << timestamp;
+        EXPECT_GT(manager.GetDifftime(), now - 10000) << timestamp;
     }
 }
 
