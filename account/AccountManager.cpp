@@ -11,7 +11,8 @@
 
 namespace
 {
-const char kNotSignedInReply[] = "{\"ret\":-1,\"error\":\"\xE6\x9C\xAA\xE7\x99\xBB\xE5\xBD\x95\",\"val\":\"\"}";
+const char kNotSignedInReply[] =
+    "{\"ret\":-1,\"error\":\"\xE6\x9C\xAA\xE7\x99\xBB\xE5\xBD\x95\",\"val\":\"\"}";
 
 // libcurl's "failed to initialise": the owner could not create its service object.
 constexpr int kNoService = 2;
@@ -60,10 +61,7 @@ std::string MemberText(const Json::Value& object, const char* pName)
 } // namespace
 
 CAccountManager::CAccountManager(std::unique_ptr<IServiceHost> pHost)
-    : m_bLogin(false)
-    , m_nUserId(0)
-    , m_bIsNew(true)
-    , m_pMainWindow(std::move(pHost))
+    : m_bLogin(false), m_nUserId(0), m_bIsNew(true), m_pMainWindow(std::move(pHost))
 {
     CConfigManager::GetInstance()->GetAccountInfo(m_sUserInfo);
     if (!ParseUserInfo())
@@ -161,9 +159,8 @@ void CAccountManager::CheckUserToken()
         {
             QLOG(2) << "CAccountManager::CheckUserToken begin uid" << m_nUserId;
             const std::string passToken = Utf8(m_sPassToken);
-            code = CallService([this, &passToken](vtHttp::IVTStudentHttpInterface& http) {
-                return http.CheckLoginToken(m_nUserId, passToken);
-            });
+            code = CallService([this, &passToken](vtHttp::IVTStudentHttpInterface& http)
+                               { return http.CheckLoginToken(m_nUserId, passToken); });
             QLOG(2) << "CAccountManager::CheckUserToken end retCode: " << code;
             if (code == 0)
             {
@@ -190,9 +187,8 @@ void CAccountManager::onLogIn(QString sPhone, QString sPassword)
         CHttpLock lock(*m_pMainWindow);
         QLOG(2) << "CAccountManager::LogIn  start sPhone: " << sPhone;
         std::string userInfo;
-        code = CallService([&](vtHttp::IVTStudentHttpInterface& http) {
-            return http.LoginByPassword(Utf8(sPhone), Utf8(sPassword), userInfo);
-        });
+        code = CallService([&](vtHttp::IVTStudentHttpInterface& http)
+                           { return http.LoginByPassword(Utf8(sPhone), Utf8(sPassword), userInfo); });
         QLOG(2) << "CAccountManager::LogIn  end retCode: " << code;
         if (code == 0)
         {
@@ -226,7 +222,8 @@ void CAccountManager::UserLogout()
         CHttpLock lock(*m_pMainWindow);
         QLOG(2) << "CAccountManager::UserLogout start";
         const std::string userInfo = Utf8(m_sUserInfo);
-        code = CallService([&userInfo](vtHttp::IVTStudentHttpInterface& http) { return http.Logout(userInfo); });
+        code =
+            CallService([&userInfo](vtHttp::IVTStudentHttpInterface& http) { return http.Logout(userInfo); });
         QLOG(2) << "CAccountManager::UserLogout end retCode: " << code;
         if (code == 0)
         {
@@ -245,47 +242,41 @@ void CAccountManager::RequestCodeForRegister(QString sPhone)
 {
     emit responseRegisterCode(RunPhoneCall("CAccountManager::RequestCodeForRegister  start sPhone: ",
                                            "CAccountManager::RequestCodeForRegister  end retCode: ", sPhone,
-                                           [&sPhone](vtHttp::IVTStudentHttpInterface& http) {
-                                               return http.GetRegisterCode(Utf8(sPhone), std::string());
-                                           }));
+                                           [&sPhone](vtHttp::IVTStudentHttpInterface& http)
+                                           { return http.GetRegisterCode(Utf8(sPhone), std::string()); }));
 }
 
 void CAccountManager::Register(QString sPhone, QString sPassword, QString sCode)
 {
-    emit responseRegisterPhone(RunPhoneCall("CAccountManager::Register start sPhone: ",
-                                            "CAccountManager::Register end retCode: ", sPhone,
-                                            [&](vtHttp::IVTStudentHttpInterface& http) {
-                                                return http.RegisterByPhone(Utf8(sPhone), Utf8(sPassword),
-                                                                            Utf8(sCode), std::string());
-                                            }));
+    emit responseRegisterPhone(RunPhoneCall(
+        "CAccountManager::Register start sPhone: ", "CAccountManager::Register end retCode: ", sPhone,
+        [&](vtHttp::IVTStudentHttpInterface& http)
+        { return http.RegisterByPhone(Utf8(sPhone), Utf8(sPassword), Utf8(sCode), std::string()); }));
 }
 
 void CAccountManager::RequestCodeForForgetPassword(QString sPhone)
 {
-    emit responseResetPwdCode(RunPhoneCall("CAccountManager::RequestCodeForForgetPassword start sPhone: ",
-                                           "CAccountManager::RequestCodeForForgetPassword end retCode: ", sPhone,
-                                           [&sPhone](vtHttp::IVTStudentHttpInterface& http) {
-                                               return http.GetResetPwdCode(Utf8(sPhone), std::string());
-                                           }));
+    emit responseResetPwdCode(
+        RunPhoneCall("CAccountManager::RequestCodeForForgetPassword start sPhone: ",
+                     "CAccountManager::RequestCodeForForgetPassword end retCode: ", sPhone,
+                     [&sPhone](vtHttp::IVTStudentHttpInterface& http)
+                     { return http.GetResetPwdCode(Utf8(sPhone), std::string()); }));
 }
 
 void CAccountManager::onResetPwdPhone(QString sPhone, QString sPassword, QString sCode)
 {
-    emit responseResetPwdPhone(RunPhoneCall("CAccountManager::onResetPwdPhone start sPhone: ",
-                                            "CAccountManager::onResetPwdPhone end retCode: ", sPhone,
-                                            [&](vtHttp::IVTStudentHttpInterface& http) {
-                                                return http.ResetPassword(Utf8(sPhone), Utf8(sPassword),
-                                                                          Utf8(sCode));
-                                            }));
+    emit responseResetPwdPhone(
+        RunPhoneCall("CAccountManager::onResetPwdPhone start sPhone: ",
+                     "CAccountManager::onResetPwdPhone end retCode: ", sPhone,
+                     [&](vtHttp::IVTStudentHttpInterface& http)
+                     { return http.ResetPassword(Utf8(sPhone), Utf8(sPassword), Utf8(sCode)); }));
 }
 
 void CAccountManager::onCheckPhone(QString sPhone)
 {
-    emit responseCheckPhone(RunPhoneCall("CAccountManager::onCheckPhone start sPhone: ",
-                                         "CAccountManager::onCheckPhone end retCode: ", sPhone,
-                                         [&sPhone](vtHttp::IVTStudentHttpInterface& http) {
-                                             return http.CheckPhoneNumber(Utf8(sPhone));
-                                         }));
+    emit responseCheckPhone(RunPhoneCall(
+        "CAccountManager::onCheckPhone start sPhone: ", "CAccountManager::onCheckPhone end retCode: ", sPhone,
+        [&sPhone](vtHttp::IVTStudentHttpInterface& http) { return http.CheckPhoneNumber(Utf8(sPhone)); }));
 }
 
 void CAccountManager::onGetUserInfo()
@@ -301,9 +292,8 @@ void CAccountManager::onGetUserInfo()
         QLOG(2) << "CAccountManager::GetUserInfo with start info:\n" << m_nUserId;
         const std::string userInfo = Utf8(m_sUserInfo);
         std::string profile;
-        const int code = CallService([&](vtHttp::IVTStudentHttpInterface& http) {
-            return http.GetStudentInfo(userInfo, profile);
-        });
+        const int code = CallService([&](vtHttp::IVTStudentHttpInterface& http)
+                                     { return http.GetStudentInfo(userInfo, profile); });
         QLOG(2) << "CAccountManager::GetUserInfo with end sInfo: " << profile << "\nretCode: " << code;
         Json::Value val;
         if (CommonJson::Parse(profile, val))
@@ -331,9 +321,8 @@ void CAccountManager::UpdateUserInfo(QString name, qlonglong birthday)
         QLOG(2) << "CAccountManager::UpdateUserInfo start with info:\n"
                 << m_nUserId << "\nname: " << name << "\nbirthday: " << birthday;
         const std::string userInfo = Utf8(m_sUserInfo);
-        code = CallService([&](vtHttp::IVTStudentHttpInterface& http) {
-            return http.UpdateStudentInfo(userInfo, Utf8(name), birthday);
-        });
+        code = CallService([&](vtHttp::IVTStudentHttpInterface& http)
+                           { return http.UpdateStudentInfo(userInfo, Utf8(name), birthday); });
         QLOG(2) << "CAccountManager::UpdateUserInfo end \nretCode: " << code;
     }
     if (code == 0)

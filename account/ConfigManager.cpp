@@ -24,8 +24,7 @@ CConfigManager* CConfigManager::GetInstance()
     return &instance;
 }
 
-CConfigManager::CConfigManager(const QString& sFilePath)
-    : m_file(sFilePath)
+CConfigManager::CConfigManager(const QString& sFilePath) : m_file(sFilePath)
 {
     RemoveStaleTemporaries();
     Load();

@@ -2,18 +2,19 @@
 
 #include "CommonAPI.h"
 
-#include <atomic>
-#include <cerrno>
-#include <csignal>
-#include <cstdint>
-#include <cstdio>
-#include <cstring>
 #include <execinfo.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <ucontext.h>
 #include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
 
 namespace
 {
@@ -62,7 +63,8 @@ public:
         char digits[24];
         int count = 0;
         const bool negative = value < 0;
-        unsigned long magnitude = negative ? 0ul - static_cast<unsigned long>(value) : static_cast<unsigned long>(value);
+        unsigned long magnitude =
+            negative ? 0ul - static_cast<unsigned long>(value) : static_cast<unsigned long>(value);
         do
         {
             digits[count++] = static_cast<char>('0' + magnitude % 10);
@@ -140,16 +142,20 @@ void writeRegisters(CSafeWriter& out, const void* context)
         const char* name;
         int index;
     } kRegisters[] = {
-        {"rip", REG_RIP}, {"rsp", REG_RSP}, {"rbp", REG_RBP}, {"rax", REG_RAX}, {"rbx", REG_RBX},
-        {"rcx", REG_RCX}, {"rdx", REG_RDX}, {"rsi", REG_RSI}, {"rdi", REG_RDI}, {"r8", REG_R8},
-        {"r9", REG_R9},   {"r10", REG_R10}, {"r11", REG_R11}, {"r12", REG_R12}, {"r13", REG_R13},
+        {"rip", REG_RIP}, {"rsp", REG_RSP}, {"rbp", REG_RBP},    {"rax", REG_RAX}, {"rbx", REG_RBX},
+        {"rcx", REG_RCX}, {"rdx", REG_RDX}, {"rsi", REG_RSI},    {"rdi", REG_RDI}, {"r8", REG_R8},
+        {"r9", REG_R9},   {"r10", REG_R10}, {"r11", REG_R11},    {"r12", REG_R12}, {"r13", REG_R13},
         {"r14", REG_R14}, {"r15", REG_R15}, {"eflags", REG_EFL},
     };
     const auto* uc = static_cast<const ucontext_t*>(context);
     out.Text("registers:\n");
     for (const auto& reg : kRegisters)
     {
-        out.Text("  ").Text(reg.name).Text(" ").Hex(static_cast<uintptr_t>(uc->uc_mcontext.gregs[reg.index])).Text("\n");
+        out.Text("  ")
+            .Text(reg.name)
+            .Text(" ")
+            .Hex(static_cast<uintptr_t>(uc->uc_mcontext.gregs[reg.index]))
+            .Text("\n");
     }
 #else
     (void)out;
@@ -330,8 +336,12 @@ void FormatCrashFileName(char* out, size_t size, time_t when, long utcOffsetSeco
 
     char* cursor = out;
     char* end = out + size - 1;
-    const unsigned fields[] = {static_cast<unsigned>(year), month, day, static_cast<unsigned>(seconds / 3600),
-                               static_cast<unsigned>(seconds / 60 % 60), static_cast<unsigned>(seconds % 60)};
+    const unsigned fields[] = {static_cast<unsigned>(year),
+                               month,
+                               day,
+                               static_cast<unsigned>(seconds / 3600),
+                               static_cast<unsigned>(seconds / 60 % 60),
+                               static_cast<unsigned>(seconds % 60)};
     for (size_t i = 0; i < 6; ++i)
     {
         if (i > 0 && cursor < end)

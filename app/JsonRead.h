@@ -39,8 +39,8 @@ template <typename T> std::optional<T> WholeNumber(const Json::Value& value)
         const Json::Int64 n = value.asInt64();
         if constexpr (std::is_signed_v<T>)
         {
-            if (n >= static_cast<Json::Int64>(std::numeric_limits<T>::min())
-                && n <= static_cast<Json::Int64>(std::numeric_limits<T>::max()))
+            if (n >= static_cast<Json::Int64>(std::numeric_limits<T>::min()) &&
+                n <= static_cast<Json::Int64>(std::numeric_limits<T>::max()))
             {
                 return static_cast<T>(n);
             }
@@ -83,7 +83,8 @@ inline std::optional<std::string> Text(const Json::Value& value)
 
 inline void LogUnusable(const char* key, const char* kind)
 {
-    QLOG(2) << "JsonRead: " << "\nmember " << key << " ignored: not " << kind;
+    QLOG(2) << "JsonRead: "
+            << "\nmember " << key << " ignored: not " << kind;
 }
 
 // Member key of object read with reader; fallback when missing, null or unusable (then logged).

@@ -1,13 +1,14 @@
 #include "Log.h"
 
+#include <pthread.h>
+#include <sys/time.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <pthread.h>
-#include <sys/time.h>
 
 struct LogRecord
 {
@@ -127,8 +128,8 @@ LogRecord& LogBegin(int level, const char* source, int line)
             localtime_r(&now.tv_sec, &g_lastLocal);
             g_lastSecond = now.tv_sec;
         }
-        appendFormat(record, "%02d:%02d:%02d:%03d ", g_lastLocal.tm_hour, g_lastLocal.tm_min, g_lastLocal.tm_sec,
-                     static_cast<int>(now.tv_usec / 1000));
+        appendFormat(record, "%02d:%02d:%02d:%03d ", g_lastLocal.tm_hour, g_lastLocal.tm_min,
+                     g_lastLocal.tm_sec, static_cast<int>(now.tv_usec / 1000));
     }
     if (flags & LOG_LEVEL)
     {

@@ -10,10 +10,11 @@
 #include <QDir>
 #include <QSocketNotifier>
 
-#include <csignal>
-#include <cstdlib>
 #include <sys/socket.h>
 #include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
 
 namespace
 {
@@ -35,7 +36,8 @@ CQuillonApp::CQuillonApp(int& argc, char** argv) : QApplication(argc, argv)
     if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_terminationPipe) == 0)
     {
         m_pTerminationNotifier = new QSocketNotifier(g_terminationPipe[0], QSocketNotifier::Read, this);
-        connect(m_pTerminationNotifier, &QSocketNotifier::activated, this, &CQuillonApp::onTerminationRequest);
+        connect(m_pTerminationNotifier, &QSocketNotifier::activated, this,
+                &CQuillonApp::onTerminationRequest);
         struct sigaction action
         {
         };

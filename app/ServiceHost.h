@@ -21,11 +21,7 @@ public:
 class CHttpLock
 {
 public:
-    explicit CHttpLock(IServiceHost& host)
-        : m_host(host)
-    {
-        m_host.LockHttp();
-    }
+    explicit CHttpLock(IServiceHost& host) : m_host(host) { m_host.LockHttp(); }
     ~CHttpLock() { m_host.UnlockHttp(); }
     CHttpLock(const CHttpLock&) = delete;
     CHttpLock& operator=(const CHttpLock&) = delete;

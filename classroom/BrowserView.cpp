@@ -84,7 +84,8 @@ public:
         const QString file = FileFor(url);
         if (job->requestMethod() != "GET" || file.isEmpty())
         {
-            QLOG(2) << "CBrowserView: " << "\nrefused " << url.toDisplayString(QUrl::RemoveQuery | QUrl::RemoveFragment);
+            QLOG(2) << "CBrowserView: "
+                    << "\nrefused " << url.toDisplayString(QUrl::RemoveQuery | QUrl::RemoveFragment);
             job->fail(QWebEngineUrlRequestJob::UrlNotFound);
             return;
         }
@@ -109,7 +110,8 @@ private:
         const QString root = QFileInfo(m_sFolder).canonicalFilePath();
         const QFileInfo info(m_sFolder + QDir::cleanPath(QLatin1Char('/') + url.path(QUrl::FullyDecoded)));
         const QString real = info.canonicalFilePath();
-        if (root.isEmpty() || real.isEmpty() || !real.startsWith(root + QLatin1Char('/')) || !QFileInfo(real).isFile())
+        if (root.isEmpty() || real.isEmpty() || !real.startsWith(root + QLatin1Char('/')) ||
+            !QFileInfo(real).isFile())
         {
             return QString();
         }
@@ -120,7 +122,6 @@ private:
     QString m_sFolder;
     QMimeDatabase m_mime;
 };
-
 
 namespace
 {
@@ -227,7 +228,8 @@ QString ReadChannelLibrary()
     QFile file(QStringLiteral(":/qtwebchannel/qwebchannel.js"));
     if (!file.open(QIODevice::ReadOnly))
     {
-        QLOG(2) << "CBrowserView: " << "\nno web channel library";
+        QLOG(2) << "CBrowserView: "
+                << "\nno web channel library";
         return QString();
     }
     return QString::fromUtf8(file.readAll());
@@ -272,7 +274,8 @@ QVariant FromJson(const QJsonValue& value)
 
 QString CleanFilePath(const QString& path)
 {
-    return path.isEmpty() ? QString() : QDir::cleanPath(QFileInfo(QDir::fromNativeSeparators(path)).absoluteFilePath());
+    return path.isEmpty() ? QString()
+                          : QDir::cleanPath(QFileInfo(QDir::fromNativeSeparators(path)).absoluteFilePath());
 }
 
 } // namespace
@@ -282,7 +285,8 @@ CBrowserView::CBrowserView(const QString& address, QWidget* parent) : QWidget(pa
     PrepareEnvironment();
     if (QWebEngineUrlScheme::schemeByName(kPageScheme).name().isEmpty())
     {
-        QLOG(2) << "CBrowserView: " << "\npage scheme not registered before the application object";
+        QLOG(2) << "CBrowserView: "
+                << "\npage scheme not registered before the application object";
     }
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -408,10 +412,12 @@ void CBrowserView::Serve()
     m_sServedFolder = m_sTrustedPage.isEmpty() ? m_sTrustedFolder : QFileInfo(m_sTrustedPage).path();
     // An origin per folder, so a page of another lesson is foreign to this one; the same folder
     // keeps its origin, so joining the same lesson again reuses the page's browser process.
-    m_sServedHost = m_sServedFolder.isEmpty()
-                        ? QString()
-                        : QString::fromLatin1(
-                              QCryptographicHash::hash(m_sServedFolder.toUtf8(), QCryptographicHash::Sha1).toHex().left(16));
+    m_sServedHost =
+        m_sServedFolder.isEmpty()
+            ? QString()
+            : QString::fromLatin1(QCryptographicHash::hash(m_sServedFolder.toUtf8(), QCryptographicHash::Sha1)
+                                      .toHex()
+                                      .left(16));
     m_pScheme->Serve(m_sServedHost, m_sServedFolder);
 }
 
@@ -435,7 +441,8 @@ void CBrowserView::OnPageCall(const QUrl& pageUrl, const QString& method, const 
     // loading while the one before it runs on and may call.
     if (!IsTrustedUrl(pageUrl))
     {
-        QLOG(2) << "CBrowserView::OnPageCall ignored: " << "\nmethod " << method << "\nurl "
+        QLOG(2) << "CBrowserView::OnPageCall ignored: "
+                << "\nmethod " << method << "\nurl "
                 << pageUrl.toDisplayString(QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo);
         emit signalCallIgnored(pageUrl, method);
         return;
@@ -446,7 +453,8 @@ void CBrowserView::OnPageCall(const QUrl& pageUrl, const QString& method, const 
 void CBrowserView::broadcastEvent(const QString& name, const QVariantMap& event)
 {
     // Queued even on the GUI thread, so answers keep the order of their broadcasts.
-    QMetaObject::invokeMethod(this, [this, name, event]() { DeliverEvent(name, event); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, name, event]() { DeliverEvent(name, event); }, Qt::QueuedConnection);
 }
 
 void CBrowserView::DeliverEvent(const QString& name, const QVariantMap& event)
@@ -455,7 +463,8 @@ void CBrowserView::DeliverEvent(const QString& name, const QVariantMap& event)
     // here then. A document the client script was told not to trust drops events itself.
     if (!IsTrustedUrl(m_pView->page()->url()))
     {
-        QLOG(2) << "CBrowserView::broadcastEvent dropped for an untrusted page: " << "\nname " << name;
+        QLOG(2) << "CBrowserView::broadcastEvent dropped for an untrusted page: "
+                << "\nname " << name;
         return;
     }
     emit m_pBridge->eventBroadcast(name, event);

@@ -59,7 +59,8 @@ public:
     static QVariantList ArgumentsFromJson(const QVariant& arguments);
 
 signals:
-    void signalinvokeMethodNotify(int browserId, int frameId, const QString& method, const QVariantList& arguments);
+    void signalinvokeMethodNotify(int browserId, int frameId, const QString& method,
+                                  const QVariantList& arguments);
     void signalConsoleMessage(const QString& message, const QString& source, int line);
     // A call from a page that may not use the client (the call goes no further).
     void signalCallIgnored(const QUrl& pageUrl, const QString& method);

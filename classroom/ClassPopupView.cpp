@@ -1,8 +1,7 @@
 #include "ClassPopupView.h"
 
-#include "QuillonClassWindow.h"
-
 #include "LogQt.h"
+#include "QuillonClassWindow.h"
 
 #include <QSysInfo>
 
@@ -15,7 +14,8 @@ void CClassPopupView::init(CQuillonClassWindow* pClassWindow)
     m_pClassWindow = pClassWindow;
     Load(QStringLiteral("ClassPopupView"), QStringLiteral("ClassPopupView"),
          QStringLiteral("ClassPopupView/ClassPopupView.qml"));
-    QLOG(5) << "CClassPopupView::8-10 init" << "\nversion " << QSysInfo::productVersion();
+    QLOG(5) << "CClassPopupView::8-10 init"
+            << "\nversion " << QSysInfo::productVersion();
 }
 
 void CClassPopupView::showView(bool bVisible)

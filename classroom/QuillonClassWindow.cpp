@@ -1,21 +1,20 @@
 #include "QuillonClassWindow.h"
 
+#include "ArchiveExtract.h"
 #include "BrowserView.h"
+#include "ClassManager.h"
 #include "ClassPopupView.h"
 #include "ClassWindowHost.h"
-#include "TrophyWidget.h"
-#include "VideoView.h"
-#include "internal/ClassBridge.h"
-#include "internal/TileBoard.h"
-
-#include "ArchiveExtract.h"
-#include "ClassManager.h"
 #include "CommonAPI.h"
 #include "ConfigManager.h"
 #include "EngineEvent.h"
 #include "LogQt.h"
 #include "ProgramSettings.h"
+#include "TrophyWidget.h"
 #include "VideoAudio.h"
+#include "VideoView.h"
+#include "internal/ClassBridge.h"
+#include "internal/TileBoard.h"
 #include "vtHttps.h"
 
 #include <QCloseEvent>
@@ -92,7 +91,8 @@ void CQuillonClassWindow::Construct()
         move((available.width() - kWindowWidth) / 2, (available.height() - kWindowHeight) / 2);
     }
     // This platform's layers are children of the window and move with it.
-    QLOG(5) << "CQuillonClassWindow::8-10 CQuillonClassWindow" << "\nversion " << VersionText();
+    QLOG(5) << "CQuillonClassWindow::8-10 CQuillonClassWindow"
+            << "\nversion " << VersionText();
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
     setAttribute(Qt::WA_QuitOnClose);
 
@@ -125,8 +125,10 @@ void CQuillonClassWindow::Construct()
     m_pBridge = std::make_unique<CClassBridge>(*this, *m_pHost, m_pHttp, m_pBrowser);
     m_pTiles = std::make_unique<CTileBoard>(this, m_pTrophyWidget);
 
-    connect(m_pTrophyWidget, &CTrophyWidget::signalShown, this, [this](bool bShown) { m_pTiles->Cover(bShown); });
-    connect(m_pBrowser, &CBrowserView::signalinvokeMethodNotify, this, &CQuillonClassWindow::onInvokeMethodNotify);
+    connect(m_pTrophyWidget, &CTrophyWidget::signalShown, this,
+            [this](bool bShown) { m_pTiles->Cover(bShown); });
+    connect(m_pBrowser, &CBrowserView::signalinvokeMethodNotify, this,
+            &CQuillonClassWindow::onInvokeMethodNotify);
     connect(m_pBrowser, &CBrowserView::signalConsoleMessage, this,
             &CQuillonClassWindow::onBrowserConsoleLogMessage);
     connect(this, &CQuillonClassWindow::signalUpdateClass, this, &CQuillonClassWindow::onUpdateClass);
@@ -251,8 +253,8 @@ void CQuillonClassWindow::JoinClass(int nLevel, int nUnit, int nLesson, qlonglon
     m_pTiles->Clear();
     const QString key = CClassManager::LessonKey(nLevel, nUnit, nLesson);
     setWindowTitle(WindowTitleFor(nLevel, nUnit, nLesson));
-    QLOG(2) << "CQuillonClassWindow::JoinClass: " << "\nCourseKey" << key << "\nStartTime"
-            << static_cast<long long>(nStartTime);
+    QLOG(2) << "CQuillonClassWindow::JoinClass: "
+            << "\nCourseKey" << key << "\nStartTime" << static_cast<long long>(nStartTime);
     PrepareChannel();
     m_pBrowser->hide();
 
@@ -269,41 +271,47 @@ void CQuillonClassWindow::JoinClass(int nLevel, int nUnit, int nLesson, qlonglon
     const unsigned generation = ++m_nJoinGeneration;
     // In turn with the bridge workers: a join made again at once never unpacks into the folder
     // that the one before is still unpacking into.
-    m_pBridge->RunInTurn([this, generation, sClassFile = m_sClassFile, sFolder = m_sExtractFolder, sEntry = m_sEntryPage]() {
-        const bool bOpen = ExtractPack(sClassFile, sFolder, sEntry);
-        // Reported on the GUI thread, and only if the user has not left this join meanwhile.
-        QMetaObject::invokeMethod(
-            this,
-            [this, generation, bOpen]() {
-                if (generation != m_nJoinGeneration)
+    m_pBridge->RunInTurn(
+        [this, generation, sClassFile = m_sClassFile, sFolder = m_sExtractFolder, sEntry = m_sEntryPage]()
+        {
+            const bool bOpen = ExtractPack(sClassFile, sFolder, sEntry);
+            // Reported on the GUI thread, and only if the user has not left this join meanwhile.
+            QMetaObject::invokeMethod(
+                this,
+                [this, generation, bOpen]()
                 {
-                    QLOG(2) << "CQuillonClassWindow::JoinClass_ExtractPack report of a left join ignored";
-                    return;
-                }
-                if (bOpen)
-                {
-                    emit signalJoinOpen();
-                }
-                else
-                {
-                    emit signalJoinError();
-                }
-            },
-            Qt::QueuedConnection);
-    });
+                    if (generation != m_nJoinGeneration)
+                    {
+                        QLOG(2) << "CQuillonClassWindow::JoinClass_ExtractPack report of a left join ignored";
+                        return;
+                    }
+                    if (bOpen)
+                    {
+                        emit signalJoinOpen();
+                    }
+                    else
+                    {
+                        emit signalJoinError();
+                    }
+                },
+                Qt::QueuedConnection);
+        });
 }
 
-bool CQuillonClassWindow::ExtractPack(const QString& sClassFile, const QString& sFolder, const QString& sEntry)
+bool CQuillonClassWindow::ExtractPack(const QString& sClassFile, const QString& sFolder,
+                                      const QString& sEntry)
 {
     DeleteFolderTree(sFolder);
-    if (QFileInfo::exists(sClassFile)
-        && ExtractArchive(sClassFile.toStdWString(), QDir::toNativeSeparators(sFolder).toStdWString())
-        && QFileInfo(sEntry).isFile())
+    if (QFileInfo::exists(sClassFile) &&
+        ExtractArchive(sClassFile.toStdWString(), QDir::toNativeSeparators(sFolder).toStdWString()) &&
+        QFileInfo(sEntry).isFile())
     {
-        QLOG(2) << "CQuillonClassWindow::JoinClass_ExtractPack success: " << "\nm_sClassFile" << sClassFile;
+        QLOG(2) << "CQuillonClassWindow::JoinClass_ExtractPack success: "
+                << "\nm_sClassFile" << sClassFile;
         return true;
     }
-    QLOG(2) << "CQuillonClassWindow::JoinClass_ExtractPack failed: " << "\nm_sClassFile" << sClassFile;
+    QLOG(2) << "CQuillonClassWindow::JoinClass_ExtractPack failed: "
+            << "\nm_sClassFile" << sClassFile;
     return false;
 }
 
@@ -324,7 +332,8 @@ void CQuillonClassWindow::JoinClass_Open()
 {
     const QString uri = QDir::toNativeSeparators(m_sEntryPage);
     m_pBrowser->navigateToUrl(uri);
-    QLOG(2) << "CQuillonClassWindow::JoinClass_Open: " << "\nuri" << uri;
+    QLOG(2) << "CQuillonClassWindow::JoinClass_Open: "
+            << "\nuri" << uri;
 }
 
 void CQuillonClassWindow::JoinClass_Error()
@@ -336,8 +345,8 @@ void CQuillonClassWindow::JoinClass_Error()
 void CQuillonClassWindow::JoinTestClass(int nLevel, int nUnit, int nLesson, qlonglong nStartTime)
 {
     const QString key = CClassManager::LessonKey(nLevel, nUnit, nLesson);
-    QLOG(2) << "CQuillonClassWindow::JoinTestClass: " << "\nCourseKey" << key << "\nStartTime"
-            << static_cast<long long>(nStartTime);
+    QLOG(2) << "CQuillonClassWindow::JoinTestClass: "
+            << "\nCourseKey" << key << "\nStartTime" << static_cast<long long>(nStartTime);
     ++m_nJoinGeneration;
     SetLesson(nLevel, nUnit, nLesson, nStartTime);
     m_pTiles->Clear();
@@ -354,7 +363,8 @@ void CQuillonClassWindow::JoinTestClass(int nLevel, int nUnit, int nLesson, qlon
 
 void CQuillonClassWindow::OfflineClass(int nModel)
 {
-    QLOG(2) << "CQuillonClassWindow::OfflineClass: " << "\nnModel" << nModel;
+    QLOG(2) << "CQuillonClassWindow::OfflineClass: "
+            << "\nnModel" << nModel;
     ++m_nJoinGeneration;
     SetLesson(0, 0, 0, 0);
     m_pTiles->Clear();

@@ -22,7 +22,7 @@ namespace vtVideoAudio
 {
 class CVTVideoAudio;
 class IvtCommunicateObject;
-}
+} // namespace vtVideoAudio
 
 class CBrowserView;
 class CClassBridge;
@@ -40,7 +40,8 @@ class CQuillonClassWindow : public QWidget
 public:
     explicit CQuillonClassWindow(CClassManager* pClassManager);
     // pCommunicate, when given, takes the place of the media engine's channel object (not owned).
-    CQuillonClassWindow(std::unique_ptr<IClassWindowHost> pHost, vtVideoAudio::IvtCommunicateObject* pCommunicate);
+    CQuillonClassWindow(std::unique_ptr<IClassWindowHost> pHost,
+                        vtVideoAudio::IvtCommunicateObject* pCommunicate);
     ~CQuillonClassWindow() override;
 
     // Deletes folder with everything in it (see DeleteFolderTree in the source).
@@ -81,7 +82,8 @@ public slots:
     void OfflineClass(int nModel = 0);
     vtVideoAudio::IvtCommunicateObject* GetVideoObject();
 
-    void onInvokeMethodNotify(int browserId, int frameId, const QString& method, const QVariantList& arguments);
+    void onInvokeMethodNotify(int browserId, int frameId, const QString& method,
+                              const QVariantList& arguments);
     void onBrowserConsoleLogMessage(const QString& message, const QString& source, int line);
     void onClose(const QVariantList& arguments);
     void onHelp(const QVariantList& arguments);

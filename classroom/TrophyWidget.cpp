@@ -31,7 +31,8 @@ void CTrophyWidget::init(CQuillonClassWindow* pClassWindow)
 {
     m_pClassWindow = pClassWindow;
     Load(QStringLiteral("TrophyWindow"), QStringLiteral("TrophyWindow"), QStringLiteral("Trophy.qml"));
-    QLOG(5) << "CTrophyWidget::8-10 init" << "\nversion " << QSysInfo::productVersion();
+    QLOG(5) << "CTrophyWidget::8-10 init"
+            << "\nversion " << QSysInfo::productVersion();
     m_pSound = new QSoundEffect(this);
     m_pSound->setSource(QUrl(QStringLiteral("qrc:/Res/audio/perfect.wav")));
     emit initQml();
@@ -47,12 +48,15 @@ void CTrophyWidget::setTrophyData(const int sitPos[4], const int trophyCounts[4]
     QLOG(5) << "CTrophyWidget::8-10 setTrophyData";
     show();
     raise();
-    QLOG(2) << "CTrophyWidget:: setTrophyData:" << "\nSitPos:[" << TextOf(sitPos) << "]" << "\nTrophyCounts:["
-            << TextOf(trophyCounts) << "]" << "\nTrophyTargets:[" << TextOf(trophyTargets) << "]";
+    QLOG(2) << "CTrophyWidget:: setTrophyData:"
+            << "\nSitPos:[" << TextOf(sitPos) << "]"
+            << "\nTrophyCounts:[" << TextOf(trophyCounts) << "]"
+            << "\nTrophyTargets:[" << TextOf(trophyTargets) << "]";
     if (QQuickItem* root = rootObject())
     {
         QMetaObject::invokeMethod(root, "setTrophyData", Q_ARG(QVariant, ListOf(sitPos)),
-                                  Q_ARG(QVariant, ListOf(trophyCounts)), Q_ARG(QVariant, ListOf(trophyTargets)));
+                                  Q_ARG(QVariant, ListOf(trophyCounts)),
+                                  Q_ARG(QVariant, ListOf(trophyTargets)));
     }
 }
 

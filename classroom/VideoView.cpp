@@ -1,10 +1,9 @@
 #include "VideoView.h"
 
-#include "QuillonClassWindow.h"
-#include "internal/ClassMessages.h"
-
 #include "LogQt.h"
+#include "QuillonClassWindow.h"
 #include "VideoAudio.h"
+#include "internal/ClassMessages.h"
 
 #include <QFont>
 #include <QFontMetrics>
@@ -45,40 +44,28 @@ void PaintBackground(QWidget* pWidget, const QString& sPicture)
     const QPixmap pixmap(sPicture);
     if (!pixmap.isNull() && pWidget->width() > 0 && pWidget->height() > 0)
     {
-        palette.setBrush(QPalette::Window,
-                         QBrush(pixmap.scaled(pWidget->size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)));
+        palette.setBrush(QPalette::Window, QBrush(pixmap.scaled(pWidget->size(), Qt::IgnoreAspectRatio,
+                                                                Qt::SmoothTransformation)));
         pWidget->setPalette(palette);
     }
 }
 
 } // namespace
 
-CVideoView::CVideoView(CQuillonClassWindow* pClassWindow, int nClientType, int nRoleType, int nViewType, int nId,
-                       const QString& sName, bool bSelf, const QString& sClassroom, int nIndex, bool bOnline,
-                       bool bAudioEnable, bool bVideoEnable, bool bPenEnable, int nTrophy)
-    : QWidget(pClassWindow)
-    , m_pClassWindow(pClassWindow)
-    , m_pCommunicate(pClassWindow->GetVideoObject())
-    , m_nClientType(nClientType)
-    , m_nRoleType(nRoleType)
-    , m_nViewType(nViewType)
-    , m_sName(sName)
-    , m_nId(nId)
-    , m_bSelf(bSelf)
-    , m_sClassroom(sClassroom)
-    , m_nIndex(nIndex)
-    , m_bOnline(bOnline)
-    , m_nTrophy(nTrophy)
-    , m_bAudioEnable(bAudioEnable)
-    , m_bVideoEnable(bVideoEnable)
-    , m_bPenEnable(bPenEnable)
+CVideoView::CVideoView(CQuillonClassWindow* pClassWindow, int nClientType, int nRoleType, int nViewType,
+                       int nId, const QString& sName, bool bSelf, const QString& sClassroom, int nIndex,
+                       bool bOnline, bool bAudioEnable, bool bVideoEnable, bool bPenEnable, int nTrophy)
+    : QWidget(pClassWindow), m_pClassWindow(pClassWindow), m_pCommunicate(pClassWindow->GetVideoObject()),
+      m_nClientType(nClientType), m_nRoleType(nRoleType), m_nViewType(nViewType), m_sName(sName), m_nId(nId),
+      m_bSelf(bSelf), m_sClassroom(sClassroom), m_nIndex(nIndex), m_bOnline(bOnline), m_nTrophy(nTrophy),
+      m_bAudioEnable(bAudioEnable), m_bVideoEnable(bVideoEnable), m_bPenEnable(bPenEnable)
 {
     setAutoFillBackground(true);
-    QLOG(2) << "CVideoView:: CVideoView:" << "\nClientType:" << nClientType << "\nRoleType:" << nRoleType
-            << "\nViewType:" << nViewType << "\nid:" << nId << "\nname:" << sName << "\nbSelf:" << bSelf
-            << "\nclassroom:" << sClassroom << "\nindex:" << nIndex << "\nonline:" << bOnline
-            << "\nAudioEnable:" << bAudioEnable << "\nVideoEnable:" << bVideoEnable << "\nPenEnable:" << bPenEnable
-            << "\nTrophy:" << nTrophy;
+    QLOG(2) << "CVideoView:: CVideoView:"
+            << "\nClientType:" << nClientType << "\nRoleType:" << nRoleType << "\nViewType:" << nViewType
+            << "\nid:" << nId << "\nname:" << sName << "\nbSelf:" << bSelf << "\nclassroom:" << sClassroom
+            << "\nindex:" << nIndex << "\nonline:" << bOnline << "\nAudioEnable:" << bAudioEnable
+            << "\nVideoEnable:" << bVideoEnable << "\nPenEnable:" << bPenEnable << "\nTrophy:" << nTrophy;
 
     // The engine draws into the surface's own window; the overlay needs one as well to stay above
     // it, and its mask keeps all but the tag and the buttons see-through.
@@ -106,7 +93,8 @@ CVideoView::CVideoView(CQuillonClassWindow* pClassWindow, int nClientType, int n
     m_pNameLabel->setText(QFontMetrics(nameFont).elidedText(sName, Qt::ElideRight, 72));
     m_pNameLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
 
-    auto makeButton = [this]() {
+    auto makeButton = [this]()
+    {
         auto* pButton = new QPushButton(m_pOverlay);
         pButton->setFlat(true);
         pButton->setIconSize(QSize(42, 42));
@@ -286,7 +274,8 @@ void CVideoView::SetVideoHotArea(std::vector<QRect> hotArea, bool b1v1)
     QString areas;
     for (const QRect& r : hotArea)
     {
-        areas += QStringLiteral("\nx:%1\ny:%2\nw:%3\nh:%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+        areas +=
+            QStringLiteral("\nx:%1\ny:%2\nw:%3\nh:%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
     }
     QLOG(2) << "CVideoView:: SetVideoHotArea:" << areas << "\n1v1:" << b1v1;
     m_hotAreas = std::move(hotArea);
@@ -295,7 +284,8 @@ void CVideoView::SetVideoHotArea(std::vector<QRect> hotArea, bool b1v1)
 
 void CVideoView::SetVideoPos(int x, int y, int width, int height)
 {
-    QLOG(2) << "CVideoView:: SetVideoPos:" << "\nx:" << x << "\ny:" << y << "\nw:" << width << "\nh:" << height;
+    QLOG(2) << "CVideoView:: SetVideoPos:"
+            << "\nx:" << x << "\ny:" << y << "\nw:" << width << "\nh:" << height;
     setGeometry(x, y, width, height);
     Refresh();
 }
@@ -309,31 +299,34 @@ void CVideoView::AddTrophy()
 
 void CVideoView::SetAudioEnable(bool bEnable)
 {
-    QLOG(2) << "CVideoView:: SetAudioEnable:" << "\nEnable:" << bEnable;
+    QLOG(2) << "CVideoView:: SetAudioEnable:"
+            << "\nEnable:" << bEnable;
     m_bAudioEnable = bEnable;
     Refresh();
 }
 
 void CVideoView::SetPenEnable(bool bEnable)
 {
-    QLOG(2) << "CVideoView:: SetPenEnable:" << "\nEnable:" << bEnable;
+    QLOG(2) << "CVideoView:: SetPenEnable:"
+            << "\nEnable:" << bEnable;
     m_bPenEnable = bEnable;
     Refresh();
 }
 
 void CVideoView::SetVideoEnable(bool bEnable)
 {
-    QLOG(2) << "CVideoView:: SetVideoEnable:" << "\nEnable:" << bEnable;
+    QLOG(2) << "CVideoView:: SetVideoEnable:"
+            << "\nEnable:" << bEnable;
     m_bVideoEnable = bEnable;
     Refresh();
 }
 
-void CVideoView::UpdateVideoInfo(int nIndex, bool bOnline, bool bAudioEnable, bool bVideoEnable, bool bPenEnable,
-                                 int nTrophy)
+void CVideoView::UpdateVideoInfo(int nIndex, bool bOnline, bool bAudioEnable, bool bVideoEnable,
+                                 bool bPenEnable, int nTrophy)
 {
-    QLOG(2) << "CVideoView:: UpdateVideoInfo:" << "\nindex:" << nIndex << "\nonline:" << bOnline
-            << "\nAudioEnable:" << bAudioEnable << "\nVideoEnable:" << bVideoEnable << "\nPenEnable:" << bPenEnable
-            << "\nTrophy:" << nTrophy;
+    QLOG(2) << "CVideoView:: UpdateVideoInfo:"
+            << "\nindex:" << nIndex << "\nonline:" << bOnline << "\nAudioEnable:" << bAudioEnable
+            << "\nVideoEnable:" << bVideoEnable << "\nPenEnable:" << bPenEnable << "\nTrophy:" << nTrophy;
     m_nIndex = nIndex;
     m_bOnline = bOnline;
     m_bAudioEnable = bAudioEnable;
@@ -365,7 +358,8 @@ void CVideoView::SetAudioLevel(int nVolume)
 
 void CVideoView::ReceiveSingleMsg(QString json)
 {
-    QLOG(2) << "CVideoView:: ReceiveSingleMsg:" << "\nData:" << json;
+    QLOG(2) << "CVideoView:: ReceiveSingleMsg:"
+            << "\nData:" << json;
     const std::optional<ClassMessages::TileMessage> message = ClassMessages::ReadTileMessage(json);
     if (!message || message->target != m_nId)
     {
@@ -433,7 +427,8 @@ void CVideoView::mouseReleaseEvent(QMouseEvent* e)
     }
     m_bDragging = false;
     const QRect r = geometry();
-    const auto hot = std::find_if(m_hotAreas.begin(), m_hotAreas.end(), [&r](const QRect& a) { return a.intersects(r); });
+    const auto hot =
+        std::find_if(m_hotAreas.begin(), m_hotAreas.end(), [&r](const QRect& a) { return a.intersects(r); });
     QRect target;
     if (hot != m_hotAreas.end())
     {
@@ -457,8 +452,9 @@ void CVideoView::mouseReleaseEvent(QMouseEvent* e)
 
 void CVideoView::onSetVideoPos(int x, int y, int width, int height)
 {
-    QLOG(2) << "CVideoView:: onSetVideoPos: " << "\nClientType:" << m_nClientType << "\nOnline:" << m_bOnline
-            << "\nx:" << x << "\ny:" << y << "\nw:" << width << "\nh:" << height;
+    QLOG(2) << "CVideoView:: onSetVideoPos: "
+            << "\nClientType:" << m_nClientType << "\nOnline:" << m_bOnline << "\nx:" << x << "\ny:" << y
+            << "\nw:" << width << "\nh:" << height;
     if (!m_bOnline)
     {
         return;

@@ -13,17 +13,17 @@
 
 #include <archive.h>
 #include <archive_entry.h>
-
-#include <algorithm>
-#include <cerrno>
-#include <cstdio>
-#include <climits>
 #include <fcntl.h>
-#include <filesystem>
-#include <memory>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -343,7 +343,8 @@ class CExtraction
 public:
     CExtraction(archive* a, int rootFd, const std::string& outFolder, IArchiveItemObserver* observer,
                 unsigned long long limitBytes)
-        : m_pArchive(a), m_writer(rootFd), m_sOutFolder(outFolder), m_pObserver(observer), m_nLimit(limitBytes)
+        : m_pArchive(a), m_writer(rootFd), m_sOutFolder(outFolder), m_pObserver(observer),
+          m_nLimit(limitBytes)
     {
     }
 
@@ -365,7 +366,8 @@ public:
             }
             if (r < ARCHIVE_WARN)
             {
-                QLOG(2) << "ExtractArchive: " << "\nHeader " << archive_error_string(m_pArchive);
+                QLOG(2) << "ExtractArchive: "
+                        << "\nHeader " << archive_error_string(m_pArchive);
                 ok = false;
                 break;
             }
@@ -394,12 +396,14 @@ private:
         std::vector<std::string> parts;
         if (!SplitItemPath(path, parts))
         {
-            QLOG(2) << "ExtractArchive: refused item outside the folder" << "\nPath " << path;
+            QLOG(2) << "ExtractArchive: refused item outside the folder"
+                    << "\nPath " << path;
             return false;
         }
         if (archive_entry_is_encrypted(entry))
         {
-            QLOG(2) << "ExtractArchive: encrypted item, no password" << "\nPath " << path;
+            QLOG(2) << "ExtractArchive: encrypted item, no password"
+                    << "\nPath " << path;
             return false;
         }
         const mode_t type = archive_entry_filetype(entry);
@@ -458,7 +462,8 @@ private:
         if (type != AE_IFREG && type != 0)
         {
             // Devices, pipes and sockets are not courseware; nothing is created for them.
-            QLOG(2) << "ExtractArchive: skipped special item" << "\nPath " << relative;
+            QLOG(2) << "ExtractArchive: skipped special item"
+                    << "\nPath " << relative;
             return true;
         }
         if (!HasRoomFor(entry, parentFd, relative))
@@ -481,10 +486,12 @@ private:
             return false;
         }
         struct statvfs fs;
-        if (::fstatvfs(parentFd, &fs) == 0 && size > static_cast<unsigned long long>(fs.f_bavail) * fs.f_frsize)
+        if (::fstatvfs(parentFd, &fs) == 0 &&
+            size > static_cast<unsigned long long>(fs.f_bavail) * fs.f_frsize)
         {
-            QLOG(2) << "ExtractArchive: refused item larger than the free space" << "\nPath " << relative
-                    << "\nSize " << size << "\nFree " << static_cast<unsigned long long>(fs.f_bavail) * fs.f_frsize;
+            QLOG(2) << "ExtractArchive: refused item larger than the free space"
+                    << "\nPath " << relative << "\nSize " << size << "\nFree "
+                    << static_cast<unsigned long long>(fs.f_bavail) * fs.f_frsize;
             return false;
         }
         return true;
@@ -497,8 +504,8 @@ private:
         {
             return true;
         }
-        QLOG(2) << "ExtractArchive: refused archive expanding past the limit" << "\nPath " << relative
-                << "\nLimit " << m_nLimit;
+        QLOG(2) << "ExtractArchive: refused archive expanding past the limit"
+                << "\nPath " << relative << "\nLimit " << m_nLimit;
         return false;
     }
 
@@ -524,8 +531,8 @@ private:
             if (r < ARCHIVE_WARN)
             {
                 // A data error of one item still leaves the item's file; only fatal errors stop.
-                QLOG(2) << "ExtractArchive: " << "\nData " << archive_error_string(m_pArchive) << "\nPath "
-                        << relative;
+                QLOG(2) << "ExtractArchive: "
+                        << "\nData " << archive_error_string(m_pArchive) << "\nPath " << relative;
                 if (r == ARCHIVE_FATAL || archive_entry_is_encrypted(entry))
                 {
                     return false;
@@ -577,8 +584,8 @@ private:
         const std::string relative = JoinParts(parts, parts.size());
         if (!LinkTargetStaysInside(parts, target))
         {
-            QLOG(2) << "ExtractArchive: refused link pointing out" << "\nPath " << relative << "\nTarget "
-                    << target;
+            QLOG(2) << "ExtractArchive: refused link pointing out"
+                    << "\nPath " << relative << "\nTarget " << target;
             return false;
         }
         if (::symlinkat(target.c_str(), parentFd, parts.back().c_str()) != 0)
@@ -595,8 +602,8 @@ private:
         std::vector<std::string> targetParts;
         if (!SplitItemPath(target, targetParts) || targetParts.empty())
         {
-            QLOG(2) << "ExtractArchive: refused link pointing out" << "\nPath " << relative << "\nTarget "
-                    << target;
+            QLOG(2) << "ExtractArchive: refused link pointing out"
+                    << "\nPath " << relative << "\nTarget " << target;
             return false;
         }
         // The writer's folder cache holds one folder; keep our own descriptor for the target's.
@@ -691,12 +698,12 @@ private:
         {
             const fs::path resolved = fs::weakly_canonical(root / link.parent / link.target, error);
             const std::string text = resolved.native();
-            const bool inside =
-                !error && (text == root.native() || text.compare(0, root.native().size() + 1,
-                                                                 root.native() + "/") == 0);
+            const bool inside = !error && (text == root.native() || text.compare(0, root.native().size() + 1,
+                                                                                 root.native() + "/") == 0);
             if (!inside)
             {
-                QLOG(2) << "ExtractArchive: removed link leading out" << "\nPath " << link.path;
+                QLOG(2) << "ExtractArchive: removed link leading out"
+                        << "\nPath " << link.path;
                 std::vector<std::string> parts;
                 SplitItemPath(link.path, parts);
                 const int fd = m_writer.OpenFolder(parts, parts.size() - 1, false);
@@ -713,7 +720,8 @@ private:
     bool Fail(const char* step, const std::string& relative)
     {
         const int error = errno;
-        QLOG(2) << "ExtractArchive: " << step << " failed" << "\nPath " << relative << "\nerrno " << error;
+        QLOG(2) << "ExtractArchive: " << step << " failed"
+                << "\nPath " << relative << "\nerrno " << error;
         return false;
     }
 
@@ -729,13 +737,14 @@ private:
 };
 } // namespace
 
-bool ExtractArchive(const std::wstring& archivePath, const std::wstring& outFolder, IArchiveItemObserver* observer)
+bool ExtractArchive(const std::wstring& archivePath, const std::wstring& outFolder,
+                    IArchiveItemObserver* observer)
 {
     return ExtractArchive(archivePath, outFolder, observer, ProgramExtractLimitBytes());
 }
 
-bool ExtractArchive(const std::wstring& archivePath, const std::wstring& outFolder, IArchiveItemObserver* observer,
-                    unsigned long long limitBytes)
+bool ExtractArchive(const std::wstring& archivePath, const std::wstring& outFolder,
+                    IArchiveItemObserver* observer, unsigned long long limitBytes)
 {
     const QString archiveText = QString::fromStdWString(archivePath);
     QString folderText = QString::fromStdWString(outFolder);
@@ -743,7 +752,8 @@ bool ExtractArchive(const std::wstring& archivePath, const std::wstring& outFold
     {
         folderText.chop(1);
     }
-    QLOG(2) << "ExtractArchive: " << "\nArchive " << archiveText << "\nFolder " << folderText;
+    QLOG(2) << "ExtractArchive: "
+            << "\nArchive " << archiveText << "\nFolder " << folderText;
 
     const EFormat format = FormatOf(archiveText);
     if (format == EFormat::None)
@@ -773,7 +783,8 @@ bool ExtractArchive(const std::wstring& archivePath, const std::wstring& outFold
     }
     else if (r < ARCHIVE_WARN)
     {
-        QLOG(2) << "ExtractArchive: " << "\nOpen " << archive_error_string(reader.get());
+        QLOG(2) << "ExtractArchive: "
+                << "\nOpen " << archive_error_string(reader.get());
         Diagnose(kNoArchive);
         return false;
     }

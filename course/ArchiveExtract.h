@@ -19,8 +19,8 @@ protected:
 // (one level: its parent must exist). Items that would land outside outFolder (absolute paths, "..",
 // links pointing out) and encrypted items fail the whole call, and so do items that together expand
 // past limitBytes or a file larger than the free space. Diagnostics go to stderr and the log.
-bool ExtractArchive(const std::wstring& archivePath, const std::wstring& outFolder, IArchiveItemObserver* observer,
-                    unsigned long long limitBytes);
+bool ExtractArchive(const std::wstring& archivePath, const std::wstring& outFolder,
+                    IArchiveItemObserver* observer, unsigned long long limitBytes);
 
 // The same with the limit of the program's settings (ExtractLimit.h).
 bool ExtractArchive(const std::wstring& archivePath, const std::wstring& outFolder,

@@ -58,7 +58,8 @@ CClassManager::CClassManager(std::unique_ptr<IClassManagerHost> pHost) : QObject
     LoadClassStyles();
     m_pDownloadHttp = vtHttp::CreateStudentObject(m_pHost->ClientIdString());
     m_pDownloadHttp->SetCallback(this);
-    QLOG(2) << "CClassManager::CClassManager " << "\nDevelop " << m_bDevelop;
+    QLOG(2) << "CClassManager::CClassManager "
+            << "\nDevelop " << m_bDevelop;
 }
 
 CClassManager::~CClassManager()
@@ -102,7 +103,8 @@ void CClassManager::LoadClassStyles()
     }
     for (const Json::Value& nameValue : names)
     {
-        const QString name = QString::fromStdString(nameValue.isString() ? nameValue.asString() : std::string());
+        const QString name =
+            QString::fromStdString(nameValue.isString() ? nameValue.asString() : std::string());
         QFile styleFile(root + name + QStringLiteral("/lessonconfig.json"));
         if (!styleFile.exists() || !styleFile.open(QIODevice::ReadOnly))
         {
@@ -223,8 +225,8 @@ bool CClassManager::InitClassPhases(const std::string& userInfo)
         {
             code = pHttp->GetUserCourseInfoList(userInfo, list);
         }
-        QLOG(2) << "CClassManager::InitClassPhases GetUserCourseInfoList end userinfo: \nuserCourseInfoList:" << list
-                << " retCode: " << code;
+        QLOG(2) << "CClassManager::InitClassPhases GetUserCourseInfoList end userinfo: \nuserCourseInfoList:"
+                << list << " retCode: " << code;
     }
     Json::Value parsed;
     std::vector<CourseReaders::LessonId> lessons;
@@ -350,11 +352,13 @@ bool CClassManager::DownloadOne(const QString& key, const Json::Value& entry)
     const QString md5 = QString::fromStdString(StringMember(entry, "md5"));
     if (!isClassPackageNeedDownload(level, unit, lesson, md5))
     {
-        QLOG(2) << "CClassManager::ondownloadPackage no need download: " << "CoursesWare " << key;
+        QLOG(2) << "CClassManager::ondownloadPackage no need download: "
+                << "CoursesWare " << key;
         emit signalDownloadFinish(key, true);
         return true;
     }
-    QLOG(2) << "CClassManager::ondownloadPackage starting download: " << "CoursesWare " << key;
+    QLOG(2) << "CClassManager::ondownloadPackage starting download: "
+            << "CoursesWare " << key;
     vtHttp::IVTStudentHttpInterface* pHttp = nullptr;
     {
         QMutexLocker lock(&m_downloadHttpMutex);
@@ -371,7 +375,8 @@ bool CClassManager::DownloadOne(const QString& key, const Json::Value& entry)
     // The package in use stays until the new one is known whole.
     const QString staged = StagedPackagePath(folder + fileName);
     QFile::remove(staged);
-    const int code = pHttp->DownloadPackage(url, folder.toStdWString(), QFileInfo(staged).fileName().toStdWString());
+    const int code =
+        pHttp->DownloadPackage(url, folder.toStdWString(), QFileInfo(staged).fileName().toStdWString());
     vtHttp::IVTStudentHttpInterface* pRelease = nullptr;
     {
         QMutexLocker lock(&m_downloadHttpMutex);
@@ -379,8 +384,8 @@ bool CClassManager::DownloadOne(const QString& key, const Json::Value& entry)
         std::swap(pRelease, m_pReleaseAfterCall);
     }
     vtHttp::FreeStudentObject(pRelease);
-    QLOG(2) << "CClassManager::ondownloadPackage finish download: " << "CoursesWare " << key
-            << "SavePath: " << folder + fileName << "\nnRet:" << code;
+    QLOG(2) << "CClassManager::ondownloadPackage finish download: "
+            << "CoursesWare " << key << "SavePath: " << folder + fileName << "\nnRet:" << code;
     // Without a digest there is nothing to tell a whole package from a cut one: the transfer's
     // result stands.
     const bool bWhole = code == 0 && InstallStagedPackage(folder + fileName, md5);
@@ -392,7 +397,8 @@ bool CClassManager::isClassPackageNeedDownload(int nLevel, int nUnit, int nLesso
 {
     if (m_bDevelop)
     {
-        QLOG(2) << "CClassManager::isClassPackageNeedDownload Develop mode didn't download package! return false";
+        QLOG(2)
+            << "CClassManager::isClassPackageNeedDownload Develop mode didn't download package! return false";
         return false;
     }
     QLOG(2) << "CClassManager::isClassPackageNeedDownload start";
@@ -400,16 +406,17 @@ bool CClassManager::isClassPackageNeedDownload(int nLevel, int nUnit, int nLesso
     const QString path = CoursesFolder() + QStringLiteral("%1.zip").arg(key);
     const bool exists = QFileInfo::exists(path);
     const bool matched = isPackageFileMatchedMD5(path, md5);
-    QLOG(2) << "CClassManager::isClassPackageNeedDownload :" << "\nusernLevel-nUnit-nLesson:" << key
-            << "\nCoursesFile:" << path << "\nnCoursesFileExist:" << exists << "\nnCoursesFileMatchedMd5:" << matched;
+    QLOG(2) << "CClassManager::isClassPackageNeedDownload :"
+            << "\nusernLevel-nUnit-nLesson:" << key << "\nCoursesFile:" << path
+            << "\nnCoursesFileExist:" << exists << "\nnCoursesFileMatchedMd5:" << matched;
     if (exists && matched)
     {
-        QLOG(2) << "CClassManager::isClassPackageNeedDownload end " << "CoursesWare " << key
-                << " [do not need] download or update!";
+        QLOG(2) << "CClassManager::isClassPackageNeedDownload end "
+                << "CoursesWare " << key << " [do not need] download or update!";
         return false;
     }
-    QLOG(2) << "CClassManager::isClassPackageNeedDownload end " << "CoursesWare " << key
-            << " [need] download or update!";
+    QLOG(2) << "CClassManager::isClassPackageNeedDownload end "
+            << "CoursesWare " << key << " [need] download or update!";
     return true;
 }
 
@@ -427,10 +434,12 @@ void CClassManager::onProgressCallback(const std::string& speed, const std::stri
     {
         return;
     }
-    QLOG(2) << "CClassManager::onProgressCallback: " << "\nCoursesWare: " << m_sCurrentKey << "\nSpeed: " << speed
-            << "\nRemainTime: " << remainTime << "\nPercent: " << percent;
+    QLOG(2) << "CClassManager::onProgressCallback: "
+            << "\nCoursesWare: " << m_sCurrentKey << "\nSpeed: " << speed << "\nRemainTime: " << remainTime
+            << "\nPercent: " << percent;
     emit signalDownloadSpeed(m_sCurrentKey, QString::fromLocal8Bit(speed.c_str()),
-                             QString::fromLocal8Bit(remainTime.c_str()), QString::fromLocal8Bit(percent.c_str()));
+                             QString::fromLocal8Bit(remainTime.c_str()),
+                             QString::fromLocal8Bit(percent.c_str()));
 }
 
 void CClassManager::onClassVisible(bool bVisible)
@@ -490,8 +499,9 @@ QString CClassManager::GetBookingQrUrl()
 
 void CClassManager::JoinClass(int nLevel, int nUnit, int nLesson, qlonglong nStartTime)
 {
-    QLOG(2) << "CClassManager::JoinClass " << "\nnLevel " << nLevel << "\nnUnit " << nUnit << "\nnLesson " << nLesson
-            << "\nnStartTime " << static_cast<long long>(nStartTime);
+    QLOG(2) << "CClassManager::JoinClass "
+            << "\nnLevel " << nLevel << "\nnUnit " << nUnit << "\nnLesson " << nLesson << "\nnStartTime "
+            << static_cast<long long>(nStartTime);
     if (m_pClassWindow != nullptr)
     {
         QMetaObject::invokeMethod(m_pClassWindow, "JoinClass", Qt::DirectConnection, Q_ARG(int, nLevel),

@@ -32,8 +32,9 @@ public:
     // The configuration's "difftime" (local minus server clock, ms), 0 when absent.
     qlonglong GetDifftime();
 
-    void onProgressCallback(const std::string& speed, const std::string& remainTime, const std::string& percent,
-                            double dltotal, double dlnow, double ultotal, double ulnow) override;
+    void onProgressCallback(const std::string& speed, const std::string& remainTime,
+                            const std::string& percent, double dltotal, double dlnow, double ultotal,
+                            double ulnow) override;
 
     // Builds the package table entry of one lesson; run by the init task.
     void InitClassPackage(int nLevel, int nUnit, int nLesson, QString userInfo);

@@ -66,10 +66,12 @@ bool ReadCourseList(const std::string& text, Json::Value& list, std::vector<Less
     const Json::Value& phases = parsed.isObject() ? parsed["course_list"] : Json::Value::nullSingleton();
     for (const Json::Value& phase : phases)
     {
-        const Json::Value& phaseLessons = phase.isObject() ? phase["course_list"] : Json::Value::nullSingleton();
+        const Json::Value& phaseLessons =
+            phase.isObject() ? phase["course_list"] : Json::Value::nullSingleton();
         for (const Json::Value& lesson : phaseLessons)
         {
-            lessons.push_back({IntMember(lesson, "level"), IntMember(lesson, "unit"), IntMember(lesson, "lesson")});
+            lessons.push_back(
+                {IntMember(lesson, "level"), IntMember(lesson, "unit"), IntMember(lesson, "lesson")});
         }
     }
     list.swap(parsed);

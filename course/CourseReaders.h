@@ -4,9 +4,9 @@
 // configuration, the course list and one lesson's package information. A member that is missing,
 // of another type or out of range reads as 0 or empty text (and is logged when present).
 
-#include <json/value.h>
-
 #include <QtGlobal>
+
+#include <json/value.h>
 
 #include <string>
 #include <vector>

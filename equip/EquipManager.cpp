@@ -34,17 +34,13 @@ QString DeviceListJson(const vtVideoAudio::DeviceList& devices)
 } // namespace
 
 CEquipManager::CEquipManager(std::unique_ptr<IEquipManagerHost> pHost)
-    : QObject(nullptr)
-    , m_pFacade(std::make_unique<vtVideoAudio::CVTVideoAudio>(0))
-    , m_pHost(std::move(pHost))
+    : QObject(nullptr), m_pFacade(std::make_unique<vtVideoAudio::CVTVideoAudio>(0)), m_pHost(std::move(pHost))
 {
 }
 
 CEquipManager::CEquipManager(std::unique_ptr<IEquipManagerHost> pHost,
                              std::unique_ptr<vtVideoAudio::IVideoAudioVendor> pVendor)
-    : QObject(nullptr)
-    , m_pOwnVendor(std::move(pVendor))
-    , m_pHost(std::move(pHost))
+    : QObject(nullptr), m_pOwnVendor(std::move(pVendor)), m_pHost(std::move(pHost))
 {
 }
 
@@ -63,12 +59,14 @@ void CEquipManager::StartTask(std::function<void()> task)
         QMutexLocker lock(&m_taskMutex);
         ++m_nRunningTasks;
     }
-    QtConcurrent::run([this, task]() {
-        task();
-        QMutexLocker lock(&m_taskMutex);
-        --m_nRunningTasks;
-        m_tasksDone.wakeAll();
-    });
+    QtConcurrent::run(
+        [this, task]()
+        {
+            task();
+            QMutexLocker lock(&m_taskMutex);
+            --m_nRunningTasks;
+            m_tasksDone.wakeAll();
+        });
 }
 
 vtVideoAudio::IvtDeviceObject* CEquipManager::Device() const
@@ -238,9 +236,8 @@ void CEquipManager::RunEchoTest(bool bRun)
 
 void CEquipManager::UploadEquipInfo(QString sSystem, int nCamera, int nLoudspeaker, int nMicroPhone)
 {
-    StartTask([this, sSystem, nCamera, nLoudspeaker, nMicroPhone]() {
-        onUploadEquipInfo(sSystem, nCamera, nLoudspeaker, nMicroPhone);
-    });
+    StartTask([this, sSystem, nCamera, nLoudspeaker, nMicroPhone]()
+              { onUploadEquipInfo(sSystem, nCamera, nLoudspeaker, nMicroPhone); });
 }
 
 void CEquipManager::onUploadEquipInfo(QString sSystem, int nCamera, int nLoudspeaker, int nMicroPhone)
@@ -251,8 +248,8 @@ void CEquipManager::onUploadEquipInfo(QString sSystem, int nCamera, int nLoudspe
     {
         CHttpLock lock(*m_pHost);
         // The user information carries the login tokens: it stays out of the log.
-        QLOG(2) << "CEquipManager::onUploadEquipInfo FacilityAdd start " << "\nsSystem: " << sSystem
-                << "\nnCamera: " << nCamera << "\nnLoudspeaker: " << nLoudspeaker
+        QLOG(2) << "CEquipManager::onUploadEquipInfo FacilityAdd start "
+                << "\nsSystem: " << sSystem << "\nnCamera: " << nCamera << "\nnLoudspeaker: " << nLoudspeaker
                 << "\nnMicroPhone: " << nMicroPhone;
         int nRet = kNoServiceObject;
         if (vtHttp::IVTStudentHttpInterface* pHttp = m_pHost->GetStudentHttp())
@@ -265,5 +262,6 @@ void CEquipManager::onUploadEquipInfo(QString sSystem, int nCamera, int nLoudspe
 
     // Remembered whatever the service said, so the check does not come back on this computer.
     const int nTime = static_cast<int>(QDateTime::currentSecsSinceEpoch());
-    CConfigManager::GetInstance()->SetEquipInfo(m_pHost->CurrentIPAddress(), m_pHost->CurrentMACAddress(), nTime);
+    CConfigManager::GetInstance()->SetEquipInfo(m_pHost->CurrentIPAddress(), m_pHost->CurrentMACAddress(),
+                                                nTime);
 }

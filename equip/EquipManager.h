@@ -32,7 +32,8 @@ public:
     // The owner behind an interface; the window constructor above wraps the main window in one.
     explicit CEquipManager(std::unique_ptr<IEquipManagerHost> pHost);
     // A vendor of the caller's in place of the media engine's.
-    CEquipManager(std::unique_ptr<IEquipManagerHost> pHost, std::unique_ptr<vtVideoAudio::IVideoAudioVendor> pVendor);
+    CEquipManager(std::unique_ptr<IEquipManagerHost> pHost,
+                  std::unique_ptr<vtVideoAudio::IVideoAudioVendor> pVendor);
     // Waits for running probe and upload tasks, which use the host.
     ~CEquipManager() override;
 

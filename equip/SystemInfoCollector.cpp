@@ -11,10 +11,11 @@
 
 void CSystemInfoCollector::collectSysInfo()
 {
-    QLOG(5) << "CSystemInfoCollector::collectSysInfo:" << "\nOS: " << GetOSName()
-            << "\nCpuArchitecture: " << QSysInfo::currentCpuArchitecture()
+    QLOG(5) << "CSystemInfoCollector::collectSysInfo:"
+            << "\nOS: " << GetOSName() << "\nCpuArchitecture: " << QSysInfo::currentCpuArchitecture()
             << "\nkernelType: " << QSysInfo::kernelType() << "\nkernelVersion: " << QSysInfo::kernelVersion()
-            << "\nproductType: " << QSysInfo::productType() << "\nproductVersion: " << QSysInfo::productVersion()
+            << "\nproductType: " << QSysInfo::productType()
+            << "\nproductVersion: " << QSysInfo::productVersion()
             << "\nprettyProductName: " << QSysInfo::prettyProductName();
 }
 

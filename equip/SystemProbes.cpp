@@ -166,7 +166,8 @@ bool PingHost(const QString& host, QString& delay, QString& loss)
 {
     if (!IsValidPingHost(host))
     {
-        QLOG(2) << "PingService: refused host" << "\nHost " << host;
+        QLOG(2) << "PingService: refused host"
+                << "\nHost " << host;
         return false;
     }
     QProcess process;
@@ -177,11 +178,12 @@ bool PingHost(const QString& host, QString& delay, QString& loss)
     process.setProcessChannelMode(QProcess::MergedChannels);
     // -n: no reverse lookups of the replies; -w: ping's own deadline for a silent host.
     process.start(QStringLiteral("ping"),
-                  {QStringLiteral("-n"), QStringLiteral("-c"), QString::number(kPingCount), QStringLiteral("-w"),
-                   QString::number(kPingDeadlineSeconds), host});
+                  {QStringLiteral("-n"), QStringLiteral("-c"), QString::number(kPingCount),
+                   QStringLiteral("-w"), QString::number(kPingDeadlineSeconds), host});
     if (!process.waitForStarted())
     {
-        QLOG(2) << "PingService: ping could not be started" << "\nError " << process.errorString();
+        QLOG(2) << "PingService: ping could not be started"
+                << "\nError " << process.errorString();
         return false;
     }
     process.closeWriteChannel();
@@ -191,7 +193,8 @@ bool PingHost(const QString& host, QString& delay, QString& loss)
         process.waitForFinished();
     }
     ParsePingOutput(QString::fromLocal8Bit(process.readAll()), delay, loss);
-    QLOG(5) << "PingService: " << "\nHost " << host << "\nDelay " << delay << "\nLoss " << loss;
+    QLOG(5) << "PingService: "
+            << "\nHost " << host << "\nDelay " << delay << "\nLoss " << loss;
     return true;
 }
 } // namespace SystemProbes

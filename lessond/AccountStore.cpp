@@ -31,8 +31,8 @@ int AgeOf(int64_t nBirthday, int64_t nNow)
     }
     const std::time_t born = static_cast<std::time_t>(nBirthday / 1000);
     const std::time_t now = static_cast<std::time_t>(nNow / 1000);
-    std::tm b {};
-    std::tm n {};
+    std::tm b{};
+    std::tm n{};
     gmtime_r(&born, &b);
     gmtime_r(&now, &n);
     int age = n.tm_year - b.tm_year;
@@ -68,10 +68,7 @@ bool IsValidPassword(const std::string& password)
 
 CAccountStore::CAccountStore(CStoreDatabase& database, CCourseStore& courses, int64_t nCodeLifetimeMs,
                              int64_t nCodeIntervalMs)
-    : m_mutex(database.Mutex()),
-      m_db(database.Db()),
-      m_courses(courses),
-      m_nCodeLifetimeMs(nCodeLifetimeMs),
+    : m_mutex(database.Mutex()), m_db(database.Db()), m_courses(courses), m_nCodeLifetimeMs(nCodeLifetimeMs),
       m_nCodeIntervalMs(nCodeIntervalMs)
 {
     m_db.Exec(R"(
@@ -174,7 +171,7 @@ void CAccountStore::SetPassword(int64_t nAccountId, const SPasswordHash& passwor
 }
 
 int CAccountStore::Register(const std::string& phone, const std::string& password, const std::string& code,
-                           const std::string& name)
+                            const std::string& name)
 {
     if (!IsValidPhone(phone) || code.empty() || Utf8Length(name) > 32)
     {
@@ -214,7 +211,8 @@ int CAccountStore::Register(const std::string& phone, const std::string& passwor
     return kOk;
 }
 
-int CAccountStore::ResetPassword(const std::string& phone, const std::string& password, const std::string& code)
+int CAccountStore::ResetPassword(const std::string& phone, const std::string& password,
+                                 const std::string& code)
 {
     if (!IsValidPhone(phone) || code.empty())
     {
@@ -256,7 +254,8 @@ int CAccountStore::CheckPhone(const std::string& phone)
     return row.Step() ? kPhoneRegistered : kOk;
 }
 
-int CAccountStore::Login(ERole eRole, const std::string& login, const std::string& password, SSession* pSession)
+int CAccountStore::Login(ERole eRole, const std::string& login, const std::string& password,
+                         SSession* pSession)
 {
     if (login.empty() || password.empty())
     {
@@ -268,7 +267,8 @@ int CAccountStore::Login(ERole eRole, const std::string& login, const std::strin
     int64_t iterations = 0;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        CStatement row = m_db.Prepare("SELECT id, salt, hash, iterations FROM accounts WHERE login = ? AND role = ?");
+        CStatement row =
+            m_db.Prepare("SELECT id, salt, hash, iterations FROM accounts WHERE login = ? AND role = ?");
         row.Bind(1, login).Bind(2, std::string(RoleName(eRole)));
         if (row.Step())
         {
@@ -310,9 +310,8 @@ int CAccountStore::Login(ERole eRole, const std::string& login, const std::strin
 
 SIdentity CAccountStore::Lookup(const std::string& digest, ETokenKind eKind)
 {
-    auto matches = [eKind](const STokenEntry& entry) {
-        return eKind == ETokenKind::kEither || entry.bService == (eKind == ETokenKind::kService);
-    };
+    auto matches = [eKind](const STokenEntry& entry)
+    { return eKind == ETokenKind::kEither || entry.bService == (eKind == ETokenKind::kService); };
     {
         std::shared_lock<std::shared_mutex> read(m_tokenMutex);
         const auto it = m_tokens.find(digest);
@@ -324,8 +323,9 @@ SIdentity CAccountStore::Lookup(const std::string& digest, ETokenKind eKind)
     // Filled under the store lock, which sign-out and password reset also hold while they
     // remove entries, so a session that ends never comes back through the cache.
     std::lock_guard<std::mutex> lock(m_mutex);
-    CStatement row = m_db.Prepare("SELECT s.pass_hash, s.service_hash, a.id, a.role FROM sessions s "
-                                  "JOIN accounts a ON a.id = s.account_id WHERE s.pass_hash = ?1 OR s.service_hash = ?1");
+    CStatement row =
+        m_db.Prepare("SELECT s.pass_hash, s.service_hash, a.id, a.role FROM sessions s "
+                     "JOIN accounts a ON a.id = s.account_id WHERE s.pass_hash = ?1 OR s.service_hash = ?1");
     row.Bind(1, digest);
     if (!row.Step())
     {
@@ -335,15 +335,15 @@ SIdentity CAccountStore::Lookup(const std::string& digest, ETokenKind eKind)
     who.nAccountId = row.Int(2);
     who.eRole = RoleOf(row.Text(3));
     CacheSession(row.Text(0), row.Text(1), who);
-    return matches(STokenEntry {who, digest == row.Text(1)}) ? who : SIdentity();
+    return matches(STokenEntry{who, digest == row.Text(1)}) ? who : SIdentity();
 }
 
 void CAccountStore::CacheSession(const std::string& passDigest, const std::string& serviceDigest,
-                                const SIdentity& who)
+                                 const SIdentity& who)
 {
     std::unique_lock<std::shared_mutex> write(m_tokenMutex);
-    m_tokens[passDigest] = STokenEntry {who, false};
-    m_tokens[serviceDigest] = STokenEntry {who, true};
+    m_tokens[passDigest] = STokenEntry{who, false};
+    m_tokens[serviceDigest] = STokenEntry{who, true};
 }
 
 void CAccountStore::ForgetSessions(int64_t nAccountId)
@@ -397,8 +397,9 @@ int CAccountStore::Logout(int64_t nUserId, const std::string& token, bool bServi
 int CAccountStore::StudentInfo(int64_t nAccountId, Json::Value* pOut)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    CStatement row = m_db.Prepare("SELECT nick_name, birthday, level, main_remain, interest_remain, is_new, login "
-                                  "FROM accounts WHERE id = ? AND role = 'student'");
+    CStatement row =
+        m_db.Prepare("SELECT nick_name, birthday, level, main_remain, interest_remain, is_new, login "
+                     "FROM accounts WHERE id = ? AND role = 'student'");
     row.Bind(1, nAccountId);
     if (!row.Step())
     {
@@ -424,7 +425,8 @@ int CAccountStore::UpdateStudentInfo(int64_t nAccountId, const std::string& name
         return kBadParameter;
     }
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_db.Prepare("UPDATE accounts SET nick_name = ?, birthday = ?, is_new = 0 WHERE id = ? AND role = 'student'")
+    m_db.Prepare(
+            "UPDATE accounts SET nick_name = ?, birthday = ?, is_new = 0 WHERE id = ? AND role = 'student'")
         .Bind(1, name)
         .Bind(2, nBirthday)
         .Bind(3, nAccountId)
@@ -458,7 +460,7 @@ std::string CAccountStore::NickName(int64_t nAccountId)
 }
 
 int64_t CAccountStore::EnsureAccount(ERole eRole, const std::string& login, const std::string& password,
-                                    const std::string& nickName)
+                                     const std::string& nickName)
 {
     const SPasswordHash hash = MakePasswordHash(password);
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -491,10 +493,12 @@ int64_t CAccountStore::EnsureAccount(ERole eRole, const std::string& login, cons
     return id;
 }
 
-void CAccountStore::SetProfile(int64_t nStudentId, int nLevel, int nMainRemain, int nInterestRemain, bool bNew)
+void CAccountStore::SetProfile(int64_t nStudentId, int nLevel, int nMainRemain, int nInterestRemain,
+                               bool bNew)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_db.Prepare("UPDATE accounts SET level = ?, main_remain = ?, interest_remain = ?, is_new = ? WHERE id = ?")
+    m_db.Prepare(
+            "UPDATE accounts SET level = ?, main_remain = ?, interest_remain = ?, is_new = ? WHERE id = ?")
         .Bind(1, int64_t(nLevel))
         .Bind(2, int64_t(nMainRemain))
         .Bind(3, int64_t(nInterestRemain))

@@ -29,7 +29,8 @@ class CAccountStore
 public:
     // A new student gets the course from courses. nCodeLifetimeMs / nCodeIntervalMs: how
     // long a code stays valid, and how soon the same phone may ask again.
-    CAccountStore(CStoreDatabase& database, CCourseStore& courses, int64_t nCodeLifetimeMs, int64_t nCodeIntervalMs);
+    CAccountStore(CStoreDatabase& database, CCourseStore& courses, int64_t nCodeLifetimeMs,
+                  int64_t nCodeIntervalMs);
 
     // purpose "register" or "resetpwd"; on success *code holds the new code.
     int RequestCode(const std::string& phone, const std::string& purpose, std::string* pCode);

@@ -129,7 +129,8 @@ SCommandResult ApplyClassCommand(const SClassState& current, const Json::Value& 
     const std::string method = command["method"].asString();
     result.sMethod = method;
     Json::Value& students = state["students"];
-    auto findStudent = [&students](int64_t id) -> Json::Value* {
+    auto findStudent = [&students](int64_t id) -> Json::Value*
+    {
         for (auto& s : students)
         {
             if (s["studentId"].asInt64() == id)
@@ -165,7 +166,8 @@ SCommandResult ApplyClassCommand(const SClassState& current, const Json::Value& 
             {
                 return fail("no such participant");
             }
-            const Json::Value rect = Rect(msg["x"].asInt(), msg["y"].asInt(), msg["width"].asInt(), msg["height"].asInt());
+            const Json::Value rect =
+                Rect(msg["x"].asInt(), msg["y"].asInt(), msg["width"].asInt(), msg["height"].asInt());
             (*pWho)["videoPos"]["value"] = rect;
             for (const char* key : {"x", "y", "width", "height"})
             {
@@ -186,7 +188,9 @@ SCommandResult ApplyClassCommand(const SClassState& current, const Json::Value& 
             {
                 return fail("needs a student \"target\" and a boolean \"enable\"");
             }
-            const char* key = type == "SetAudioEnable" ? "audioEnable" : type == "SetPenEnable" ? "penEnable" : "videoEnable";
+            const char* key = type == "SetAudioEnable" ? "audioEnable"
+                              : type == "SetPenEnable" ? "penEnable"
+                                                       : "videoEnable";
             (*pStudent)[key]["value"] = msg["enable"].asBool();
             sent["enable"] = msg["enable"].asBool();
         }
@@ -230,7 +234,8 @@ SCommandResult ApplyClassCommand(const SClassState& current, const Json::Value& 
     else if (method == "SetAllVideoHotArea")
     {
         const Json::Value& hot = command["hotArea"];
-        if (!hot.isObject() || !hot["1v1"].isBool() || !hot["hotarea"].isArray() || hot["hotarea"].size() > 16)
+        if (!hot.isObject() || !hot["1v1"].isBool() || !hot["hotarea"].isArray() ||
+            hot["hotarea"].size() > 16)
         {
             return fail("\"hotArea\" needs a boolean \"1v1\" and an array \"hotarea\"");
         }
@@ -243,14 +248,16 @@ SCommandResult ApplyClassCommand(const SClassState& current, const Json::Value& 
             {
                 return fail("every hot area needs integer \"x\", \"y\", \"width\", \"height\"");
             }
-            clean["hotarea"].append(Rect(r["x"].asInt(), r["y"].asInt(), r["width"].asInt(), r["height"].asInt()));
+            clean["hotarea"].append(
+                Rect(r["x"].asInt(), r["y"].asInt(), r["width"].asInt(), r["height"].asInt()));
         }
         state["hotArea"] = clean;
         args.append(WriteJson(clean));
     }
     else if (method == "SetOnline")
     {
-        Json::Value* pStudent = command["target"].isInt64() ? findStudent(command["target"].asInt64()) : nullptr;
+        Json::Value* pStudent =
+            command["target"].isInt64() ? findStudent(command["target"].asInt64()) : nullptr;
         if (!pStudent || !command["online"].isBool())
         {
             return fail("\"SetOnline\" needs a student \"target\" and a boolean \"online\"");

@@ -33,7 +33,7 @@ struct SCommandResult
     SClassState next;
     // What the courseware page is sent.
     std::string sMethod;
-    Json::Value args {Json::arrayValue};
+    Json::Value args{Json::arrayValue};
 };
 
 // Why the value is no command at all (no "method" text), whatever the classroom; null

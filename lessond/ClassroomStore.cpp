@@ -29,10 +29,13 @@ int CClassroomStore::ClassroomInfo(const SIdentity& who, int64_t nStartTime, Jso
     std::lock_guard<std::mutex> lock(m_mutex);
     CStatement lesson = m_db.Prepare(
         who.eRole == ERole::kTeacher
-            ? "SELECT l.id, l.account_id, l.teacher_id, l.level, l.unit, l.lesson, l.topic, l.start, l.finish, "
+            ? "SELECT l.id, l.account_id, l.teacher_id, l.level, l.unit, l.lesson, l.topic, l.start, "
+              "l.finish, "
               "s.nick_name, t.nick_name FROM lessons l JOIN accounts s ON s.id = l.account_id "
-              "JOIN accounts t ON t.id = l.teacher_id WHERE l.teacher_id = ? AND l.start = ? ORDER BY l.id DESC LIMIT 1"
-            : "SELECT l.id, l.account_id, l.teacher_id, l.level, l.unit, l.lesson, l.topic, l.start, l.finish, "
+              "JOIN accounts t ON t.id = l.teacher_id WHERE l.teacher_id = ? AND l.start = ? ORDER BY l.id "
+              "DESC LIMIT 1"
+            : "SELECT l.id, l.account_id, l.teacher_id, l.level, l.unit, l.lesson, l.topic, l.start, "
+              "l.finish, "
               "s.nick_name, t.nick_name FROM lessons l JOIN accounts s ON s.id = l.account_id "
               "JOIN accounts t ON t.id = l.teacher_id WHERE l.account_id = ? AND l.start = ? LIMIT 1");
     lesson.Bind(1, who.nAccountId).Bind(2, nStartTime);
@@ -57,7 +60,8 @@ int CClassroomStore::ClassroomInfo(const SIdentity& who, int64_t nStartTime, Jso
     {
         classroomId = "room-" + RandomHex(8);
         const Json::Value state = NewClassState(teacherId, lesson.Text(10), studentId, lesson.Text(9));
-        m_db.Prepare("INSERT INTO classrooms(id, lesson_id, state, status, created) VALUES(?,?,?,'running',?)")
+        m_db.Prepare(
+                "INSERT INTO classrooms(id, lesson_id, state, status, created) VALUES(?,?,?,'running',?)")
             .Bind(1, classroomId)
             .Bind(2, lessonId)
             .Bind(3, WriteJson(state))
@@ -132,7 +136,8 @@ bool CClassroomStore::Heard(const std::string& classroomId, int64_t nStudentId)
     return bBack;
 }
 
-void CClassroomStore::ExpirePresence(const std::string& classroomId, const std::string& status, Json::Value& state)
+void CClassroomStore::ExpirePresence(const std::string& classroomId, const std::string& status,
+                                     Json::Value& state)
 {
     const auto it = m_presence.find(classroomId);
     if (it == m_presence.end() || it->second.bTimedOut || status != "running" ||
@@ -147,7 +152,7 @@ void CClassroomStore::ExpirePresence(const std::string& classroomId, const std::
 // Saves the change and asks the page to fetch the state again; does nothing when the student is
 // already online (or offline) as asked.
 void CClassroomStore::SetStudentOnline(const std::string& classroomId, int64_t nStudentId, bool bOnline,
-                                    Json::Value& state)
+                                       Json::Value& state)
 {
     for (auto& student : state["students"])
     {
@@ -162,7 +167,10 @@ void CClassroomStore::SetStudentOnline(const std::string& classroomId, int64_t n
 
 void CClassroomStore::SaveState(const std::string& classroomId, const Json::Value& state)
 {
-    m_db.Prepare("UPDATE classrooms SET state = ? WHERE id = ?").Bind(1, WriteJson(state)).Bind(2, classroomId).Run();
+    m_db.Prepare("UPDATE classrooms SET state = ? WHERE id = ?")
+        .Bind(1, WriteJson(state))
+        .Bind(2, classroomId)
+        .Run();
 }
 
 bool CClassroomStore::IsMember(const SIdentity& who, const std::string& classroomId)
@@ -178,14 +186,15 @@ bool CClassroomStore::IsMember(const SIdentity& who, const std::string& classroo
 }
 
 int CClassroomStore::ClassroomState(const SIdentity& who, const std::string& classroomId, int64_t nStartTime,
-                                 Json::Value* pOut)
+                                    Json::Value* pOut)
 {
     if (classroomId.empty())
     {
         return kBadParameter;
     }
     std::lock_guard<std::mutex> lock(m_mutex);
-    CStatement row = m_db.Prepare("SELECT l.start FROM classrooms c JOIN lessons l ON l.id = c.lesson_id WHERE c.id = ?");
+    CStatement row =
+        m_db.Prepare("SELECT l.start FROM classrooms c JOIN lessons l ON l.id = c.lesson_id WHERE c.id = ?");
     row.Bind(1, classroomId);
     if (!row.Step() || row.Int(0) != nStartTime)
     {
@@ -213,7 +222,7 @@ int CClassroomStore::ClassroomState(const SIdentity& who, const std::string& cla
 }
 
 int CClassroomStore::ClassroomCommands(const SIdentity& who, const std::string& classroomId, int64_t nAfter,
-                                    Json::Value* pOut)
+                                       Json::Value* pOut)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     CStatement room = m_db.Prepare("SELECT status FROM classrooms WHERE id = ?");
@@ -236,8 +245,9 @@ int CClassroomStore::ClassroomCommands(const SIdentity& who, const std::string& 
     }
     Json::Value commands(Json::arrayValue);
     int64_t last = nAfter;
-    CStatement rows = m_db.Prepare("SELECT seq, method, args FROM commands WHERE classroom_id = ? AND seq > ? "
-                                   "ORDER BY seq LIMIT 100");
+    CStatement rows =
+        m_db.Prepare("SELECT seq, method, args FROM commands WHERE classroom_id = ? AND seq > ? "
+                     "ORDER BY seq LIMIT 100");
     rows.Bind(1, classroomId).Bind(2, nAfter);
     while (rows.Step())
     {
@@ -256,7 +266,8 @@ int CClassroomStore::ClassroomCommands(const SIdentity& who, const std::string& 
     return kOk;
 }
 
-void CClassroomStore::Queue(const std::string& classroomId, const std::string& method, const Json::Value& args)
+void CClassroomStore::Queue(const std::string& classroomId, const std::string& method,
+                            const Json::Value& args)
 {
     m_db.Prepare("INSERT INTO commands(classroom_id, method, args, created) VALUES(?,?,?,?)")
         .Bind(1, classroomId)
@@ -266,7 +277,8 @@ void CClassroomStore::Queue(const std::string& classroomId, const std::string& m
         .Run();
 }
 
-int CClassroomStore::ApplyCommand(const std::string& classroomId, const Json::Value& command, std::string* pError)
+int CClassroomStore::ApplyCommand(const std::string& classroomId, const Json::Value& command,
+                                  std::string* pError)
 {
     // What is no command is refused before the classroom is looked up.
     if (const char* why = CommandShapeError(command))
@@ -303,9 +315,10 @@ Json::Value CClassroomStore::Classrooms()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     Json::Value list(Json::arrayValue);
-    CStatement rows = m_db.Prepare(
-        "SELECT c.id, c.status, l.level, l.unit, l.lesson, l.topic, l.start, l.finish, a.nick_name FROM classrooms c "
-        "JOIN lessons l ON l.id = c.lesson_id JOIN accounts a ON a.id = l.account_id ORDER BY c.created DESC LIMIT 100");
+    CStatement rows = m_db.Prepare("SELECT c.id, c.status, l.level, l.unit, l.lesson, l.topic, l.start, "
+                                   "l.finish, a.nick_name FROM classrooms c "
+                                   "JOIN lessons l ON l.id = c.lesson_id JOIN accounts a ON a.id = "
+                                   "l.account_id ORDER BY c.created DESC LIMIT 100");
     while (rows.Step())
     {
         Json::Value room(Json::objectValue);

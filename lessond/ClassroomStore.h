@@ -44,7 +44,8 @@ private:
     bool Heard(const std::string& classroomId, int64_t nStudentId);
     // Caller holds the lock. Shows her offline once she has not been heard from in time.
     void ExpirePresence(const std::string& classroomId, const std::string& status, Json::Value& state);
-    void SetStudentOnline(const std::string& classroomId, int64_t nStudentId, bool bOnline, Json::Value& state);
+    void SetStudentOnline(const std::string& classroomId, int64_t nStudentId, bool bOnline,
+                          Json::Value& state);
 
     std::mutex& m_mutex;
     CDatabase& m_db;

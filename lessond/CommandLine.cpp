@@ -74,8 +74,8 @@ const SOptionSpec kOptions[] = {
      [](Arg v, SOptions& o) { o.sDemoPassword = v; }},
     {"teacher-account", "A", "demo teacher's account (default teacher)", [](Arg v) { return !v.empty(); },
      [](Arg v, SOptions& o) { o.sTeacherAccount = v; }},
-    {"teacher-password", "W", "demo teacher's password, 6 to 32 characters (default teach1234)", IsValidPassword,
-     [](Arg v, SOptions& o) { o.sTeacherPassword = v; }},
+    {"teacher-password", "W", "demo teacher's password, 6 to 32 characters (default teach1234)",
+     IsValidPassword, [](Arg v, SOptions& o) { o.sTeacherPassword = v; }},
     {"teacher-secret", "S", "teacher console secret, 8 characters or more (default: random, printed)",
      [](Arg v) { return v.size() >= 8; }, [](Arg v, SOptions& o) { o.service.sTeacherSecret = v; }},
     {"client-version", "V", "version the update check reports (default 2.1.3.2)", IsVersionText,
@@ -88,12 +88,14 @@ const SOptionSpec kOptions[] = {
     {"code-lifetime-ms", "N", "how long a code stays valid (default 300000)", IsCount,
      [](Arg v, SOptions& o) { o.nCodeLifetimeMs = Count(v); }},
     {"disconnect-ms", "N", "a student unheard this long shows offline (default 60000)",
-     [](Arg v) { return IsCount(v) && Count(v) > 0; }, [](Arg v, SOptions& o) { o.nDisconnectMs = Count(v); }},
+     [](Arg v) { return IsCount(v) && Count(v) > 0; },
+     [](Arg v, SOptions& o) { o.nDisconnectMs = Count(v); }},
     {"threads", "N", "request threads, 2 to 512 (default 32)",
      [](Arg v) { return IsCount(v) && Count(v) >= 2 && Count(v) <= 512; },
      [](Arg v, SOptions& o) { o.service.nThreads = static_cast<int>(Count(v)); }},
     {"log-max-bytes", "N", "log file size before it rotates, 4096 or more (3 kept; default 8 MiB)",
-     [](Arg v) { return IsCount(v) && Count(v) >= 4096; }, [](Arg v, SOptions& o) { o.nLogMaxBytes = Count(v); }},
+     [](Arg v) { return IsCount(v) && Count(v) >= 4096; },
+     [](Arg v, SOptions& o) { o.nLogMaxBytes = Count(v); }},
     {"media-server", nullptr, "run the lessons' media server (root; see README.md)", nullptr,
      [](Arg, SOptions& o) { o.bMediaServer = true; }},
 };
@@ -112,7 +114,8 @@ EParse ParseCommandLine(int argc, char** argv, SOptions* pOptions, std::string* 
     std::vector<option> longOptions;
     for (int i = 0; i < kOptionCount; ++i)
     {
-        longOptions.push_back({kOptions[i].name, kOptions[i].valueName ? required_argument : no_argument, nullptr, i});
+        longOptions.push_back(
+            {kOptions[i].name, kOptions[i].valueName ? required_argument : no_argument, nullptr, i});
     }
     longOptions.push_back({"help", no_argument, nullptr, kHelp});
     longOptions.push_back({nullptr, 0, nullptr, 0});
@@ -180,9 +183,8 @@ std::string HelpText()
     std::string text = "usage: lessond [options]\n"
                        "The local lesson service: accounts, the course and its packages, classrooms and\n"
                        "the teacher console, on loopback unless told otherwise. See README.md beside it.\n\n";
-    auto line = [&text, width](const std::string& spelling, const std::string& meaning) {
-        text += "  " + spelling + std::string(width + 2 - spelling.size(), ' ') + meaning + "\n";
-    };
+    auto line = [&text, width](const std::string& spelling, const std::string& meaning)
+    { text += "  " + spelling + std::string(width + 2 - spelling.size(), ' ') + meaning + "\n"; };
     for (const SOptionSpec& spec : kOptions)
     {
         line(Spelling(spec), spec.meaning);

@@ -44,15 +44,34 @@ CREATE TABLE IF NOT EXISTS packages(
 const std::vector<std::vector<SLessonTopic>>& CCourseStore::Course()
 {
     static const std::vector<std::vector<SLessonTopic>> course = {
-        {{1, 1, 1, "Hello!"}, {1, 1, 2, "My Family"}, {1, 1, 3, "Colours"}, {1, 1, 4, "Numbers 1 to 10"},
-         {1, 1, 5, "My Toys"}, {1, 1, 6, "Animals"}},
-        {{1, 2, 1, "At School"}, {1, 2, 2, "Fruit"}, {1, 2, 3, "My Body"}, {1, 2, 4, "The Weather"},
-         {1, 2, 5, "Clothes"}, {1, 2, 6, "Food I Like"}, {1, 2, 7, "Pets"}, {1, 2, 8, "My House"},
-         {1, 2, 9, "Sports Day"}, {1, 2, 10, "Let's Sing"}},
-        {{1, 3, 1, "At the Park"}, {1, 3, 2, "Shapes"}, {1, 3, 3, "Transport"}, {1, 3, 4, "Jobs"},
-         {1, 3, 5, "Birthdays"}, {1, 3, 6, "The Seasons"}},
-        {{1, 4, 1, "The Zoo"}, {1, 4, 2, "Under the Sea"}, {1, 4, 3, "Space"}, {1, 4, 4, "Feelings"},
-         {1, 4, 5, "Holidays"}, {1, 4, 6, "Goodbye!"}},
+        {{1, 1, 1, "Hello!"},
+         {1, 1, 2, "My Family"},
+         {1, 1, 3, "Colours"},
+         {1, 1, 4, "Numbers 1 to 10"},
+         {1, 1, 5, "My Toys"},
+         {1, 1, 6, "Animals"}},
+        {{1, 2, 1, "At School"},
+         {1, 2, 2, "Fruit"},
+         {1, 2, 3, "My Body"},
+         {1, 2, 4, "The Weather"},
+         {1, 2, 5, "Clothes"},
+         {1, 2, 6, "Food I Like"},
+         {1, 2, 7, "Pets"},
+         {1, 2, 8, "My House"},
+         {1, 2, 9, "Sports Day"},
+         {1, 2, 10, "Let's Sing"}},
+        {{1, 3, 1, "At the Park"},
+         {1, 3, 2, "Shapes"},
+         {1, 3, 3, "Transport"},
+         {1, 3, 4, "Jobs"},
+         {1, 3, 5, "Birthdays"},
+         {1, 3, 6, "The Seasons"}},
+        {{1, 4, 1, "The Zoo"},
+         {1, 4, 2, "Under the Sea"},
+         {1, 4, 3, "Space"},
+         {1, 4, 4, "Feelings"},
+         {1, 4, 5, "Holidays"},
+         {1, 4, 6, "Goodbye!"}},
     };
     return course;
 }
@@ -64,8 +83,8 @@ void CCourseStore::ScheduleCourse(int64_t nStudentId, int64_t nTeacherId, int64_
     // Start and end of each lesson of the active phase, relative to the base time:
     // three over, one running now, one within the preparation time, one later today,
     // one tomorrow, then unscheduled ones (the first of them is the bookable one).
-    const int64_t activeStart[] = {-3 * kDay, -2 * kDay, -1 * kDay, -5 * kMinute, 3 * kMinute, 3 * 60 * kMinute,
-                                   kDay};
+    const int64_t activeStart[] = {-3 * kDay,   -2 * kDay,        -1 * kDay, -5 * kMinute,
+                                   3 * kMinute, 3 * 60 * kMinute, kDay};
     std::lock_guard<std::mutex> lock(m_mutex);
     m_db.Exec("BEGIN");
     m_db.Prepare("DELETE FROM lessons WHERE account_id = ?").Bind(1, nStudentId).Run();
@@ -93,10 +112,12 @@ void CCourseStore::ScheduleCourse(int64_t nStudentId, int64_t nTeacherId, int64_
             {
                 start = nBaseMs + activeStart[i];
                 // The running lesson lasts long enough to enter it well after the start.
-                finish = start + (activeStart[i] < 0 && activeStart[i] > -kDay ? 45 * kMinute : kLessonLength);
+                finish =
+                    start + (activeStart[i] < 0 && activeStart[i] > -kDay ? 45 * kMinute : kLessonLength);
             }
             const SLessonTopic& t = course[phase][i];
-            m_db.Prepare("INSERT INTO lessons(account_id, phase, position, level, unit, lesson, topic, start, finish, "
+            m_db.Prepare("INSERT INTO lessons(account_id, phase, position, level, unit, lesson, topic, "
+                         "start, finish, "
                          "teacher_id) VALUES(?,?,?,?,?,?,?,?,?,?)")
                 .Bind(1, nStudentId)
                 .Bind(2, int64_t(phase))
@@ -118,7 +139,8 @@ int CCourseStore::CourseList(int64_t nStudentId, Json::Value* pOut)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     Json::Value phases(Json::arrayValue);
-    CStatement phaseRows = m_db.Prepare("SELECT phase, active, locked FROM phases WHERE account_id = ? ORDER BY phase");
+    CStatement phaseRows =
+        m_db.Prepare("SELECT phase, active, locked FROM phases WHERE account_id = ? ORDER BY phase");
     phaseRows.Bind(1, nStudentId);
     while (phaseRows.Step())
     {
@@ -181,7 +203,8 @@ void CCourseStore::SavePackage(const SPackageRecord& record)
 bool CCourseStore::FindPackage(int nLevel, int nUnit, int nLesson, SPackageRecord* pOut)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    CStatement row = m_db.Prepare("SELECT file, md5, size FROM packages WHERE level = ? AND unit = ? AND lesson = ?");
+    CStatement row =
+        m_db.Prepare("SELECT file, md5, size FROM packages WHERE level = ? AND unit = ? AND lesson = ?");
     row.Bind(1, int64_t(nLevel)).Bind(2, int64_t(nUnit)).Bind(3, int64_t(nLesson));
     if (!row.Step())
     {
@@ -199,9 +222,10 @@ bool CCourseStore::FindPackage(int nLevel, int nUnit, int nLesson, SPackageRecor
 bool CCourseStore::HasLesson(const SIdentity& who, int nLevel, int nUnit, int nLesson)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    CStatement row = m_db.Prepare(who.eRole == ERole::kTeacher
-                                      ? "SELECT 1 FROM lessons WHERE teacher_id = ? AND level = ? AND unit = ? AND lesson = ?"
-                                      : "SELECT 1 FROM lessons WHERE account_id = ? AND level = ? AND unit = ? AND lesson = ?");
+    CStatement row = m_db.Prepare(
+        who.eRole == ERole::kTeacher
+            ? "SELECT 1 FROM lessons WHERE teacher_id = ? AND level = ? AND unit = ? AND lesson = ?"
+            : "SELECT 1 FROM lessons WHERE account_id = ? AND level = ? AND unit = ? AND lesson = ?");
     row.Bind(1, who.nAccountId).Bind(2, int64_t(nLevel)).Bind(3, int64_t(nUnit)).Bind(4, int64_t(nLesson));
     return row.Step();
 }

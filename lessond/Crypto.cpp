@@ -65,8 +65,8 @@ std::string HashPassword(const std::string& password, const std::string& saltHex
 {
     unsigned char out[32];
     if (PKCS5_PBKDF2_HMAC(password.data(), static_cast<int>(password.size()),
-                          reinterpret_cast<const unsigned char*>(saltHex.data()), static_cast<int>(saltHex.size()),
-                          iterations, EVP_sha256(), sizeof out, out) != 1)
+                          reinterpret_cast<const unsigned char*>(saltHex.data()),
+                          static_cast<int>(saltHex.size()), iterations, EVP_sha256(), sizeof out, out) != 1)
     {
         throw std::runtime_error("PBKDF2 failed");
     }

@@ -82,7 +82,8 @@ bool CStatement::IsNull(int column) const
 
 CDatabase::CDatabase(const std::string& path)
 {
-    if (sqlite3_open_v2(path.c_str(), &m_pDb, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
+    if (sqlite3_open_v2(path.c_str(), &m_pDb,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
                         nullptr) != SQLITE_OK)
     {
         std::string message = m_pDb ? sqlite3_errmsg(m_pDb) : "out of memory";

@@ -24,13 +24,14 @@ int CFacilityStore::AddFacility(const SIdentity& who, const Json::Value& report)
         }
     }
     if (!report["network"].isString() || !report["system"].isString() ||
-        (report.isMember("device") && !report["device"].isString()) || report["network"].asString().size() > 8192 ||
-        report["system"].asString().size() > 8192)
+        (report.isMember("device") && !report["device"].isString()) ||
+        report["network"].asString().size() > 8192 || report["system"].asString().size() > 8192)
     {
         return kBadParameter;
     }
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_db.Prepare("INSERT INTO facility(account_id, role, camera, loudspeaker, microphone, network, system, device, "
+    m_db.Prepare("INSERT INTO facility(account_id, role, camera, loudspeaker, microphone, network, system, "
+                 "device, "
                  "created) VALUES(?,?,?,?,?,?,?,?,?)")
         .Bind(1, who.nAccountId)
         .Bind(2, std::string(RoleName(who.eRole)))
@@ -49,9 +50,10 @@ Json::Value CFacilityStore::FacilityReports()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     Json::Value list(Json::arrayValue);
-    CStatement rows = m_db.Prepare("SELECT f.id, f.account_id, a.nick_name, f.role, f.camera, f.loudspeaker, "
-                                   "f.microphone, f.network, f.system, f.device, f.created FROM facility f "
-                                   "LEFT JOIN accounts a ON a.id = f.account_id ORDER BY f.id DESC LIMIT 200");
+    CStatement rows =
+        m_db.Prepare("SELECT f.id, f.account_id, a.nick_name, f.role, f.camera, f.loudspeaker, "
+                     "f.microphone, f.network, f.system, f.device, f.created FROM facility f "
+                     "LEFT JOIN accounts a ON a.id = f.account_id ORDER BY f.id DESC LIMIT 200");
     while (rows.Step())
     {
         Json::Value r(Json::objectValue);

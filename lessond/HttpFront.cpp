@@ -3,15 +3,14 @@
 #include "RequestFrame.h"
 #include "ServiceLog.h"
 
-#include <httplib.h>
-#include <openssl/err.h>
-#include <openssl/ssl.h>
-
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <httplib.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <openssl/err.h>
+#include <openssl/ssl.h>
 #include <poll.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
@@ -79,7 +78,7 @@ void FreeConnection(SConnection* pConnection)
 
 bool WaitFor(int fd, short events, std::chrono::milliseconds timeout)
 {
-    pollfd p {fd, events, 0};
+    pollfd p{fd, events, 0};
     for (;;)
     {
         const int rc = poll(&p, 1, static_cast<int>(timeout.count()));
@@ -196,7 +195,7 @@ private:
     // The peer's or the local end's address (getpeername, getsockname).
     std::string SocketAddress(int (*query)(int, sockaddr*, socklen_t*), int* pPort) const
     {
-        sockaddr_storage address {};
+        sockaddr_storage address{};
         socklen_t length = sizeof address;
         *pPort = 0;
         return query(m_connection.nFd, reinterpret_cast<sockaddr*>(&address), &length) == 0
@@ -228,7 +227,7 @@ const char* StatusText(int status)
 // As many connections as the open-file limit allows, raised to its hard limit first.
 size_t ConnectionLimit()
 {
-    rlimit limit {};
+    rlimit limit{};
     if (getrlimit(RLIMIT_NOFILE, &limit) != 0)
     {
         return 512;
@@ -285,7 +284,7 @@ public:
 
     int Bind(const std::string& host, int port, std::string* pError)
     {
-        addrinfo hints {};
+        addrinfo hints{};
         hints.ai_family = AF_UNSPEC;
         hints.ai_socktype = SOCK_STREAM;
         hints.ai_flags = AI_PASSIVE;
@@ -311,7 +310,7 @@ public:
             }
         }
         freeaddrinfo(pList);
-        sockaddr_storage address {};
+        sockaddr_storage address{};
         socklen_t length = sizeof address;
         int bound = 0;
         if (m_nListen < 0 || getsockname(m_nListen, reinterpret_cast<sockaddr*>(&address), &length) != 0)
@@ -385,7 +384,7 @@ public:
 private:
     void Watch(int fd, int op, uint32_t events)
     {
-        epoll_event event {};
+        epoll_event event{};
         event.events = events;
         event.data.fd = fd;
         epoll_ctl(m_nEpoll, op, fd, &event);
@@ -711,8 +710,8 @@ private:
     int m_nEpoll = -1;
     int m_nWake = -1;
     bool m_bListenPaused = false;
-    std::atomic<bool> m_bStopping {false};
-    std::atomic<size_t> m_nOpen {0};
+    std::atomic<bool> m_bStopping{false};
+    std::atomic<size_t> m_nOpen{0};
     std::unique_ptr<httplib::ThreadPool> m_pPool;
     // Owned by the front's thread; a connection being answered belongs to its request thread.
     std::unordered_map<int, std::unique_ptr<SConnection>> m_connections;

@@ -6,7 +6,8 @@ namespace lessond
 {
 std::string WriteJson(const Json::Value& value)
 {
-    static const Json::StreamWriterBuilder builder = [] {
+    static const Json::StreamWriterBuilder builder = []
+    {
         Json::StreamWriterBuilder b;
         b["indentation"] = "";
         b["emitUTF8"] = true;
@@ -17,7 +18,8 @@ std::string WriteJson(const Json::Value& value)
 
 bool ParseJson(const std::string& text, Json::Value& out)
 {
-    static const Json::CharReaderBuilder builder = [] {
+    static const Json::CharReaderBuilder builder = []
+    {
         Json::CharReaderBuilder b;
         Json::CharReaderBuilder::strictMode(&b.settings_);
         b["allowSpecialFloats"] = false;

@@ -7,9 +7,8 @@
 #include "ServiceLog.h"
 #include "SitePages.h"
 
-#include <httplib.h>
-
 #include <fcntl.h>
+#include <httplib.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -211,7 +210,9 @@ struct SMappedFile
 bool StreamFile(const std::string& path, const char* type, Response& res)
 {
     auto file = std::make_shared<SMappedFile>();
-    struct stat info {};
+    struct stat info
+    {
+    };
     file->fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (file->fd < 0 || fstat(file->fd, &info) != 0)
     {
@@ -227,10 +228,12 @@ bool StreamFile(const std::string& path, const char* type, Response& res)
         }
         madvise(file->pData, file->nSize, MADV_SEQUENTIAL);
     }
-    res.set_content_provider(file->nSize, type, [file](size_t offset, size_t length, httplib::DataSink& sink) {
-        const size_t slice = std::min<size_t>(length, 4u << 20);
-        return sink.write(static_cast<const char*>(file->pData) + offset, slice);
-    });
+    res.set_content_provider(file->nSize, type,
+                             [file](size_t offset, size_t length, httplib::DataSink& sink)
+                             {
+                                 const size_t slice = std::min<size_t>(length, 4u << 20);
+                                 return sink.write(static_cast<const char*>(file->pData) + offset, slice);
+                             });
     return true;
 }
 
@@ -259,9 +262,8 @@ CLessonService::CLessonService(CLessonStore& store, SServiceOptions options)
     SFrontLimits limits;
     limits.nThreads = m_options.nThreads;
     limits.nMaxBodyBytes = kMaxBodyBytes;
-    m_pFront = std::make_unique<CHttpFront>(limits, [pServe](httplib::Stream& stream, bool bLast) {
-        return pServe->Serve(stream, bLast);
-    });
+    m_pFront = std::make_unique<CHttpFront>(limits, [pServe](httplib::Stream& stream, bool bLast)
+                                            { return pServe->Serve(stream, bLast); });
     // What the answers' Keep-Alive header tells the client.
     m_pServer->set_keep_alive_max_count(limits.nRequestsPerConnection);
     m_pServer->set_keep_alive_timeout(limits.nIdleSeconds);
@@ -286,7 +288,8 @@ int CLessonService::Bind(std::string* pError)
         return 0;
     }
     const std::string scheme = m_options.sCertFile.empty() ? "http" : "https";
-    auto url = [&scheme, port](const std::string& host) {
+    auto url = [&scheme, port](const std::string& host)
+    {
         const bool bIpv6 = host.find(':') != std::string::npos;
         return scheme + "://" + (bIpv6 ? "[" + host + "]" : host) + ":" + std::to_string(port);
     };
@@ -374,47 +377,55 @@ SIdentity CLessonService::Caller(const Request& req)
     return service.empty() ? SIdentity() : m_store.CheckToken(userId, service, true);
 }
 
-
 void CLessonService::Routes()
 {
     httplib::Server& svr = *m_pServer;
 
-    svr.set_pre_routing_handler([](const Request&, Response&) {
-        t_nLastCode = 0;
-        t_started = std::chrono::steady_clock::now();
-        return httplib::Server::HandlerResponse::Unhandled;
-    });
+    svr.set_pre_routing_handler(
+        [](const Request&, Response&)
+        {
+            t_nLastCode = 0;
+            t_started = std::chrono::steady_clock::now();
+            return httplib::Server::HandlerResponse::Unhandled;
+        });
     // Only method and path: query strings and bodies may carry phone numbers or tokens.
-    svr.set_logger([](const Request& req, const Response& res) {
-        const auto us =
-            std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - t_started).count();
-        LogLine("request " + req.method + " " + req.path + " status=" + std::to_string(res.status) +
-                " code=" + std::to_string(t_nLastCode) + " us=" + std::to_string(us));
-    });
-    svr.set_exception_handler([](const Request&, Response& res, std::exception_ptr ep) {
-        std::string what = "unknown";
-        try
+    svr.set_logger(
+        [](const Request& req, const Response& res)
         {
-            std::rethrow_exception(ep);
-        }
-        catch (const std::exception& e)
+            const auto us = std::chrono::duration_cast<std::chrono::microseconds>(
+                                std::chrono::steady_clock::now() - t_started)
+                                .count();
+            LogLine("request " + req.method + " " + req.path + " status=" + std::to_string(res.status) +
+                    " code=" + std::to_string(t_nLastCode) + " us=" + std::to_string(us));
+        });
+    svr.set_exception_handler(
+        [](const Request&, Response& res, std::exception_ptr ep)
         {
-            what = e.what();
-        }
-        catch (...)
+            std::string what = "unknown";
+            try
+            {
+                std::rethrow_exception(ep);
+            }
+            catch (const std::exception& e)
+            {
+                what = e.what();
+            }
+            catch (...)
+            {
+            }
+            LogLine("error " + what);
+            res.status = 200;
+            Fail(res, kServerError);
+        });
+    svr.set_error_handler(
+        [](const Request&, Response& res)
         {
-        }
-        LogLine("error " + what);
-        res.status = 200;
-        Fail(res, kServerError);
-    });
-    svr.set_error_handler([](const Request&, Response& res) {
-        if (res.status == 404 && res.body.empty())
-        {
-            Fail(res, kNotFound);
-            res.status = 404;
-        }
-    });
+            if (res.status == 404 && res.body.empty())
+            {
+                Fail(res, kNotFound);
+                res.status = 404;
+            }
+        });
     RoutesAccounts();
     RoutesCourse();
     RoutesClassrooms();
@@ -428,12 +439,15 @@ void CLessonService::RoutesSite()
     for (size_t i = 0; i < kSitePageCount; ++i)
     {
         const SSitePage& page = kSitePages[i];
-        const std::string type = std::string(page.pType) == "text/html" ? "text/html; charset=utf-8" : page.pType;
-        m_pServer->Get(LiteralPattern(page.pPath), [&page, type](const Request&, Response& res) {
-            res.set_header("Cache-Control", "public, max-age=3600");
-            res.set_header("X-Content-Type-Options", "nosniff");
-            res.set_content(reinterpret_cast<const char*>(page.pData), page.nSize, type);
-        });
+        const std::string type =
+            std::string(page.pType) == "text/html" ? "text/html; charset=utf-8" : page.pType;
+        m_pServer->Get(LiteralPattern(page.pPath),
+                       [&page, type](const Request&, Response& res)
+                       {
+                           res.set_header("Cache-Control", "public, max-age=3600");
+                           res.set_header("X-Content-Type-Options", "nosniff");
+                           res.set_content(reinterpret_cast<const char*>(page.pData), page.nSize, type);
+                       });
     }
 }
 
@@ -444,44 +458,51 @@ void CLessonService::RoutesAccounts()
     auto caller = [this](const Request& req) { return Caller(req); };
     auto isTeacher = [](const Request& req) { return Param(req, "sid") == "teacher"; };
 
-    svr.Get("/quillon/hosts", [this](const Request&, Response& res) {
-        Json::Value result(Json::objectValue);
-        result["studentHost"] = m_sBaseUrl;
-        result["teacherHost"] = m_sBaseUrl;
-        Ok(res, result);
-    });
+    svr.Get("/quillon/hosts",
+            [this](const Request&, Response& res)
+            {
+                Json::Value result(Json::objectValue);
+                result["studentHost"] = m_sBaseUrl;
+                result["teacherHost"] = m_sBaseUrl;
+                Ok(res, result);
+            });
 
-
-    svr.Post("/id/login/pwd", [&store, isTeacher](const Request& req, Response& res) {
-        const bool bTeacher = isTeacher(req);
-        SSession session;
-        const int rc = store.Login(bTeacher ? ERole::kTeacher : ERole::kStudent, Param(req, "externalId"),
-                                   Param(req, "password"), &session);
-        if (rc != kOk)
+    svr.Post("/id/login/pwd",
+             [&store, isTeacher](const Request& req, Response& res)
+             {
+                 const bool bTeacher = isTeacher(req);
+                 SSession session;
+                 const int rc = store.Login(bTeacher ? ERole::kTeacher : ERole::kStudent,
+                                            Param(req, "externalId"), Param(req, "password"), &session);
+                 if (rc != kOk)
+                 {
+                     Fail(res, rc);
+                     return;
+                 }
+                 Json::Value result(Json::objectValue);
+                 result["userId"] = Json::Int64(session.nUserId);
+                 result["serviceToken"] = session.sServiceToken;
+                 if (!bTeacher)
+                 {
+                     result["passToken"] = session.sPassToken;
+                 }
+                 result["nickName"] = store.NickName(session.nUserId);
+                 Ok(res, result);
+             });
+    svr.Get("/id/logout",
+            [&store](const Request& req, Response& res)
+            {
+                int64_t userId = 0;
+                ParseInt64(Cookie(req, "userId"), &userId);
+                const std::string pass = Cookie(req, "passToken");
+                const int rc = pass.empty() ? store.Logout(userId, Cookie(req, "serviceToken"), true)
+                                            : store.Logout(userId, pass, false);
+                Reply(res, rc, Json::Value(Json::objectValue));
+            });
+    auto requestCode = [&store](const char* purpose)
+    {
+        return [&store, purpose](const Request& req, Response& res)
         {
-            Fail(res, rc);
-            return;
-        }
-        Json::Value result(Json::objectValue);
-        result["userId"] = Json::Int64(session.nUserId);
-        result["serviceToken"] = session.sServiceToken;
-        if (!bTeacher)
-        {
-            result["passToken"] = session.sPassToken;
-        }
-        result["nickName"] = store.NickName(session.nUserId);
-        Ok(res, result);
-    });
-    svr.Get("/id/logout", [&store](const Request& req, Response& res) {
-        int64_t userId = 0;
-        ParseInt64(Cookie(req, "userId"), &userId);
-        const std::string pass = Cookie(req, "passToken");
-        const int rc = pass.empty() ? store.Logout(userId, Cookie(req, "serviceToken"), true)
-                                    : store.Logout(userId, pass, false);
-        Reply(res, rc, Json::Value(Json::objectValue));
-    });
-    auto requestCode = [&store](const char* purpose) {
-        return [&store, purpose](const Request& req, Response& res) {
             const std::string phone = Param(req, "phone");
             std::string code;
             const int rc = store.RequestCode(phone, purpose, &code);
@@ -495,81 +516,99 @@ void CLessonService::RoutesAccounts()
     };
     svr.Post("/id/register/code", requestCode("register"));
     svr.Post("/id/resetpwd/code", requestCode("resetpwd"));
-    svr.Post("/id/register/phone", [&store](const Request& req, Response& res) {
-        Reply(res,
-              store.Register(Param(req, "phone"), Param(req, "password"), Param(req, "code"), Param(req, "name")),
-              Json::Value(Json::objectValue));
-    });
-    svr.Post("/id/resetpwd", [&store](const Request& req, Response& res) {
-        Reply(res, store.ResetPassword(Param(req, "phone"), Param(req, "password"), Param(req, "code")),
-              Json::Value(Json::objectValue));
-    });
-    svr.Post("/id/login/check", [&store, isTeacher](const Request& req, Response& res) {
-        int64_t userId = 0;
-        if (!IntParam(req, "userId", &userId))
-        {
-            Fail(res, kBadParameter);
-            return;
-        }
-        const bool bTeacher = isTeacher(req);
-        const SIdentity who = store.CheckToken(userId, Param(req, bTeacher ? "serviceToken" : "passToken"), bTeacher);
-        Reply(res, who && (who.eRole == ERole::kTeacher) == bTeacher ? kOk : kNotSignedIn,
-              Json::Value(Json::objectValue));
-    });
-    svr.Get("/id/phone/check", [&store](const Request& req, Response& res) {
-        Reply(res, store.CheckPhone(Param(req, "phone")), Json::Value(Json::objectValue));
-    });
-    svr.Get("/quillon/student_info", [&store, caller](const Request& req, Response& res) {
-        const SIdentity who = caller(req);
-        if (!who || who.eRole != ERole::kStudent)
-        {
-            Fail(res, kNotSignedIn);
-            return;
-        }
-        Json::Value result(Json::objectValue);
-        Reply(res, store.StudentInfo(who.nAccountId, &result), result);
-    });
-    svr.Post("/quillon/student_info/update", [&store, caller](const Request& req, Response& res) {
-        const SIdentity who = caller(req);
-        if (!who || who.eRole != ERole::kStudent)
-        {
-            Fail(res, kNotSignedIn);
-            return;
-        }
-        Json::Value body;
-        if (!ParseJsonBody(req, &body) || !body["name"].isString() || !body["birthday"].isInt64())
-        {
-            Fail(res, kBadParameter);
-            return;
-        }
-        Reply(res, store.UpdateStudentInfo(who.nAccountId, body["name"].asString(), body["birthday"].asInt64()),
-              Json::Value(Json::objectValue));
-    });
-    svr.Get("/api/teacher/teacher_info", [&store, caller](const Request& req, Response& res) {
-        const SIdentity who = caller(req);
-        if (!who || who.eRole != ERole::kTeacher)
-        {
-            Fail(res, kNotSignedIn);
-            return;
-        }
-        Json::Value result(Json::objectValue);
-        Reply(res, store.TeacherInfo(who.nAccountId, &result), result);
-    });
-    svr.Post("/quillon/facility/add", [&store, caller](const Request& req, Response& res) {
-        const SIdentity who = caller(req);
-        if (!who)
-        {
-            Fail(res, kNotSignedIn);
-            return;
-        }
-        Json::Value body;
-        if (!ParseJsonBody(req, &body))
-        {
-            Fail(res, kBadParameter);
-            return;
-        }
-        Reply(res, store.AddFacility(who, body), Json::Value(Json::objectValue));
-    });
+    svr.Post("/id/register/phone",
+             [&store](const Request& req, Response& res)
+             {
+                 Reply(res,
+                       store.Register(Param(req, "phone"), Param(req, "password"), Param(req, "code"),
+                                      Param(req, "name")),
+                       Json::Value(Json::objectValue));
+             });
+    svr.Post("/id/resetpwd",
+             [&store](const Request& req, Response& res)
+             {
+                 Reply(res,
+                       store.ResetPassword(Param(req, "phone"), Param(req, "password"), Param(req, "code")),
+                       Json::Value(Json::objectValue));
+             });
+    svr.Post("/id/login/check",
+             [&store, isTeacher](const Request& req, Response& res)
+             {
+                 int64_t userId = 0;
+                 if (!IntParam(req, "userId", &userId))
+                 {
+                     Fail(res, kBadParameter);
+                     return;
+                 }
+                 const bool bTeacher = isTeacher(req);
+                 const SIdentity who =
+                     store.CheckToken(userId, Param(req, bTeacher ? "serviceToken" : "passToken"), bTeacher);
+                 Reply(res, who && (who.eRole == ERole::kTeacher) == bTeacher ? kOk : kNotSignedIn,
+                       Json::Value(Json::objectValue));
+             });
+    svr.Get("/id/phone/check", [&store](const Request& req, Response& res)
+            { Reply(res, store.CheckPhone(Param(req, "phone")), Json::Value(Json::objectValue)); });
+    svr.Get("/quillon/student_info",
+            [&store, caller](const Request& req, Response& res)
+            {
+                const SIdentity who = caller(req);
+                if (!who || who.eRole != ERole::kStudent)
+                {
+                    Fail(res, kNotSignedIn);
+                    return;
+                }
+                Json::Value result(Json::objectValue);
+                Reply(res, store.StudentInfo(who.nAccountId, &result), result);
+            });
+    svr.Post("/quillon/student_info/update",
+             [&store, caller](const Request& req, Response& res)
+             {
+                 const SIdentity who = caller(req);
+                 if (!who || who.eRole != ERole::kStudent)
+                 {
+                     Fail(res, kNotSignedIn);
+                     return;
+                 }
+                 Json::Value body;
+                 if (!ParseJsonBody(req, &body) || !body["name"].isString() || !body["birthday"].isInt64())
+                 {
+                     Fail(res, kBadParameter);
+                     return;
+                 }
+                 Reply(res,
+                       store.UpdateStudentInfo(who.nAccountId, body["name"].asString(),
+                                               body["birthday"].asInt64()),
+                       Json::Value(Json::objectValue));
+             });
+    svr.Get("/api/teacher/teacher_info",
+            [&store, caller](const Request& req, Response& res)
+            {
+                const SIdentity who = caller(req);
+                if (!who || who.eRole != ERole::kTeacher)
+                {
+                    Fail(res, kNotSignedIn);
+                    return;
+                }
+                Json::Value result(Json::objectValue);
+                Reply(res, store.TeacherInfo(who.nAccountId, &result), result);
+            });
+    svr.Post("/quillon/facility/add",
+             [&store, caller](const Request& req, Response& res)
+             {
+                 const SIdentity who = caller(req);
+                 if (!who)
+                 {
+                     Fail(res, kNotSignedIn);
+                     return;
+                 }
+                 Json::Value body;
+                 if (!ParseJsonBody(req, &body))
+                 {
+                     Fail(res, kBadParameter);
+                     return;
+                 }
+                 Reply(res, store.AddFacility(who, body), Json::Value(Json::objectValue));
+             });
 }
 
 void CLessonService::RoutesCourse()
@@ -577,66 +616,75 @@ void CLessonService::RoutesCourse()
     httplib::Server& svr = *m_pServer;
     CLessonStore& store = m_store;
     auto caller = [this](const Request& req) { return Caller(req); };
-    svr.Get("/quillon/file/latest_version", [this](const Request& req, Response& res) {
-        const std::string role = Param(req, "role");
-        if (role != "student" && role != "teacher")
-        {
-            Fail(res, kBadParameter);
-            return;
-        }
-        Json::Value result(Json::objectValue);
-        result["version"] = m_options.sClientVersion;
-        result["downloadUrl"] = m_sBaseUrl + InstallerPath(role);
-        Ok(res, result);
-    });
+    svr.Get("/quillon/file/latest_version",
+            [this](const Request& req, Response& res)
+            {
+                const std::string role = Param(req, "role");
+                if (role != "student" && role != "teacher")
+                {
+                    Fail(res, kBadParameter);
+                    return;
+                }
+                Json::Value result(Json::objectValue);
+                result["version"] = m_options.sClientVersion;
+                result["downloadUrl"] = m_sBaseUrl + InstallerPath(role);
+                Ok(res, result);
+            });
     // The installer the update check points at, when one was given; the path is fixed at start.
     if (!m_options.sInstallerFile.empty())
     {
         for (const char* role : {"student", "teacher"})
         {
-            svr.Get(LiteralPattern(InstallerPath(role)), [this](const Request&, Response& res) {
-                if (!StreamFile(m_options.sInstallerFile, "application/octet-stream", res))
-                {
-                    res.status = 404;
-                    Fail(res, kNotFound);
-                }
-            });
+            svr.Get(LiteralPattern(InstallerPath(role)),
+                    [this](const Request&, Response& res)
+                    {
+                        if (!StreamFile(m_options.sInstallerFile, "application/octet-stream", res))
+                        {
+                            res.status = 404;
+                            Fail(res, kNotFound);
+                        }
+                    });
         }
     }
-    svr.Get("/api/course/server/config", [caller](const Request& req, Response& res) {
-        if (!caller(req))
-        {
-            Fail(res, kNotSignedIn);
-            return;
-        }
-        Json::Value result(Json::objectValue);
-        result["current_timestamp"] = Json::Int64(CLessonStore::NowMs());
-        result["prepare_time_before_class_start"] = 5 * 60 * 1000;
-        Ok(res, result);
-    });
-    svr.Get("/api/course/info/list", [&store, caller](const Request& req, Response& res) {
-        const SIdentity who = caller(req);
-        if (!who)
-        {
-            Fail(res, kNotSignedIn);
-            return;
-        }
-        Json::Value result(Json::objectValue);
-        if (who.eRole == ERole::kTeacher)
-        {
-            int64_t from = 0;
-            int64_t to = 0;
-            if (!IntParam(req, "start_time", &from) || !IntParam(req, "end_time", &to) || from > to)
+    svr.Get("/api/course/server/config",
+            [caller](const Request& req, Response& res)
             {
-                Fail(res, kBadParameter);
-                return;
-            }
-            Reply(res, store.TeacherCourseList(who.nAccountId, from, to, &result), result);
-            return;
-        }
-        Reply(res, store.CourseList(who.nAccountId, &result), result);
-    });
-    auto packageInfo = [this, &store, caller](const Request& req, Response& res) {
+                if (!caller(req))
+                {
+                    Fail(res, kNotSignedIn);
+                    return;
+                }
+                Json::Value result(Json::objectValue);
+                result["current_timestamp"] = Json::Int64(CLessonStore::NowMs());
+                result["prepare_time_before_class_start"] = 5 * 60 * 1000;
+                Ok(res, result);
+            });
+    svr.Get("/api/course/info/list",
+            [&store, caller](const Request& req, Response& res)
+            {
+                const SIdentity who = caller(req);
+                if (!who)
+                {
+                    Fail(res, kNotSignedIn);
+                    return;
+                }
+                Json::Value result(Json::objectValue);
+                if (who.eRole == ERole::kTeacher)
+                {
+                    int64_t from = 0;
+                    int64_t to = 0;
+                    if (!IntParam(req, "start_time", &from) || !IntParam(req, "end_time", &to) || from > to)
+                    {
+                        Fail(res, kBadParameter);
+                        return;
+                    }
+                    Reply(res, store.TeacherCourseList(who.nAccountId, from, to, &result), result);
+                    return;
+                }
+                Reply(res, store.CourseList(who.nAccountId, &result), result);
+            });
+    auto packageInfo = [this, &store, caller](const Request& req, Response& res)
+    {
         const SIdentity who = caller(req);
         if (!who)
         {
@@ -658,7 +706,8 @@ void CLessonService::RoutesCourse()
             Fail(res, kLessonNotFound);
             return;
         }
-        const std::string key = std::to_string(level) + "_" + std::to_string(unit) + "_" + std::to_string(lesson);
+        const std::string key =
+            std::to_string(level) + "_" + std::to_string(unit) + "_" + std::to_string(lesson);
         Json::Value result(Json::objectValue);
         result["download_url"] = m_sBaseUrl + "/quillon/courseware/file/" + key + ".zip";
         result["md5"] = package.sMd5;
@@ -671,22 +720,23 @@ void CLessonService::RoutesCourse()
     svr.Get("/quillon/courseware/student_download", packageInfo);
     svr.Get("/quillon/courseware/teacher_download", packageInfo);
     // The file comes from the package table; the request only supplies three numbers.
-    svr.Get(R"(/quillon/courseware/file/(\d{1,4})_(\d{1,4})_(\d{1,4})\.zip)", [&store](const Request& req,
-                                                                                     Response& res) {
-        SPackageRecord package;
-        if (!store.FindPackage(std::stoi(req.matches[1]), std::stoi(req.matches[2]), std::stoi(req.matches[3]),
-                               &package))
-        {
-            res.status = 404;
-            Fail(res, kLessonNotFound);
-            return;
-        }
-        if (!StreamFile(package.sFile, "application/zip", res))
-        {
-            res.status = 500;
-            Fail(res, kServerError);
-        }
-    });
+    svr.Get(R"(/quillon/courseware/file/(\d{1,4})_(\d{1,4})_(\d{1,4})\.zip)",
+            [&store](const Request& req, Response& res)
+            {
+                SPackageRecord package;
+                if (!store.FindPackage(std::stoi(req.matches[1]), std::stoi(req.matches[2]),
+                                       std::stoi(req.matches[3]), &package))
+                {
+                    res.status = 404;
+                    Fail(res, kLessonNotFound);
+                    return;
+                }
+                if (!StreamFile(package.sFile, "application/zip", res))
+                {
+                    res.status = 500;
+                    Fail(res, kServerError);
+                }
+            });
 }
 
 std::string CLessonService::InstallerPath(const std::string& role) const
@@ -699,77 +749,88 @@ void CLessonService::RoutesClassrooms()
     httplib::Server& svr = *m_pServer;
     CLessonStore& store = m_store;
     auto caller = [this](const Request& req) { return Caller(req); };
-    svr.Get("/client/classroom/token", [this, &store, caller](const Request& req, Response& res) {
-        const SIdentity who = caller(req);
-        if (!who)
-        {
-            Fail(res, kNotSignedIn);
-            return;
-        }
-        int64_t start = 0;
-        if (!IntParam(req, "classStartTime", &start))
-        {
-            Fail(res, kBadParameter);
-            return;
-        }
-        Json::Value result(Json::objectValue);
-        const int rc = store.ClassroomInfo(who, start, &result);
-        if (rc == kOk && m_options.mediaServerFor)
-        {
-            Json::Value media = m_options.mediaServerFor(result["classroomId"].asString(), who.nAccountId);
-            if (!media.isNull())
+    svr.Get("/client/classroom/token",
+            [this, &store, caller](const Request& req, Response& res)
             {
-                result["mediaServer"] = media;
-            }
-        }
-        Reply(res, rc, result);
-    });
-    svr.Get("/client/classroom/status", [&store, caller](const Request& req, Response& res) {
-        const SIdentity who = caller(req);
-        if (!who)
-        {
-            Fail(res, kNotSignedIn);
-            return;
-        }
-        int64_t start = 0;
-        if (!IntParam(req, "classStartTime", &start) || Param(req, "classroomId").empty())
-        {
-            Fail(res, kBadParameter);
-            return;
-        }
-        Json::Value result(Json::objectValue);
-        Reply(res, store.ClassroomState(who, Param(req, "classroomId"), start, &result), result);
-    });
+                const SIdentity who = caller(req);
+                if (!who)
+                {
+                    Fail(res, kNotSignedIn);
+                    return;
+                }
+                int64_t start = 0;
+                if (!IntParam(req, "classStartTime", &start))
+                {
+                    Fail(res, kBadParameter);
+                    return;
+                }
+                Json::Value result(Json::objectValue);
+                const int rc = store.ClassroomInfo(who, start, &result);
+                if (rc == kOk && m_options.mediaServerFor)
+                {
+                    Json::Value media =
+                        m_options.mediaServerFor(result["classroomId"].asString(), who.nAccountId);
+                    if (!media.isNull())
+                    {
+                        result["mediaServer"] = media;
+                    }
+                }
+                Reply(res, rc, result);
+            });
+    svr.Get("/client/classroom/status",
+            [&store, caller](const Request& req, Response& res)
+            {
+                const SIdentity who = caller(req);
+                if (!who)
+                {
+                    Fail(res, kNotSignedIn);
+                    return;
+                }
+                int64_t start = 0;
+                if (!IntParam(req, "classStartTime", &start) || Param(req, "classroomId").empty())
+                {
+                    Fail(res, kBadParameter);
+                    return;
+                }
+                Json::Value result(Json::objectValue);
+                Reply(res, store.ClassroomState(who, Param(req, "classroomId"), start, &result), result);
+            });
     // The teacher's queued commands, fetched by the courseware page with a token of
     // its client information ("Authorization: Bearer <passToken or serviceToken>").
-    svr.Options("/client/classroom/commands", [](const Request&, Response& res) {
-        AllowPage(res);
-        res.status = 204;
-    });
-    svr.Get("/client/classroom/commands", [&store](const Request& req, Response& res) {
-        AllowPage(res);
-        const SIdentity who = store.IdentityOfToken(BearerToken(req));
-        if (!who)
-        {
-            Fail(res, kNotSignedIn);
-            return;
-        }
-        int64_t after = 0;
-        if (Param(req, "classroomId").empty() || (req.has_param("after") && !IntParam(req, "after", &after)))
-        {
-            Fail(res, kBadParameter);
-            return;
-        }
-        Json::Value result(Json::objectValue);
-        Reply(res, store.ClassroomCommands(who, Param(req, "classroomId"), after, &result), result);
-    });
+    svr.Options("/client/classroom/commands",
+                [](const Request&, Response& res)
+                {
+                    AllowPage(res);
+                    res.status = 204;
+                });
+    svr.Get("/client/classroom/commands",
+            [&store](const Request& req, Response& res)
+            {
+                AllowPage(res);
+                const SIdentity who = store.IdentityOfToken(BearerToken(req));
+                if (!who)
+                {
+                    Fail(res, kNotSignedIn);
+                    return;
+                }
+                int64_t after = 0;
+                if (Param(req, "classroomId").empty() ||
+                    (req.has_param("after") && !IntParam(req, "after", &after)))
+                {
+                    Fail(res, kBadParameter);
+                    return;
+                }
+                Json::Value result(Json::objectValue);
+                Reply(res, store.ClassroomCommands(who, Param(req, "classroomId"), after, &result), result);
+            });
 }
 
 void CLessonService::RoutesTeacher()
 {
     httplib::Server& svr = *m_pServer;
     CLessonStore& store = m_store;
-    auto page = [](const Request&, Response& res) {
+    auto page = [](const Request&, Response& res)
+    {
         res.set_header("Cache-Control", "no-store");
         res.set_header("Content-Security-Policy", "default-src 'self'; script-src 'unsafe-inline'; "
                                                   "style-src 'unsafe-inline'; connect-src 'self'");
@@ -777,7 +838,8 @@ void CLessonService::RoutesTeacher()
     };
     svr.Get("/teacher", page);
     svr.Get("/teacher/", page);
-    auto secretOk = [this](const Request& req, Response& res) {
+    auto secretOk = [this](const Request& req, Response& res)
+    {
         if (ConstantTimeEquals(req.get_header_value("X-Teacher-Secret"), m_options.sTeacherSecret))
         {
             return true;
@@ -786,77 +848,89 @@ void CLessonService::RoutesTeacher()
         Fail(res, kNotSignedIn);
         return false;
     };
-    svr.Get("/teacher/api/classrooms", [&store, secretOk](const Request& req, Response& res) {
-        if (secretOk(req, res))
-        {
-            Json::Value result(Json::objectValue);
-            result["classrooms"] = store.Classrooms();
-            Ok(res, result);
-        }
-    });
-    svr.Get("/teacher/api/classroom", [&store, secretOk](const Request& req, Response& res) {
-        if (secretOk(req, res))
-        {
-            Json::Value result(Json::objectValue);
-            Reply(res, store.ClassroomDetail(Param(req, "classroomId"), &result), result);
-        }
-    });
-    svr.Get("/teacher/api/facility", [&store, secretOk](const Request& req, Response& res) {
-        if (secretOk(req, res))
-        {
-            Json::Value result(Json::objectValue);
-            result["reports"] = store.FacilityReports();
-            Ok(res, result);
-        }
-    });
-    svr.Post("/teacher/api/command", [&store, secretOk](const Request& req, Response& res) {
-        if (!secretOk(req, res))
-        {
-            return;
-        }
-        Json::Value body;
-        if (!ParseJsonBody(req, &body) || !body["classroomId"].isString())
-        {
-            Fail(res, kBadParameter);
-            return;
-        }
-        std::string error;
-        const int rc = store.ApplyCommand(body["classroomId"].asString(), body["command"], &error);
-        if (rc != kOk)
-        {
-            Json::Value result(Json::objectValue);
-            result["tips_message"] = std::string(TipsMessage(rc)) + " (" + error + ")";
-            Answer(res, rc, result);
-            return;
-        }
-        Ok(res);
-    });
-    svr.Post("/teacher/api/script", [this, secretOk](const Request& req, Response& res) {
-        if (!secretOk(req, res))
-        {
-            return;
-        }
-        Json::Value body;
-        if (!ParseJsonBody(req, &body) || !body["classroomId"].isString() || !body["steps"].isArray() ||
-            body["steps"].size() > 1000)
-        {
-            Fail(res, kBadParameter);
-            return;
-        }
-        for (const auto& step : body["steps"])
-        {
-            if (!step.isObject() || !step["command"].isObject() ||
-                (step.isMember("afterMs") && (!step["afterMs"].isInt64() || step["afterMs"].asInt64() < 0 ||
-                                              step["afterMs"].asInt64() > 3600 * 1000)))
+    svr.Get("/teacher/api/classrooms",
+            [&store, secretOk](const Request& req, Response& res)
             {
-                Fail(res, kBadParameter);
-                return;
-            }
-        }
-        std::lock_guard<std::mutex> lock(m_scriptMutex);
-        m_scripts.emplace_back(&CLessonService::RunScript, this, body["classroomId"].asString(), body["steps"]);
-        Ok(res);
-    });
+                if (secretOk(req, res))
+                {
+                    Json::Value result(Json::objectValue);
+                    result["classrooms"] = store.Classrooms();
+                    Ok(res, result);
+                }
+            });
+    svr.Get("/teacher/api/classroom",
+            [&store, secretOk](const Request& req, Response& res)
+            {
+                if (secretOk(req, res))
+                {
+                    Json::Value result(Json::objectValue);
+                    Reply(res, store.ClassroomDetail(Param(req, "classroomId"), &result), result);
+                }
+            });
+    svr.Get("/teacher/api/facility",
+            [&store, secretOk](const Request& req, Response& res)
+            {
+                if (secretOk(req, res))
+                {
+                    Json::Value result(Json::objectValue);
+                    result["reports"] = store.FacilityReports();
+                    Ok(res, result);
+                }
+            });
+    svr.Post("/teacher/api/command",
+             [&store, secretOk](const Request& req, Response& res)
+             {
+                 if (!secretOk(req, res))
+                 {
+                     return;
+                 }
+                 Json::Value body;
+                 if (!ParseJsonBody(req, &body) || !body["classroomId"].isString())
+                 {
+                     Fail(res, kBadParameter);
+                     return;
+                 }
+                 std::string error;
+                 const int rc = store.ApplyCommand(body["classroomId"].asString(), body["command"], &error);
+                 if (rc != kOk)
+                 {
+                     Json::Value result(Json::objectValue);
+                     result["tips_message"] = std::string(TipsMessage(rc)) + " (" + error + ")";
+                     Answer(res, rc, result);
+                     return;
+                 }
+                 Ok(res);
+             });
+    svr.Post("/teacher/api/script",
+             [this, secretOk](const Request& req, Response& res)
+             {
+                 if (!secretOk(req, res))
+                 {
+                     return;
+                 }
+                 Json::Value body;
+                 if (!ParseJsonBody(req, &body) || !body["classroomId"].isString() ||
+                     !body["steps"].isArray() || body["steps"].size() > 1000)
+                 {
+                     Fail(res, kBadParameter);
+                     return;
+                 }
+                 for (const auto& step : body["steps"])
+                 {
+                     if (!step.isObject() || !step["command"].isObject() ||
+                         (step.isMember("afterMs") &&
+                          (!step["afterMs"].isInt64() || step["afterMs"].asInt64() < 0 ||
+                           step["afterMs"].asInt64() > 3600 * 1000)))
+                     {
+                         Fail(res, kBadParameter);
+                         return;
+                     }
+                 }
+                 std::lock_guard<std::mutex> lock(m_scriptMutex);
+                 m_scripts.emplace_back(&CLessonService::RunScript, this, body["classroomId"].asString(),
+                                        body["steps"]);
+                 Ok(res);
+             });
 }
 
 } // namespace lessond

@@ -83,6 +83,6 @@ private:
     std::mutex m_scriptMutex;
     std::condition_variable m_scriptWake;
     std::vector<std::thread> m_scripts;
-    std::atomic<bool> m_bStopping {false};
+    std::atomic<bool> m_bStopping{false};
 };
 } // namespace lessond

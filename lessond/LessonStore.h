@@ -28,8 +28,7 @@ public:
     // same phone may ask again.
     explicit CLessonStore(const std::string& dbPath, int64_t nCodeLifetimeMs = 5 * 60 * 1000,
                           int64_t nCodeIntervalMs = 30 * 1000)
-        : CStoreDatabase(dbPath),
-          CCourseStore(static_cast<CStoreDatabase&>(*this)),
+        : CStoreDatabase(dbPath), CCourseStore(static_cast<CStoreDatabase&>(*this)),
           CAccountStore(static_cast<CStoreDatabase&>(*this), *this, nCodeLifetimeMs, nCodeIntervalMs),
           CClassroomStore(static_cast<CStoreDatabase&>(*this)),
           CFacilityStore(static_cast<CStoreDatabase&>(*this))

@@ -59,7 +59,8 @@ void CMediaRooms::Stop()
 bool CMediaRooms::MakeRoom(const std::string& classroomId, SRoom* pRoom)
 {
     Json::Value detail;
-    if (m_store.ClassroomDetail(classroomId, &detail) != kOk || detail["state"]["status"].asString() != "running")
+    if (m_store.ClassroomDetail(classroomId, &detail) != kOk ||
+        detail["state"]["status"].asString() != "running")
     {
         return false;
     }
@@ -199,7 +200,8 @@ void CMediaRooms::StartScripted(const std::string& classroomId, SRoom& room, int
     env.push_back("QUILLON_MEDIA_ICE_ADDRESS=" + m_server.sIceAddress);
 
     const std::string logName =
-        (nUid == room.nTeacherId ? "teacher-" : "classmate-" + std::to_string(nUid) + "-") + classroomId + ".log";
+        (nUid == room.nTeacherId ? "teacher-" : "classmate-" + std::to_string(nUid) + "-") + classroomId +
+        ".log";
     const std::string logPath = (std::filesystem::path(m_server.sLogFolder) / logName).string();
     const int out = open(logPath.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
     int input[2] = {-1, -1};
@@ -256,7 +258,8 @@ void CMediaRooms::WatchRoom(const std::string& classroomId, SRoom& room)
         config.id = room.nId;
         config.secret = room.sSecret;
         std::string error;
-        quillon::CJanusRoomAdmin(m_server.sAddress, m_server.nPort, m_server.sAdminKey).DestroyRoom(config, error);
+        quillon::CJanusRoomAdmin(m_server.sAddress, m_server.nPort, m_server.sAdminKey)
+            .DestroyRoom(config, error);
         return;
     }
     // Who should be sending: the teacher, and the classmates without an account who are online.

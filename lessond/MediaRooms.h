@@ -9,7 +9,6 @@
 #include "LessonStore.h"
 
 #include <json/json.h>
-
 #include <sys/types.h>
 
 #include <chrono>
@@ -32,13 +31,13 @@ struct SMediaServer
     // Started again by the watch when it ends by itself (then the watch thread owns it); the
     // rooms are made again, so everyone in them gets back in. Null: not watched.
     quillon::CJanusServer* pServer = nullptr;
-    std::string sUrl;        // the server's HTTP API
-    std::string sAddress;    // its address and port, for the room requests
+    std::string sUrl;     // the server's HTTP API
+    std::string sAddress; // its address and port, for the room requests
     int nPort = 0;
     std::string sAdminKey;
     std::string sIceAddress; // the only address media uses
     std::string sParticipantProgram;
-    std::string sLogFolder;  // the participants' output goes here
+    std::string sLogFolder; // the participants' output goes here
 };
 
 class CMediaRooms
@@ -61,7 +60,7 @@ private:
     struct SScripted
     {
         pid_t nPid = -1; // -1: not started yet, 0: ended by itself (not started again)
-        int nInput = -1;  // closing it also ends the program
+        int nInput = -1; // closing it also ends the program
     };
 
     struct SRoom

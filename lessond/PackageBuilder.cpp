@@ -30,8 +30,8 @@ bool IsCompressible(const fs::path& path)
            std::end(kText);
 }
 
-bool WriteEntry(archive* pArchive, const std::string& name, const std::string& data, time_t mtime, bool bDeflate,
-                std::string* pError)
+bool WriteEntry(archive* pArchive, const std::string& name, const std::string& data, time_t mtime,
+                bool bDeflate, std::string* pError)
 {
     if (bDeflate)
     {
@@ -80,8 +80,8 @@ bool BuildPackage(const std::string& coursewareDir, const std::map<std::string, 
     }
     // Sorted, so the same folder always gives the same bytes (and the same MD5).
     std::vector<fs::path> files;
-    for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::recursive_directory_iterator();
-         it.increment(ec))
+    for (auto it = fs::recursive_directory_iterator(root, ec);
+         !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
     {
         if (it->is_regular_file(ec) && !it->is_symlink(ec))
         {
@@ -112,7 +112,9 @@ bool BuildPackage(const std::string& coursewareDir, const std::map<std::string, 
             *pError = "cannot read " + file.string();
             return false;
         }
-        struct stat info {};
+        struct stat info
+        {
+        };
         const time_t mtime = ::stat(file.c_str(), &info) == 0 ? info.st_mtime : 0;
         newest = std::max(newest, mtime);
         const std::string relative = fs::relative(file, root).generic_string();

@@ -29,7 +29,8 @@ std::string Trim(const std::string& text)
 
 bool IsTokenChar(char c)
 {
-    return std::isalnum(static_cast<unsigned char>(c)) || std::string("!#$%&'*+-.^_`|~").find(c) != std::string::npos;
+    return std::isalnum(static_cast<unsigned char>(c)) ||
+           std::string("!#$%&'*+-.^_`|~").find(c) != std::string::npos;
 }
 
 // Hex digits, then nothing or a ";" extension.
@@ -56,9 +57,7 @@ bool ParseChunkSize(const std::string& line, size_t* pSize)
 }
 } // namespace
 
-CRequestFrame::CRequestFrame(size_t nMaxHead, size_t nMaxBody) : m_nMaxHead(nMaxHead), m_nMaxBody(nMaxBody)
-{
-}
+CRequestFrame::CRequestFrame(size_t nMaxHead, size_t nMaxBody) : m_nMaxHead(nMaxHead), m_nMaxBody(nMaxBody) {}
 
 void CRequestFrame::Reset()
 {
@@ -209,7 +208,8 @@ CRequestFrame::EState CRequestFrame::Advance(const std::string& buffer)
     {
         switch (m_ePhase)
         {
-        case EPhase::kHead: {
+        case EPhase::kHead:
+        {
             const size_t end = buffer.find("\r\n\r\n", m_nPos >= 3 ? m_nPos - 3 : 0);
             if (end == std::string::npos || end + 4 > m_nMaxHead)
             {
@@ -241,7 +241,8 @@ CRequestFrame::EState CRequestFrame::Advance(const std::string& buffer)
             m_ePhase = EPhase::kDone;
             break;
         case EPhase::kChunkSize:
-        case EPhase::kTrailer: {
+        case EPhase::kTrailer:
+        {
             if (m_nPos - m_nHeadEnd > m_nMaxBody + kMaxFraming)
             {
                 return Refuse(413, "body over the limit");
@@ -274,7 +275,8 @@ CRequestFrame::EState CRequestFrame::Advance(const std::string& buffer)
             m_ePhase = size == 0 ? EPhase::kTrailer : EPhase::kChunkData;
             break;
         }
-        case EPhase::kChunkData: {
+        case EPhase::kChunkData:
+        {
             const size_t take = std::min(m_nLength, buffer.size() - m_nPos);
             m_sBody.append(buffer, m_nPos, take);
             m_nPos += take;

@@ -70,7 +70,7 @@ void CServiceLog::Write(const std::string& text, bool bToFile)
     {
         char stamp[32];
         const std::time_t now = std::time(nullptr);
-        std::tm parts {};
+        std::tm parts{};
         gmtime_r(&now, &parts);
         std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%SZ", &parts);
         const std::string line = std::string(stamp) + " lessond " + text + "\n";

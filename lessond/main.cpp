@@ -3,6 +3,7 @@
 
 #include "CommandLine.h"
 #include "Crypto.h"
+#include "JanusServer.h"
 #include "Json.h"
 #include "LessonService.h"
 #include "LessonStore.h"
@@ -10,17 +11,16 @@
 #include "PackageBuilder.h"
 #include "ServiceLog.h"
 
-#include "JanusServer.h"
+#include <pthread.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <map>
 #include <memory>
-#include <pthread.h>
 #include <string>
 #include <thread>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 using namespace lessond;
@@ -73,8 +73,8 @@ bool BuildPackages(CLessonStore& store, const std::string& courseware, const std
     {
         for (const auto& lesson : phase)
         {
-            const std::string key =
-                std::to_string(lesson.nLevel) + "_" + std::to_string(lesson.nUnit) + "_" + std::to_string(lesson.nLesson);
+            const std::string key = std::to_string(lesson.nLevel) + "_" + std::to_string(lesson.nUnit) + "_" +
+                                    std::to_string(lesson.nLesson);
             Json::Value info(Json::objectValue);
             info["level"] = lesson.nLevel;
             info["unit"] = lesson.nUnit;
@@ -170,9 +170,8 @@ int main(int argc, char** argv)
             media.sParticipantProgram = ProgramBeside("quillon-lesson-participant");
             media.sLogFolder = (fs::path(options.sData) / "janus").string();
             pRooms = std::make_unique<CMediaRooms>(store, media);
-            options.service.mediaServerFor = [&pRooms](const std::string& classroomId, int64_t uid) {
-                return pRooms->ForParticipant(classroomId, uid);
-            };
+            options.service.mediaServerFor = [&pRooms](const std::string& classroomId, int64_t uid)
+            { return pRooms->ForParticipant(classroomId, uid); };
         }
         CLessonService service(store, options.service);
         std::string error;
@@ -192,28 +191,33 @@ int main(int argc, char** argv)
         }
         if (options.sSeed == "demo")
         {
-            const int64_t student = store.EnsureAccount(ERole::kStudent, options.sDemoPhone, options.sDemoPassword,
-                                                        "Mia");
+            const int64_t student =
+                store.EnsureAccount(ERole::kStudent, options.sDemoPhone, options.sDemoPassword, "Mia");
             store.SetProfile(student, 1, 12, 4, false);
-            store.EnsureAccount(ERole::kTeacher, options.sTeacherAccount, options.sTeacherPassword, "Ms. Rose");
+            store.EnsureAccount(ERole::kTeacher, options.sTeacherAccount, options.sTeacherPassword,
+                                "Ms. Rose");
             const int64_t now = NowMs();
             store.ScheduleCourse(student, store.DefaultTeacher(), now);
             ConsoleLine("demo account phone=" + options.sDemoPhone + " password=" + options.sDemoPassword);
-            ConsoleLine("demo teacher account=" + options.sTeacherAccount + " password=" + options.sTeacherPassword);
+            ConsoleLine("demo teacher account=" + options.sTeacherAccount +
+                        " password=" + options.sTeacherPassword);
         }
         if (service.BaseUrl() != service.ListenUrl())
         {
             LogLine("clients use " + service.BaseUrl());
         }
-        ConsoleLine("teacher console " + service.BaseUrl() + "/teacher/#secret=" + options.service.sTeacherSecret);
+        ConsoleLine("teacher console " + service.BaseUrl() +
+                    "/teacher/#secret=" + options.service.sTeacherSecret);
         ConsoleLine("teacher secret " + options.service.sTeacherSecret);
 
-        std::thread signalThread([&service, stopSignals] {
-            int received = 0;
-            sigwait(&stopSignals, &received);
-            LogLine(std::string("stopping on ") + (received == SIGINT ? "SIGINT" : "SIGTERM"));
-            service.Stop();
-        });
+        std::thread signalThread(
+            [&service, stopSignals]
+            {
+                int received = 0;
+                sigwait(&stopSignals, &received);
+                LogLine(std::string("stopping on ") + (received == SIGINT ? "SIGINT" : "SIGTERM"));
+                service.Stop();
+            });
         LogLine("ready");
         service.Run();
         // Wake the signal thread if the server ended on its own.

@@ -3,7 +3,6 @@
 // link the manager alone.
 
 #include "AccountManager.h"
-
 #include "MainWindowHost.h"
 
 CAccountManager::CAccountManager(CQuillonMainWindow* pMainWindow)

@@ -3,7 +3,6 @@
 // (the tests) link the manager alone.
 
 #include "ClassManager.h"
-
 #include "ClassManagerHost.h"
 #include "CommonAPI.h"
 #include "ConfigManager.h"

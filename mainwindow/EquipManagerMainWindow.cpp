@@ -3,7 +3,6 @@
 // alone.
 
 #include "EquipManager.h"
-
 #include "EquipManagerHost.h"
 #include "MainWindowHost.h"
 

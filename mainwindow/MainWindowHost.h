@@ -5,14 +5,10 @@
 
 #include "QuillonMainWindow.h"
 
-template <class THost>
-class CMainWindowHost : public THost
+template <class THost> class CMainWindowHost : public THost
 {
 public:
-    explicit CMainWindowHost(CQuillonMainWindow* pMainWindow)
-        : m_pMainWindow(pMainWindow)
-    {
-    }
+    explicit CMainWindowHost(CQuillonMainWindow* pMainWindow) : m_pMainWindow(pMainWindow) {}
     vtHttp::IVTStudentHttpInterface* GetStudentHttp() override { return m_pMainWindow->GetStudentHttp(); }
     void LockHttp() override { m_pMainWindow->LockHttp(); }
     void UnlockHttp() override { m_pMainWindow->UnlockHttp(); }

@@ -22,10 +22,7 @@ namespace
 const int kCameraShowDelayMs = 200;
 }
 
-CQuillonMainWindow::CQuillonMainWindow()
-    : CBaseWindow(nullptr)
-{
-}
+CQuillonMainWindow::CQuillonMainWindow() : CBaseWindow(nullptr) {}
 
 CQuillonMainWindow::~CQuillonMainWindow()
 {
@@ -33,7 +30,8 @@ CQuillonMainWindow::~CQuillonMainWindow()
     delete m_cameraWindow;
     delete m_equipMgr;
     delete m_accountMgr;
-    if (m_studentHttp) {
+    if (m_studentHttp)
+    {
         vtHttp::FreeStudentObject(m_studentHttp);
     }
     delete m_httpMutex;
@@ -98,7 +96,8 @@ int CQuillonMainWindow::VolumePercent(int nTotalVolume)
 
 void CQuillonMainWindow::slotShowCamera()
 {
-    if (m_cameraWindow) {
+    if (m_cameraWindow)
+    {
         m_cameraWindow->show();
     }
 }
@@ -114,7 +113,8 @@ void CQuillonMainWindow::Exit()
 QString CQuillonMainWindow::GetAppVersion()
 {
     const QString sVersion = ClientIdentity::ProductVersion();
-    if (sVersion.isEmpty()) {
+    if (sVersion.isEmpty())
+    {
         return QString();
     }
     return QStringLiteral("v") + sVersion + QStringLiteral(" beta");
@@ -124,15 +124,18 @@ void CQuillonMainWindow::InvokeScene(const char* szObjectName, const char* szFun
                                      const QVariantList& listArgs)
 {
     QQuickItem* pRoot = rootObject();
-    if (!pRoot) {
+    if (!pRoot)
+    {
         return;
     }
     QObject* pTarget = pRoot->findChild<QObject*>(QString::fromLatin1(szObjectName));
-    if (!pTarget) {
+    if (!pTarget)
+    {
         return;
     }
     QVariant result;
-    switch (listArgs.size()) {
+    switch (listArgs.size())
+    {
     case 0:
         QMetaObject::invokeMethod(pTarget, szFunction, Q_RETURN_ARG(QVariant, result));
         break;
@@ -149,7 +152,8 @@ void CQuillonMainWindow::InvokeScene(const char* szObjectName, const char* szFun
 
 void CQuillonMainWindow::ShowLoading(QString sText)
 {
-    QLOG(2) << "CQuillonMainWindow::ShowLoading: " << "\nText" << sText;
+    QLOG(2) << "CQuillonMainWindow::ShowLoading: "
+            << "\nText" << sText;
     InvokeScene("loadingView", "showLoading", {QVariant(sText)});
 }
 
@@ -161,20 +165,25 @@ void CQuillonMainWindow::HideLoading()
 
 void CQuillonMainWindow::DelayShowLoading(QString sText, int nDelay)
 {
-    QLOG(2) << "CQuillonMainWindow::DelayShowLoading: " << "\nText" << sText << "\nDelay" << nDelay;
+    QLOG(2) << "CQuillonMainWindow::DelayShowLoading: "
+            << "\nText" << sText << "\nDelay" << nDelay;
     InvokeScene("loadingView", "delayshowLoading", {QVariant(sText), QVariant(nDelay)});
 }
 
 void CQuillonMainWindow::ShowCamera(bool bShow)
 {
-    if (!m_cameraShowTimer) {
+    if (!m_cameraShowTimer)
+    {
         return;
     }
     // A hide also stops a show still waiting for its delay: the preview stopped, so its window
     // must not come up over the scene afterwards.
-    if (bShow) {
+    if (bShow)
+    {
         m_cameraShowTimer->start();
-    } else {
+    }
+    else
+    {
         m_cameraShowTimer->stop();
         m_cameraWindow->hide();
     }
@@ -183,45 +192,52 @@ void CQuillonMainWindow::ShowCamera(bool bShow)
 void CQuillonMainWindow::ShowEquipClosePopup(bool bShow)
 {
     const bool isNew = m_accountMgr && m_accountMgr->isNewMember();
-    QLOG(2) << "CQuillonMainWindow::ShowEquipClosePopup: " << "\nShow" << bShow << "\nisNew" << isNew;
+    QLOG(2) << "CQuillonMainWindow::ShowEquipClosePopup: "
+            << "\nShow" << bShow << "\nisNew" << isNew;
     InvokeScene(isNew ? "equipCheckNoticePopupNew" : "equipCheckNoticePopupOld", "showPopupView",
                 {QVariant(bShow)});
 }
 
 void CQuillonMainWindow::ShowLogoutPopup(bool bShow)
 {
-    QLOG(2) << "CQuillonMainWindow::ShowLogoutPopup: " << "\nShow" << bShow;
+    QLOG(2) << "CQuillonMainWindow::ShowLogoutPopup: "
+            << "\nShow" << bShow;
     InvokeScene("logoutPopup", "showPopupView", {QVariant(bShow)});
 }
 
 void CQuillonMainWindow::ShowBookingView(bool bShow)
 {
-    QLOG(2) << "CQuillonMainWindow::ShowBookingView: " << "\nShow" << bShow;
+    QLOG(2) << "CQuillonMainWindow::ShowBookingView: "
+            << "\nShow" << bShow;
     InvokeScene("bookClassView", "showBookingView", {QVariant(bShow)});
 }
 
 void CQuillonMainWindow::ShowPhoneUnregPopup(bool bShow, QString sPhone)
 {
-    QLOG(2) << "CQuillonMainWindow::ShowPhoneUnregPopup: " << "\nShow" << bShow << "\nsPhone" << sPhone;
+    QLOG(2) << "CQuillonMainWindow::ShowPhoneUnregPopup: "
+            << "\nShow" << bShow << "\nsPhone" << sPhone;
     InvokeScene("phoneUnregPopup", "showPopupView", {QVariant(bShow), QVariant(sPhone)});
 }
 
 void CQuillonMainWindow::ShowPhoneRegedPopup(bool bShow, QString sPhone)
 {
-    QLOG(2) << "CQuillonMainWindow::ShowPhoneRegedPopup: " << "\nShow" << bShow << "\nsPhone" << sPhone;
+    QLOG(2) << "CQuillonMainWindow::ShowPhoneRegedPopup: "
+            << "\nShow" << bShow << "\nsPhone" << sPhone;
     InvokeScene("phoneRegedPopup", "showPopupView", {QVariant(bShow), QVariant(sPhone)});
 }
 
 void CQuillonMainWindow::ShowAutoClosePopup(bool bShow, QString sMessage)
 {
-    QLOG(2) << "CQuillonMainWindow::ShowAutoClosePopup: " << "\nShow" << bShow << "\nMessage" << sMessage;
+    QLOG(2) << "CQuillonMainWindow::ShowAutoClosePopup: "
+            << "\nShow" << bShow << "\nMessage" << sMessage;
     // This popup takes its text first.
     InvokeScene("autoClosePopup", "showPopupView", {QVariant(sMessage), QVariant(bShow)});
 }
 
 void CQuillonMainWindow::ShowLoginView(QString sPhone, QString sPass)
 {
-    QLOG(2) << "CQuillonMainWindow::ShowLoginView: " << "\nsPhone" << sPhone;
+    QLOG(2) << "CQuillonMainWindow::ShowLoginView: "
+            << "\nsPhone" << sPhone;
     emit signalAutoLoginWithPhoneCode(sPhone, sPass);
 }
 
@@ -235,7 +251,8 @@ void CQuillonMainWindow::resizeEvent(QResizeEvent* event)
 {
     // The mask picture is fixed, so its region is read once.
     static const QRegion region = MaskRegion(QStringLiteral(":/Res/main_windowmask.png"));
-    if (!region.isEmpty()) {
+    if (!region.isEmpty())
+    {
         setMask(region);
     }
     QQuickView::resizeEvent(event);
@@ -245,7 +262,8 @@ bool CQuillonMainWindow::event(QEvent* event)
 {
     // Volume notices of the microphone test; every other engine event is not ours.
     vtVideoAudio::CEngineEvent* pEngineEvent = vtVideoAudio::AsEngineEvent(event);
-    if (pEngineEvent && pEngineEvent->Code() == vtVideoAudio::WM_AUDIO_VOLUME) {
+    if (pEngineEvent && pEngineEvent->Code() == vtVideoAudio::WM_AUDIO_VOLUME)
+    {
         const auto* pVolume = pEngineEvent->PayloadAs<vtVideoAudio::EngineVolumePayload>();
         const int nPercent = pVolume ? VolumePercent(pVolume->totalVolume) : 0;
         pEngineEvent->FreePayload();

@@ -3,7 +3,6 @@
 #include "ClientIdentity.h"
 #include "JsonParse.h"
 #include "LogQt.h"
-
 #include "vtHttps.h"
 
 #include <QQmlContext>
@@ -20,32 +19,34 @@ const char* const kCheckedAppVersion = "2.1.3.2";
 void ReadVersionReply(const std::string& sReply, std::string& sVersion, std::string& sDownloadUrl)
 {
     Json::Value root;
-    if (!CommonJson::Parse(sReply, root)) {
+    if (!CommonJson::Parse(sReply, root))
+    {
         sVersion = sReply;
         return;
     }
-    if (!root.isObject()) {
+    if (!root.isObject())
+    {
         return;
     }
     const Json::Value& version = root["version"];
-    if (version.isConvertibleTo(Json::stringValue) && !version.isNull()) {
+    if (version.isConvertibleTo(Json::stringValue) && !version.isNull())
+    {
         sVersion = version.asString();
     }
     const Json::Value& downloadUrl = root["downloadUrl"];
-    if (downloadUrl.isConvertibleTo(Json::stringValue) && !downloadUrl.isNull()) {
+    if (downloadUrl.isConvertibleTo(Json::stringValue) && !downloadUrl.isNull())
+    {
         sDownloadUrl = downloadUrl.asString();
     }
 }
 } // namespace
 
-CQuillonUpdateWindow::CQuillonUpdateWindow()
-    : CBaseWindow(nullptr)
-{
-}
+CQuillonUpdateWindow::CQuillonUpdateWindow() : CBaseWindow(nullptr) {}
 
 CQuillonUpdateWindow::~CQuillonUpdateWindow()
 {
-    if (m_pStudentHttp) {
+    if (m_pStudentHttp)
+    {
         vtHttp::FreeStudentObject(m_pStudentHttp);
     }
 }
@@ -62,26 +63,32 @@ bool CQuillonUpdateWindow::init()
     rootContext()->setContextProperty(QStringLiteral("MainUpdateView"), this);
     setSource(SceneUrl(QStringLiteral("UpdateWindow.qml")));
 
-    if (!m_pStudentHttp) {
+    if (!m_pStudentHttp)
+    {
         return false;
     }
     QLOG(2) << "CQuillonUpdateWindow::init GetClientVersionInfo begin:";
     std::string sVersionInfo;
     const int nRet = m_pStudentHttp->GetClientVersionInfo(sVersionInfo);
-    QLOG(2) << "CQuillonUpdateWindow::init GetClientVersionInfo end: " << "\nClientVersionInfo:" << sVersionInfo
-            << "\nnRet:" << nRet;
-    if (nRet != 0) {
+    QLOG(2) << "CQuillonUpdateWindow::init GetClientVersionInfo end: "
+            << "\nClientVersionInfo:" << sVersionInfo << "\nnRet:" << nRet;
+    if (nRet != 0)
+    {
         return false;
     }
     std::string sServerVersion;
     ReadVersionReply(sVersionInfo, sServerVersion, m_sDownloadUrl);
 
-    const std::string sAppVersion = ClientIdentity::ProductVersion().isEmpty() ? std::string()
-                                                                                : std::string(kCheckedAppVersion);
-    QLOG(2) << "CQuillonUpdateWindow::init getAppVersion: " << "\nappVersion:" << sAppVersion;
-    if (NeedsUpdate(sServerVersion, sAppVersion)) {
+    const std::string sAppVersion =
+        ClientIdentity::ProductVersion().isEmpty() ? std::string() : std::string(kCheckedAppVersion);
+    QLOG(2) << "CQuillonUpdateWindow::init getAppVersion: "
+            << "\nappVersion:" << sAppVersion;
+    if (NeedsUpdate(sServerVersion, sAppVersion))
+    {
         QLOG(2) << "CQuillonUpdateWindow::init client need update!";
-    } else {
+    }
+    else
+    {
         QLOG(2) << "CQuillonUpdateWindow::init client did not need update!";
     }
     return false;

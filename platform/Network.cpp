@@ -1,13 +1,14 @@
 #include "Platform.h"
 
-#include <algorithm>
 #include <arpa/inet.h>
-#include <climits>
 #include <ifaddrs.h>
 #include <linux/if_packet.h>
 #include <net/if.h>
 #include <netdb.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <climits>
 
 namespace Platform
 {

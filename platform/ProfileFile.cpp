@@ -1,8 +1,9 @@
 #include "Platform.h"
 
+#include <strings.h>
+
 #include <cctype>
 #include <fstream>
-#include <strings.h>
 
 namespace
 {

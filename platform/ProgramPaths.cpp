@@ -1,8 +1,9 @@
 #include "Platform.h"
 
+#include <unistd.h>
+
 #include <climits>
 #include <ctime>
-#include <unistd.h>
 
 namespace Platform
 {

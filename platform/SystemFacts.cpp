@@ -1,10 +1,11 @@
 #include "Platform.h"
 
-#include <cstring>
+#include <sys/sysinfo.h>
+
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
-#include <sys/sysinfo.h>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <cpuid.h>
@@ -24,7 +25,8 @@ std::string osReleaseValue(const char* file, const std::string& key)
             continue;
         }
         std::string value = line.substr(key.size() + 1);
-        if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
+        if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
+            value.back() == value.front())
         {
             value = value.substr(1, value.size() - 2);
         }
@@ -70,7 +72,8 @@ std::string CpuBrand()
         if (line.compare(0, 10, "model name") == 0 || line.compare(0, 9, "Processor") == 0)
         {
             const size_t colon = line.find(':');
-            const size_t start = colon == std::string::npos ? colon : line.find_first_not_of(" \t", colon + 1);
+            const size_t start =
+                colon == std::string::npos ? colon : line.find_first_not_of(" \t", colon + 1);
             return start == std::string::npos ? std::string() : line.substr(start);
         }
     }

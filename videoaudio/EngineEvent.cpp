@@ -82,10 +82,7 @@ QEvent::Type CEngineEvent::EventType()
 }
 
 CEngineEvent::CEngineEvent(int code, void* payload, WindowHandle target)
-    : QEvent(EventType())
-    , m_nCode(code)
-    , m_pPayload(payload)
-    , m_nTarget(target)
+    : QEvent(EventType()), m_nCode(code), m_pPayload(payload), m_nTarget(target)
 {
 }
 
@@ -197,7 +194,9 @@ void FreeEnginePayload(int code, void* payload)
     }
     default:
         // Codes without payload never carry one; a stray pointer here would be a sender's fault.
-        QLOG(2) << "FreeEnginePayload: " << "unexpected payload" << "\nCode " << code;
+        QLOG(2) << "FreeEnginePayload: "
+                << "unexpected payload"
+                << "\nCode " << code;
         break;
     }
 }

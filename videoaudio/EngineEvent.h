@@ -36,33 +36,33 @@ constexpr int WM_ENGINE_EVENT = 0x600;
 // Event codes: WM_ENGINE_EVENT + event number.
 enum EngineEventCode
 {
-    ENGINE_EVENT_JOIN_CHANNEL = 0x601,            // EngineJoinChannelPayload
-    ENGINE_EVENT_REJOIN_CHANNEL = 0x602,          // EngineJoinChannelPayload
-    ENGINE_EVENT_ERROR = 0x603,                   // EngineErrorPayload
-    ENGINE_EVENT_AUDIO_QUALITY = 0x604,           // EngineAudioQualityPayload
-    ENGINE_EVENT_AUDIO_VOLUME = 0x608,            // EngineVolumePayload
-    ENGINE_EVENT_LEAVE_CHANNEL = 0x609,           // EngineCallStats
-    ENGINE_EVENT_VALUE = 0x60B,                   // EngineValuePayload
-    ENGINE_EVENT_AUDIO_DEVICE_STATE = 0x60C,      // EngineDeviceStatePayload
-    ENGINE_EVENT_LASTMILE_QUALITY = 0x60D,        // EngineQualityPayload
-    ENGINE_EVENT_FIRST_LOCAL_VIDEO_FRAME = 0x60E, // EngineLocalFramePayload
+    ENGINE_EVENT_JOIN_CHANNEL = 0x601,               // EngineJoinChannelPayload
+    ENGINE_EVENT_REJOIN_CHANNEL = 0x602,             // EngineJoinChannelPayload
+    ENGINE_EVENT_ERROR = 0x603,                      // EngineErrorPayload
+    ENGINE_EVENT_AUDIO_QUALITY = 0x604,              // EngineAudioQualityPayload
+    ENGINE_EVENT_AUDIO_VOLUME = 0x608,               // EngineVolumePayload
+    ENGINE_EVENT_LEAVE_CHANNEL = 0x609,              // EngineCallStats
+    ENGINE_EVENT_VALUE = 0x60B,                      // EngineValuePayload
+    ENGINE_EVENT_AUDIO_DEVICE_STATE = 0x60C,         // EngineDeviceStatePayload
+    ENGINE_EVENT_LASTMILE_QUALITY = 0x60D,           // EngineQualityPayload
+    ENGINE_EVENT_FIRST_LOCAL_VIDEO_FRAME = 0x60E,    // EngineLocalFramePayload
     ENGINE_EVENT_FIRST_REMOTE_VIDEO_DECODED = 0x60F, // EngineRemoteFramePayload
     ENGINE_EVENT_FIRST_REMOTE_VIDEO_FRAME = 0x610,   // EngineRemoteFramePayload
-    ENGINE_EVENT_USER_JOINED = 0x611,             // EngineUserJoinedPayload
-    ENGINE_EVENT_USER_OFFLINE = 0x612,            // EngineUserOfflinePayload
-    ENGINE_EVENT_USER_MUTE_AUDIO = 0x613,         // EngineUserMutePayload
-    ENGINE_EVENT_USER_MUTE_VIDEO = 0x614,         // EngineUserMutePayload
-    ENGINE_EVENT_LOCAL_VIDEO_STATS = 0x616,       // EngineLocalVideoStats
-    ENGINE_EVENT_REMOTE_VIDEO_STATS = 0x617,      // EngineRemoteVideoStats
-    ENGINE_EVENT_CAMERA_READY = 0x618,            // no payload
-    ENGINE_EVENT_VIDEO_CHANGED = 0x619,           // no payload: user enabled/disabled video, connection lost
-    ENGINE_EVENT_VIDEO_DEVICE_STATE = 0x61B,      // EngineDeviceStatePayload
-    ENGINE_EVENT_VIDEO_STOPPED = 0x61C,           // no payload
-    ENGINE_EVENT_SIGNAL_D = 0x61D,                // no payload
-    ENGINE_EVENT_SIGNAL_E = 0x61E,                // no payload
-    ENGINE_EVENT_RECORDING_STATUS = 0x61F,        // EngineStatusPayload
-    ENGINE_EVENT_API_CALL = 0x620,                // EngineApiCallPayload
-    ENGINE_EVENT_STREAM_MESSAGE = 0x621,          // EngineStreamMessagePayload
+    ENGINE_EVENT_USER_JOINED = 0x611,                // EngineUserJoinedPayload
+    ENGINE_EVENT_USER_OFFLINE = 0x612,               // EngineUserOfflinePayload
+    ENGINE_EVENT_USER_MUTE_AUDIO = 0x613,            // EngineUserMutePayload
+    ENGINE_EVENT_USER_MUTE_VIDEO = 0x614,            // EngineUserMutePayload
+    ENGINE_EVENT_LOCAL_VIDEO_STATS = 0x616,          // EngineLocalVideoStats
+    ENGINE_EVENT_REMOTE_VIDEO_STATS = 0x617,         // EngineRemoteVideoStats
+    ENGINE_EVENT_CAMERA_READY = 0x618,               // no payload
+    ENGINE_EVENT_VIDEO_CHANGED = 0x619,      // no payload: user enabled/disabled video, connection lost
+    ENGINE_EVENT_VIDEO_DEVICE_STATE = 0x61B, // EngineDeviceStatePayload
+    ENGINE_EVENT_VIDEO_STOPPED = 0x61C,      // no payload
+    ENGINE_EVENT_SIGNAL_D = 0x61D,           // no payload
+    ENGINE_EVENT_SIGNAL_E = 0x61E,           // no payload
+    ENGINE_EVENT_RECORDING_STATUS = 0x61F,   // EngineStatusPayload
+    ENGINE_EVENT_API_CALL = 0x620,           // EngineApiCallPayload
+    ENGINE_EVENT_STREAM_MESSAGE = 0x621,     // EngineStreamMessagePayload
 };
 
 // Speaker volume reports, read by the main window and the classroom window.
@@ -91,7 +91,7 @@ struct EngineAudioQualityPayload
 
 struct EngineSpeakerVolume
 {
-    std::uint32_t uid; // 0 is the local user
+    std::uint32_t uid;    // 0 is the local user
     std::uint32_t volume; // 0..255
 };
 

@@ -11,11 +11,11 @@ namespace vtVideoAudio
 
 struct MediaServerSettings
 {
-    std::string url;          // the server's HTTP API, e.g. http://127.0.0.2:8088/janus
-    std::uint64_t room = 0;   // the classroom's room
-    std::string pin;          // the room's credential
-    std::string token;        // this participant's credential, when the room lists who may join
-    std::string iceAddress;   // the only local address media uses; empty = any
+    std::string url;        // the server's HTTP API, e.g. http://127.0.0.2:8088/janus
+    std::uint64_t room = 0; // the classroom's room
+    std::string pin;        // the room's credential
+    std::string token;      // this participant's credential, when the room lists who may join
+    std::string iceAddress; // the only local address media uses; empty = any
     int keepAliveMs = 25000;
 
     bool IsSet() const { return !url.empty() && room != 0; }

@@ -39,8 +39,8 @@ public:
     // speed: "1.50 MB/s"; remainTime: "hh:mm:ss" (empty while the speed is 0); percent: a bare
     // integer such as "50" (empty while the speed is 0). The byte counts are libcurl's.
     virtual void onProgressCallback(const std::string& speed, const std::string& remainTime,
-                                    const std::string& percent, double dltotal, double dlnow,
-                                    double ultotal, double ulnow) = 0;
+                                    const std::string& percent, double dltotal, double dlnow, double ultotal,
+                                    double ulnow) = 0;
 };
 
 // The student service interface. Slot order is part of the contract with the program.
@@ -48,40 +48,40 @@ class IVTStudentHttpInterface
 {
 public:
     virtual int LoginByPassword(const std::string& phone, const std::string& password,
-                                std::string& userInfo) = 0;                                     // 0
-    virtual int Logout(const std::string& userInfo) = 0;                                        // 1
-    virtual int GetRegisterCode(const std::string& phone, const std::string& icode) = 0;        // 2
+                                std::string& userInfo) = 0;                              // 0
+    virtual int Logout(const std::string& userInfo) = 0;                                 // 1
+    virtual int GetRegisterCode(const std::string& phone, const std::string& icode) = 0; // 2
     virtual int RegisterByPhone(const std::string& phone, const std::string& password,
-                                const std::string& code, const std::string& name) = 0;          // 3
-    virtual int GetResetPwdCode(const std::string& phone, const std::string& icode) = 0;        // 4
+                                const std::string& code, const std::string& name) = 0;   // 3
+    virtual int GetResetPwdCode(const std::string& phone, const std::string& icode) = 0; // 4
     virtual int ResetPassword(const std::string& phone, const std::string& password,
-                              const std::string& code) = 0;                                     // 5
-    virtual int GetStudentInfo(const std::string& userInfo, std::string& info) = 0;             // 6
+                              const std::string& code) = 0;                         // 5
+    virtual int GetStudentInfo(const std::string& userInfo, std::string& info) = 0; // 6
     virtual int UpdateStudentInfo(const std::string& userInfo, const std::string& name,
-                                  int64_t birthday) = 0;                                        // 7
-    virtual int CheckLoginToken(int userId, const std::string& passToken) = 0;                  // 8
-    virtual int CheckPhoneNumber(const std::string& phone) = 0;                                 // 9
+                                  int64_t birthday) = 0;                       // 7
+    virtual int CheckLoginToken(int userId, const std::string& passToken) = 0; // 8
+    virtual int CheckPhoneNumber(const std::string& phone) = 0;                // 9
     virtual int FacilityAdd(const std::string& userInfo, const std::string& system,
                             const std::string& network, int camera, int loudspeaker,
-                            int microphone) = 0;                                                // 10
-    virtual void SetCallback(IVTHttpCallback* callback) = 0;                                    // 11
-    virtual std::string GetErrorMsg(int code) = 0;                                              // 12
-    virtual std::string GetHost() = 0;                                                          // 13
-    virtual int GetClientVersionInfo(std::string& info) = 0;                                    // 14
-    virtual int GetUserCourseConfig(const std::string& userInfo, std::string& info) = 0;        // 15
+                            int microphone) = 0;                                         // 10
+    virtual void SetCallback(IVTHttpCallback* callback) = 0;                             // 11
+    virtual std::string GetErrorMsg(int code) = 0;                                       // 12
+    virtual std::string GetHost() = 0;                                                   // 13
+    virtual int GetClientVersionInfo(std::string& info) = 0;                             // 14
+    virtual int GetUserCourseConfig(const std::string& userInfo, std::string& info) = 0; // 15
     virtual int GetUserCoursePackageInfo(const std::string& userInfo, int level, int unit, int lesson,
-                                         std::string& info) = 0;                                // 16
-    virtual int GetUserCourseInfoList(const std::string& userInfo, std::string& info) = 0;      // 17
+                                         std::string& info) = 0;                           // 16
+    virtual int GetUserCourseInfoList(const std::string& userInfo, std::string& info) = 0; // 17
     virtual int DownloadFile(const std::string& url, const std::wstring& folder,
-                             const std::wstring& fileName) = 0;                                 // 18
+                             const std::wstring& fileName) = 0; // 18
     virtual int DownloadPackage(const std::string& url, const std::wstring& folder,
-                                const std::wstring& fileName) = 0;                              // 19
+                                const std::wstring& fileName) = 0; // 19
     virtual int DownloadResource(const std::string& url, const std::wstring& folder,
-                                 const std::wstring& fileName) = 0;                             // 20
+                                 const std::wstring& fileName) = 0; // 20
     virtual int GetUserClassRoomInfo(const std::string& userInfo, int64_t classStartTime,
-                                     std::string& info) = 0;                                    // 21
+                                     std::string& info) = 0; // 21
     virtual int GetUserClassRoomHistoryInfo(const std::string& userInfo, const std::string& classroomId,
-                                            int64_t classStartTime, std::string& info) = 0;     // 22
+                                            int64_t classStartTime, std::string& info) = 0; // 22
 };
 
 // The teachers' twin: "serviceToken" instead of "passToken", "sid=teacher", English texts.
@@ -89,32 +89,32 @@ class IVTTeacherHttpInterface
 {
 public:
     virtual int LoginByPassword(const std::string& account, const std::string& password,
-                                std::string& userInfo) = 0;                                     // 0
-    virtual int Logout(const std::string& userInfo) = 0;                                        // 1
-    virtual int CheckLoginToken(int userId, const std::string& serviceToken) = 0;               // 2
-    virtual int GetTeacherInfo(const std::string& userInfo, std::string& info) = 0;             // 3
+                                std::string& userInfo) = 0;                         // 0
+    virtual int Logout(const std::string& userInfo) = 0;                            // 1
+    virtual int CheckLoginToken(int userId, const std::string& serviceToken) = 0;   // 2
+    virtual int GetTeacherInfo(const std::string& userInfo, std::string& info) = 0; // 3
     virtual int FacilityAdd(const std::string& userInfo, const std::string& system,
                             const std::string& network, int camera, int loudspeaker,
-                            int microphone) = 0;                                                // 4
-    virtual std::string GetErrorMsg(int code) = 0;                                              // 5
-    virtual std::string GetHost() = 0;                                                          // 6
+                            int microphone) = 0;   // 4
+    virtual std::string GetErrorMsg(int code) = 0; // 5
+    virtual std::string GetHost() = 0;             // 6
     virtual int DownloadFile(const std::string& url, const std::wstring& folder,
-                             const std::wstring& fileName) = 0;                                 // 7
+                             const std::wstring& fileName) = 0; // 7
     virtual int DownloadPackage(const std::string& url, const std::wstring& folder,
-                                const std::wstring& fileName) = 0;                              // 8
+                                const std::wstring& fileName) = 0; // 8
     virtual int DownloadResource(const std::string& url, const std::wstring& folder,
-                                 const std::wstring& fileName) = 0;                             // 9
-    virtual void SetCallback(IVTHttpCallback* callback) = 0;                                    // 10
-    virtual int GetClientVersionInfo(std::string& info) = 0;                                    // 11
-    virtual int GetUserCourseConfig(const std::string& userInfo, std::string& info) = 0;        // 12
+                                 const std::wstring& fileName) = 0;                      // 9
+    virtual void SetCallback(IVTHttpCallback* callback) = 0;                             // 10
+    virtual int GetClientVersionInfo(std::string& info) = 0;                             // 11
+    virtual int GetUserCourseConfig(const std::string& userInfo, std::string& info) = 0; // 12
     virtual int GetUserCoursePackageInfo(const std::string& userInfo, int level, int unit, int lesson,
-                                         std::string& info) = 0;                                // 13
+                                         std::string& info) = 0; // 13
     virtual int GetUserCourseInfoList(const std::string& userInfo, int64_t startTime, int64_t endTime,
-                                      std::string& info) = 0;                                   // 14
+                                      std::string& info) = 0; // 14
     virtual int GetUserClassRoomInfo(const std::string& userInfo, int64_t classStartTime,
-                                     std::string& info) = 0;                                    // 15
+                                     std::string& info) = 0; // 15
     virtual int GetUserClassRoomHistoryInfo(const std::string& userInfo, const std::string& classroomId,
-                                            int64_t classStartTime, std::string& info) = 0;     // 16
+                                            int64_t classStartTime, std::string& info) = 0; // 16
 };
 
 // Creates a service object; resolves its host first (config/interface.ini beside the running

@@ -6,8 +6,7 @@
 #include <QRegion>
 #include <QResizeEvent>
 
-CBaseWindow::CBaseWindow(QWindow* parent)
-    : QQuickView(parent)
+CBaseWindow::CBaseWindow(QWindow* parent) : QQuickView(parent)
 {
     setResizeMode(QQuickView::SizeRootObjectToView);
     setFlags(Qt::Window | Qt::FramelessWindowHint);
@@ -27,7 +26,8 @@ QUrl CBaseWindow::SceneUrl(const QString& sFileName)
 QRegion CBaseWindow::MaskRegion(const QString& sMaskPath)
 {
     const QImage image = QImage(sMaskPath).convertToFormat(QImage::Format_ARGB32);
-    if (image.isNull()) {
+    if (image.isNull())
+    {
         return QRegion();
     }
     // Set pixels are the dark, opaque ones, as a bitmap would read them.
@@ -35,11 +35,14 @@ QRegion CBaseWindow::MaskRegion(const QString& sMaskPath)
     bits.setColor(0, QColor(Qt::white).rgb());
     bits.setColor(1, QColor(Qt::black).rgb());
     bits.fill(0);
-    for (int y = 0; y < image.height(); ++y) {
+    for (int y = 0; y < image.height(); ++y)
+    {
         const QRgb* pLine = reinterpret_cast<const QRgb*>(image.constScanLine(y));
         uchar* pBits = bits.scanLine(y);
-        for (int x = 0; x < image.width(); ++x) {
-            if (qAlpha(pLine[x]) >= 128 && qGray(pLine[x]) < 128) {
+        for (int x = 0; x < image.width(); ++x)
+        {
+            if (qAlpha(pLine[x]) >= 128 && qGray(pLine[x]) < 128)
+            {
                 pBits[x >> 3] |= static_cast<uchar>(1u << (x & 7));
             }
         }
@@ -49,9 +52,11 @@ QRegion CBaseWindow::MaskRegion(const QString& sMaskPath)
 
 void CBaseWindow::resizeEvent(QResizeEvent* event)
 {
-    if (!m_sMaskPath.isEmpty()) {
+    if (!m_sMaskPath.isEmpty())
+    {
         const QRegion region = MaskRegion(m_sMaskPath);
-        if (!region.isEmpty()) {
+        if (!region.isEmpty())
+        {
             setMask(region);
         }
     }

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "QmlServices.h"
+
 #include <QQuickView>
 #include <QString>
 #include <QUrl>
-
-#include "QmlServices.h"
 
 // A frameless top-level window showing one QML scene with the shared QML services.
 class CBaseWindow : public QQuickView

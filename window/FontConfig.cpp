@@ -27,7 +27,8 @@ bool ParseInt(const QString& sValue, int& nValue)
 {
     bool bOk = false;
     const int nParsed = sValue.toInt(&bOk, 10);
-    if (bOk) {
+    if (bOk)
+    {
         nValue = nParsed;
     }
     return bOk;
@@ -37,7 +38,8 @@ bool ParseDouble(const QString& sValue, double& dValue)
 {
     bool bOk = false;
     const double dParsed = sValue.toDouble(&bOk);
-    if (bOk) {
+    if (bOk)
+    {
         dValue = dParsed;
     }
     return bOk;
@@ -51,50 +53,63 @@ bool IsTrue(const TiXmlElement* pItem, const char* szName)
 void ApplyAttributes(const TiXmlElement* pItem, FontInfo* pInfo)
 {
     QString sValue = Attribute(pItem, "family");
-    if (!sValue.isEmpty()) {
+    if (!sValue.isEmpty())
+    {
         pInfo->setFamily(sValue);
     }
     sValue = Attribute(pItem, "color");
-    if (!sValue.isEmpty()) {
+    if (!sValue.isEmpty())
+    {
         pInfo->setColor(sValue);
     }
-    if (IsTrue(pItem, "bold")) {
+    if (IsTrue(pItem, "bold"))
+    {
         pInfo->setBold(true);
     }
-    if (IsTrue(pItem, "italic")) {
+    if (IsTrue(pItem, "italic"))
+    {
         pInfo->setItalic(true);
     }
-    if (IsTrue(pItem, "underline")) {
+    if (IsTrue(pItem, "underline"))
+    {
         pInfo->setUnderline(true);
     }
     double dNumber = 0.0;
     // Truncated to an integer; a size no integer holds counts as unparsable.
-    if (ParseDouble(Attribute(pItem, "pointSize"), dNumber) && std::isfinite(dNumber)
-        && std::fabs(dNumber) < static_cast<double>(std::numeric_limits<int>::max())) {
+    if (ParseDouble(Attribute(pItem, "pointSize"), dNumber) && std::isfinite(dNumber) &&
+        std::fabs(dNumber) < static_cast<double>(std::numeric_limits<int>::max()))
+    {
         pInfo->setPointSize(static_cast<int>(dNumber));
     }
     int nNumber = 0;
-    if (ParseInt(Attribute(pItem, "pixelSize"), nNumber)) {
+    if (ParseInt(Attribute(pItem, "pixelSize"), nNumber))
+    {
         pInfo->setPixelSize(nNumber);
     }
-    if (ParseInt(Attribute(pItem, "weight"), nNumber)) {
+    if (ParseInt(Attribute(pItem, "weight"), nNumber))
+    {
         pInfo->setWeight(nNumber);
     }
     sValue = Attribute(pItem, "overline");
-    if (!sValue.isEmpty()) {
+    if (!sValue.isEmpty())
+    {
         pInfo->setOverline(sValue == QLatin1String("true"));
     }
     sValue = Attribute(pItem, "strikeout");
-    if (!sValue.isEmpty()) {
+    if (!sValue.isEmpty())
+    {
         pInfo->setStrikeout(sValue == QLatin1String("true"));
     }
-    if (ParseInt(Attribute(pItem, "capitalization"), nNumber)) {
+    if (ParseInt(Attribute(pItem, "capitalization"), nNumber))
+    {
         pInfo->setCapitalization(nNumber);
     }
-    if (ParseDouble(Attribute(pItem, "letterSpacing"), dNumber)) {
+    if (ParseDouble(Attribute(pItem, "letterSpacing"), dNumber))
+    {
         pInfo->setLetterSpacing(dNumber);
     }
-    if (ParseDouble(Attribute(pItem, "wordSpacing"), dNumber)) {
+    if (ParseDouble(Attribute(pItem, "wordSpacing"), dNumber))
+    {
         pInfo->setWordSpacing(dNumber);
     }
 }
@@ -108,11 +123,13 @@ CFontConfig::CFontConfig(const QString& sTablePath)
 void CFontConfig::Load(const QString& sTablePath)
 {
     m_mapFonts.clear();
-    if (!QFile::exists(sTablePath)) {
+    if (!QFile::exists(sTablePath))
+    {
         return;
     }
     QFile file(sTablePath);
-    if (!file.open(QIODevice::ReadOnly)) {
+    if (!file.open(QIODevice::ReadOnly))
+    {
         return;
     }
     LoadFromText(file.readAll());
@@ -127,21 +144,26 @@ void CFontConfig::LoadFromText(const QByteArray& baXml)
     sText.append(4, '\0');
     TiXmlDocument doc;
     doc.Parse(sText.c_str(), nullptr, TIXML_ENCODING_UTF8);
-    if (doc.Error()) {
+    if (doc.Error())
+    {
         return;
     }
     const TiXmlElement* pRoot = doc.FirstChildElement("Root");
-    if (!pRoot) {
+    if (!pRoot)
+    {
         return;
     }
     // Every sibling after the first "Group" counts as a group, whatever its name.
     for (const TiXmlElement* pGroup = pRoot->FirstChildElement("Group"); pGroup;
-         pGroup = pGroup->NextSiblingElement()) {
+         pGroup = pGroup->NextSiblingElement())
+    {
         const QString sPath = Attribute(pGroup, "path");
         for (const TiXmlElement* pItem = pGroup->FirstChildElement(); pItem;
-             pItem = pItem->NextSiblingElement()) {
+             pItem = pItem->NextSiblingElement())
+        {
             const QString sName = Attribute(pItem, "name");
-            if (sName.isEmpty()) {
+            if (sName.isEmpty())
+            {
                 continue;
             }
             auto* pInfo = new FontInfo(this);
@@ -160,40 +182,47 @@ FontInfo* CFontConfig::getFontInfo(QString name)
 void CFontConfig::InstallFamilySubstitutions()
 {
     static bool s_bInstalled = false;
-    if (s_bInstalled) {
+    if (s_bInstalled)
+    {
         return;
     }
     s_bInstalled = true;
 
     // The interface font is the Medium face; prefer the family names that select it.
-    const QStringList listPreferred = {QStringLiteral("Source Han Sans SC Medium"),
-                                       QStringLiteral("Noto Sans CJK SC Medium"),
-                                       QStringLiteral("Source Han Sans SC"),
-                                       QStringLiteral("Noto Sans CJK SC")};
+    const QStringList listPreferred = {
+        QStringLiteral("Source Han Sans SC Medium"), QStringLiteral("Noto Sans CJK SC Medium"),
+        QStringLiteral("Source Han Sans SC"), QStringLiteral("Noto Sans CJK SC")};
     QFontDatabase database;
     QStringList listTargets;
-    for (const QString& sFamily : listPreferred) {
-        if (database.hasFamily(sFamily)) {
+    for (const QString& sFamily : listPreferred)
+    {
+        if (database.hasFamily(sFamily))
+        {
             listTargets << sFamily;
         }
     }
     // Start-up registers the file beside the program; register it here only when nothing did.
-    if (listTargets.isEmpty()) {
-        const QString sFontFile = QCoreApplication::applicationDirPath()
-                                  + QStringLiteral("/font/SourceHanSans-Medium.otf");
+    if (listTargets.isEmpty())
+    {
+        const QString sFontFile =
+            QCoreApplication::applicationDirPath() + QStringLiteral("/font/SourceHanSans-Medium.otf");
         const int nFontId = QFile::exists(sFontFile) ? QFontDatabase::addApplicationFont(sFontFile) : -1;
-        if (nFontId >= 0) {
+        if (nFontId >= 0)
+        {
             listTargets = QFontDatabase::applicationFontFamilies(nFontId);
         }
     }
-    if (listTargets.isEmpty()) {
+    if (listTargets.isEmpty())
+    {
         return;
     }
     const QStringList listAliases = {QStringLiteral("Source Han Sans Medium"),
                                      QStringLiteral("Source Han Sans"), QStringLiteral("宋体"),
                                      QStringLiteral("SimSun")};
-    for (const QString& sAlias : listAliases) {
-        if (!database.hasFamily(sAlias)) {
+    for (const QString& sAlias : listAliases)
+    {
+        if (!database.hasFamily(sAlias))
+        {
             QFont::insertSubstitutions(sAlias, listTargets);
         }
     }

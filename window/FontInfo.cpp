@@ -6,13 +6,16 @@ const int kBoldWeight = 75;
 
 bool IsArgbText(const QString& sColor)
 {
-    if (sColor.size() != 9) {
+    if (sColor.size() != 9)
+    {
         return false;
     }
-    for (int n = 1; n < 9; ++n) {
+    for (int n = 1; n < 9; ++n)
+    {
         const char16_t c = sColor.at(n).unicode();
         const bool bHex = (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
-        if (!bHex) {
+        if (!bHex)
+        {
             return false;
         }
     }
@@ -20,16 +23,15 @@ bool IsArgbText(const QString& sColor)
 }
 } // namespace
 
-template <typename T, typename V> void FontInfo::Assign(T& member, const V& value, void (FontInfo::*changed)())
+template <typename T, typename V>
+void FontInfo::Assign(T& member, const V& value, void (FontInfo::*changed)())
 {
     member = value;
     emit(this->*changed)();
 }
 
 FontInfo::FontInfo(QObject* parent)
-    : QObject(parent)
-    , m_sFamily(QStringLiteral("宋体"))
-    , m_sColor(QStringLiteral("#aeaeae"))
+    : QObject(parent), m_sFamily(QStringLiteral("宋体")), m_sColor(QStringLiteral("#aeaeae"))
 {
 }
 
@@ -40,16 +42,20 @@ void FontInfo::setFamily(const QString& family)
 
 void FontInfo::setColor(const QString& color)
 {
-    if (!color.startsWith(QLatin1Char('#'))) {
+    if (!color.startsWith(QLatin1Char('#')))
+    {
         return;
     }
     // "#AARRGGBB": the alpha byte becomes the opacity, the colour keeps only RGB. A text of that
     // length that is not eight hexadecimal digits is some other colour text, stored as it is.
-    if (IsArgbText(color)) {
+    if (IsArgbText(color))
+    {
         m_dAlpha = color.mid(1, 2).toInt(nullptr, 16) / 255.0;
         emit alphaChanged();
         m_sColor = QLatin1Char('#') + color.right(6);
-    } else {
+    }
+    else
+    {
         m_sColor = color;
     }
     emit colorChanged();
@@ -59,7 +65,8 @@ void FontInfo::setBold(bool bold)
 {
     m_bBold = bold;
     emit boldChanged();
-    if (bold) {
+    if (bold)
+    {
         m_nWeight = kBoldWeight;
         emit weightChanged();
     }

@@ -8,8 +8,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 
-QmToolTipManager::QmToolTipManager(QObject* parent)
-    : QObject(parent)
+QmToolTipManager::QmToolTipManager(QObject* parent) : QObject(parent)
 {
     m_hideTimer.setSingleShot(true);
     m_hideTimer.setInterval(1000);
@@ -22,7 +21,8 @@ QmToolTipManager::~QmToolTipManager()
 {
     // Bodies still parented to the window belong to their scenes; hand them back first.
     DetachCurrentBody();
-    for (QQuickItem* pAttached : m_mapToolTips.keys()) {
+    for (QQuickItem* pAttached : m_mapToolTips.keys())
+    {
         pAttached->removeEventFilter(this);
     }
     delete m_pTipWindow;
@@ -46,10 +46,12 @@ void QmToolTipManager::CreateTipWindow()
 void QmToolTipManager::addToolTip(QQuickItem* attachedItem, QQuickItem* tipItem, QPoint offset,
                                   QString anchor, int interval)
 {
-    if (!m_pTipWindow) {
+    if (!m_pTipWindow)
+    {
         CreateTipWindow();
     }
-    if (!attachedItem || !tipItem) {
+    if (!attachedItem || !tipItem)
+    {
         return;
     }
     attachedItem->setAcceptHoverEvents(true);
@@ -76,10 +78,12 @@ void QmToolTipManager::onItemDestroyed(QObject* obj)
 {
     // Only the address is used: the item is already being destroyed.
     auto* pItem = static_cast<QQuickItem*>(obj);
-    if (pItem == m_pCurrentItem) {
+    if (pItem == m_pCurrentItem)
+    {
         m_showTimer.stop();
         DetachCurrentBody();
-        if (m_pTipWindow) {
+        if (m_pTipWindow)
+        {
             m_pTipWindow->hide();
         }
         m_pCurrentItem = nullptr;
@@ -90,15 +94,18 @@ void QmToolTipManager::onItemDestroyed(QObject* obj)
 bool QmToolTipManager::eventFilter(QObject* watched, QEvent* event)
 {
     auto* pItem = qobject_cast<QQuickItem*>(watched);
-    if (!pItem) {
+    if (!pItem)
+    {
         return QObject::eventFilter(watched, event);
     }
-    switch (event->type()) {
+    switch (event->type())
+    {
     case QEvent::MouseButtonPress:
         hideToolTip();
         break;
     case QEvent::HoverEnter:
-        if (m_mapToolTips.contains(pItem)) {
+        if (m_mapToolTips.contains(pItem))
+        {
             hideToolTip();
             m_pCurrentItem = pItem;
             m_showTimer.setInterval(m_mapToolTips.value(pItem).nInterval);
@@ -106,10 +113,14 @@ bool QmToolTipManager::eventFilter(QObject* watched, QEvent* event)
         }
         break;
     case QEvent::HoverLeave:
-        if (m_mapToolTips.contains(pItem)) {
-            if (m_pTipWindow && m_pTipWindow->isVisible() && pItem == m_pCurrentItem) {
+        if (m_mapToolTips.contains(pItem))
+        {
+            if (m_pTipWindow && m_pTipWindow->isVisible() && pItem == m_pCurrentItem)
+            {
                 hideToolTip();
-            } else {
+            }
+            else
+            {
                 m_showTimer.stop();
             }
         }
@@ -122,21 +133,26 @@ bool QmToolTipManager::eventFilter(QObject* watched, QEvent* event)
 
 void QmToolTipManager::showToolTip()
 {
-    if (!m_pCurrentItem || !m_mapToolTips.contains(m_pCurrentItem) || !m_pTipWindow) {
+    if (!m_pCurrentItem || !m_mapToolTips.contains(m_pCurrentItem) || !m_pTipWindow)
+    {
         return;
     }
     const ToolTipRecord record = m_mapToolTips.value(m_pCurrentItem);
     QQuickItem* pTip = record.pTipItem.data();
-    if (!pTip || !pTip->isVisible()) {
+    if (!pTip || !pTip->isVisible())
+    {
         return;
     }
     pTip->setParentItem(m_pTipWindow->contentItem());
     pTip->update();
 
     QPoint ptPosition;
-    if (record.sAnchor == QLatin1String("Mouse")) {
+    if (record.sAnchor == QLatin1String("Mouse"))
+    {
         ptPosition = QCursor::pos() + record.ptOffset;
-    } else {
+    }
+    else
+    {
         QmApi api;
         const QPoint ptItem = api.mapToGlobal(m_pCurrentItem);
         ptPosition = QPoint(ptItem.x() + record.ptOffset.x(),
@@ -150,29 +166,34 @@ void QmToolTipManager::showToolTip()
 
 void QmToolTipManager::DetachCurrentBody()
 {
-    if (!m_pCurrentItem || !m_mapToolTips.contains(m_pCurrentItem)) {
+    if (!m_pCurrentItem || !m_mapToolTips.contains(m_pCurrentItem))
+    {
         return;
     }
     QQuickItem* pTip = m_mapToolTips.value(m_pCurrentItem).pTipItem.data();
-    if (pTip) {
+    if (pTip)
+    {
         pTip->setParentItem(nullptr);
     }
 }
 
 void QmToolTipManager::hideToolTip()
 {
-    if (!m_pCurrentItem || !m_mapToolTips.contains(m_pCurrentItem)) {
+    if (!m_pCurrentItem || !m_mapToolTips.contains(m_pCurrentItem))
+    {
         return;
     }
     DetachCurrentBody();
-    if (m_pTipWindow) {
+    if (m_pTipWindow)
+    {
         m_pTipWindow->hide();
     }
 }
 
 void QmToolTipManager::onTipWindowVisibleChanged(bool b)
 {
-    if (b) {
+    if (b)
+    {
         return;
     }
     DetachCurrentBody();
@@ -181,14 +202,15 @@ void QmToolTipManager::onTipWindowVisibleChanged(bool b)
 
 bool QmToolTipManager::IsCurrentBody(QObject* pSender) const
 {
-    return m_pCurrentItem && m_mapToolTips.contains(m_pCurrentItem)
-           && m_mapToolTips.value(m_pCurrentItem).pTipItem.data() == pSender;
+    return m_pCurrentItem && m_mapToolTips.contains(m_pCurrentItem) &&
+           m_mapToolTips.value(m_pCurrentItem).pTipItem.data() == pSender;
 }
 
 void QmToolTipManager::onTipItemVisibleChanged()
 {
     auto* pTip = qobject_cast<QQuickItem*>(sender());
-    if (pTip && !pTip->isVisible() && m_pTipWindow && m_pTipWindow->isVisible()) {
+    if (pTip && !pTip->isVisible() && m_pTipWindow && m_pTipWindow->isVisible())
+    {
         hideToolTip();
     }
 }
@@ -196,7 +218,8 @@ void QmToolTipManager::onTipItemVisibleChanged()
 void QmToolTipManager::onTipItemWidthChanged()
 {
     auto* pTip = qobject_cast<QQuickItem*>(sender());
-    if (pTip && m_pTipWindow && m_pTipWindow->isVisible() && IsCurrentBody(pTip)) {
+    if (pTip && m_pTipWindow && m_pTipWindow->isVisible() && IsCurrentBody(pTip))
+    {
         m_pTipWindow->setWidth(qMax(1, qRound(pTip->width())));
     }
 }
@@ -204,7 +227,8 @@ void QmToolTipManager::onTipItemWidthChanged()
 void QmToolTipManager::onTipItemHeightChanged()
 {
     auto* pTip = qobject_cast<QQuickItem*>(sender());
-    if (pTip && m_pTipWindow && m_pTipWindow->isVisible() && IsCurrentBody(pTip)) {
+    if (pTip && m_pTipWindow && m_pTipWindow->isVisible() && IsCurrentBody(pTip))
+    {
         m_pTipWindow->setHeight(qMax(1, qRound(pTip->height())));
     }
 }

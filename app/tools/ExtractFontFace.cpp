@@ -62,7 +62,8 @@ int main(int argc, char** argv)
         return fail("usage: ExtractFontFace <collection> <face index> <output>");
     }
     std::ifstream in(argv[1], std::ios::binary);
-    const std::vector<unsigned char> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::vector<unsigned char> data((std::istreambuf_iterator<char>(in)),
+                                          std::istreambuf_iterator<char>());
     if (data.size() < 12)
     {
         return fail("not a font file");

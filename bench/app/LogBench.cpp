@@ -5,12 +5,13 @@
 
 #include "Log.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
 #include <string>
-#include <unistd.h>
 
 namespace
 {
@@ -18,7 +19,8 @@ using Clock = std::chrono::steady_clock;
 
 double nanosecondsPer(Clock::time_point start, long count)
 {
-    return std::chrono::duration<double, std::nano>(Clock::now() - start).count() / static_cast<double>(count);
+    return std::chrono::duration<double, std::nano>(Clock::now() - start).count() /
+           static_cast<double>(count);
 }
 
 const char kText[] = "CQuillonMainWindow::ShowLoading: ";
@@ -105,8 +107,8 @@ int main(int argc, char** argv)
     close(savedStdout);
 
     printf("disabled statement:            %8.2f ns\n", disabledNs);
-    printf("enabled, file:                 %8.0f ns   stdio open-append-close: %8.0f ns   ratio %.2f\n", fileNs,
-           peerFileNs, fileNs / peerFileNs);
+    printf("enabled, file:                 %8.0f ns   stdio open-append-close: %8.0f ns   ratio %.2f\n",
+           fileNs, peerFileNs, fileNs / peerFileNs);
     printf("enabled, console:              %8.0f ns   stdio fputs+fflush:      %8.0f ns   ratio %.2f\n",
            consoleNs, peerConsoleNs, consoleNs / peerConsoleNs);
     printf("disabled statement vs stdio line: ratio %.6f\n", disabledNs / peerFileNs);

@@ -67,16 +67,17 @@ void WritePackage(const std::string& zipPath)
     archive* a = archive_write_new();
     archive_write_set_format_zip(a);
     archive_write_open_filename(a, zipPath.c_str());
-    const std::string page = "<!DOCTYPE html><html><body><script>QuillonClient.invokeMethod('InitClass');</script>"
-                             "</body></html>";
+    const std::string page =
+        "<!DOCTYPE html><html><body><script>QuillonClient.invokeMethod('InitClass');</script>"
+        "</body></html>";
     AddEntry(a, "mainCourse/demo.html", page.data(), page.size());
     std::mt19937 random(7);
     std::vector<char> data(kFileSize);
     for (int i = 0; i < kFiles; ++i)
     {
         std::generate(data.begin(), data.end(), [&random]() { return static_cast<char>(random()); });
-        AddEntry(a, "mainCourse/res/unit" + std::to_string(i % 10) + "/file" + std::to_string(i) + ".png", data.data(),
-                 data.size());
+        AddEntry(a, "mainCourse/res/unit" + std::to_string(i % 10) + "/file" + std::to_string(i) + ".png",
+                 data.data(), data.size());
     }
     archive_write_close(a);
     archive_write_free(a);

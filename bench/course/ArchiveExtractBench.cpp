@@ -65,11 +65,18 @@ int main()
     {
         const std::string oursOut = folder + "/ours";
         const std::string peerOut = folder + "/peer";
-        ours = std::min(ours, Bench::Best(1, [&] {
-            ok = ok && ExtractArchive(std::wstring(zip.begin(), zip.end()), std::wstring(oursOut.begin(), oursOut.end()));
-        }));
+        ours = std::min(ours, Bench::Best(1,
+                                          [&]
+                                          {
+                                              ok = ok && ExtractArchive(
+                                                             std::wstring(zip.begin(), zip.end()),
+                                                             std::wstring(oursOut.begin(), oursOut.end()));
+                                          }));
         Bench::RunProgram({"mkdir", peerOut});
-        peer = std::min(peer, Bench::Best(1, [&] { Bench::RunProgram({"bsdtar", "-xf", zip, "-C", peerOut}); }));
+        peer = std::min(peer, Bench::Best(1,
+                                          [&] {
+                                              Bench::RunProgram({"bsdtar", "-xf", zip, "-C", peerOut});
+                                          }));
         Bench::RemoveTree(oursOut);
         Bench::RemoveTree(peerOut);
     }

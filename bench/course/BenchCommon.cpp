@@ -1,11 +1,12 @@
 #include "BenchCommon.h"
 
-#include <chrono>
-#include <cstdlib>
-#include <filesystem>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
 
 extern char** environ;
 
@@ -18,7 +19,8 @@ double Best(int rounds, const std::function<void()>& run)
     {
         const auto start = std::chrono::steady_clock::now();
         run();
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         best = std::min(best, seconds);
     }
     return best;

@@ -21,7 +21,8 @@ int main()
             {
                 word = random();
             }
-            out.write(reinterpret_cast<const char*>(block.data()), static_cast<std::streamsize>(block.size() * 8));
+            out.write(reinterpret_cast<const char*>(block.data()),
+                      static_cast<std::streamsize>(block.size() * 8));
         }
     }
     const QString path = QString::fromStdString(file);

@@ -10,9 +10,11 @@ inline void QuitAfterFirstFrame(QQuickWindow* pWindow)
 {
     QObject::connect(
         pWindow, &QQuickWindow::frameSwapped, pWindow,
-        []() {
+        []()
+        {
             static bool s_bDone = false;
-            if (s_bDone) {
+            if (s_bDone)
+            {
                 return;
             }
             s_bDone = true;

@@ -1,5 +1,4 @@
 #include "FirstFrame.h"
-
 #include "QuillonMainWindow.h"
 #include "QuillonUpdateWindow.h"
 
@@ -12,7 +11,8 @@ int main(int argc, char** argv)
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     auto* pUpdateWindow = new CQuillonUpdateWindow();
-    if (pUpdateWindow->init()) {
+    if (pUpdateWindow->init())
+    {
         return 1;
     }
     auto* pMainWindow = new CQuillonMainWindow();

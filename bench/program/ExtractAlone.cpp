@@ -5,6 +5,8 @@
 
 #include "ArchiveExtract.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -12,11 +14,10 @@
 #include <filesystem>
 #include <string>
 
-#include <unistd.h>
-
 int main(int argc, char** argv)
 {
-    if (argc != 3) {
+    if (argc != 3)
+    {
         std::fprintf(stderr, "usage: bench_extract_alone PACKAGE ROUNDS\n");
         return 2;
     }
@@ -25,15 +26,18 @@ int main(int argc, char** argv)
     const std::filesystem::path folder =
         std::filesystem::temp_directory_path() / ("quillon_bench_join_" + std::to_string(::getpid()));
     int nResult = 0;
-    for (int n = 0; n < nRounds; ++n) {
+    for (int n = 0; n < nRounds; ++n)
+    {
         std::filesystem::remove_all(folder);
         const auto start = std::chrono::steady_clock::now();
-        if (!ExtractArchive(package.wstring(), folder.wstring())) {
+        if (!ExtractArchive(package.wstring(), folder.wstring()))
+        {
             std::fprintf(stderr, "bench_extract_alone: %s did not unpack\n", argv[1]);
             nResult = 1;
             break;
         }
-        const double dMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        const double dMs =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         std::printf("round %.3f\n", dMs);
     }
     std::filesystem::remove_all(folder);

@@ -9,6 +9,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -16,8 +17,6 @@
 #include <ctime>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
 
 namespace
 {
@@ -44,7 +43,8 @@ double Now()
 bool ParsePoint(const char* text, Point& point, bool withColour)
 {
     char tail = 0;
-    if (withColour) {
+    if (withColour)
+    {
         return std::sscanf(text, "%d,%d=%x%c", &point.x, &point.y, &point.colour, &tail) == 3;
     }
     return std::sscanf(text, "%d,%d%c", &point.x, &point.y, &tail) == 2;
@@ -53,15 +53,19 @@ bool ParsePoint(const char* text, Point& point, bool withColour)
 bool ParseLook(const std::string& text, Look& look)
 {
     size_t start = 0;
-    while (start <= text.size()) {
+    while (start <= text.size())
+    {
         const size_t end = text.find('/', start);
-        const std::string part = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        const std::string part =
+            text.substr(start, end == std::string::npos ? std::string::npos : end - start);
         Point point;
-        if (!ParsePoint(part.c_str(), point, true)) {
+        if (!ParsePoint(part.c_str(), point, true))
+        {
             return false;
         }
         look.push_back(point);
-        if (end == std::string::npos) {
+        if (end == std::string::npos)
+        {
             break;
         }
         start = end + 1;
@@ -72,7 +76,8 @@ bool ParseLook(const std::string& text, Look& look)
 unsigned PixelAt(Display* display, Window root, int x, int y)
 {
     XImage* image = XGetImage(display, root, x, y, 1, 1, AllPlanes, ZPixmap);
-    if (image == nullptr) {
+    if (image == nullptr)
+    {
         return 0xffffffffu;
     }
     const unsigned long pixel = XGetPixel(image, 0, 0);
@@ -82,10 +87,12 @@ unsigned PixelAt(Display* display, Window root, int x, int y)
 
 bool Near(unsigned a, unsigned b)
 {
-    for (int shift = 0; shift <= 16; shift += 8) {
+    for (int shift = 0; shift <= 16; shift += 8)
+    {
         const int ca = static_cast<int>((a >> shift) & 0xff);
         const int cb = static_cast<int>((b >> shift) & 0xff);
-        if (std::abs(ca - cb) > kTolerance) {
+        if (std::abs(ca - cb) > kTolerance)
+        {
             return false;
         }
     }
@@ -94,27 +101,33 @@ bool Near(unsigned a, unsigned b)
 
 int Usage()
 {
-    std::fprintf(stderr, "usage: bench_screen_probe read X,Y ... | wait SECONDS X,Y=rrggbb[/X,Y=rrggbb...] ...\n");
+    std::fprintf(stderr,
+                 "usage: bench_screen_probe read X,Y ... | wait SECONDS X,Y=rrggbb[/X,Y=rrggbb...] ...\n");
     return 2;
 }
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc < 3) {
+    if (argc < 3)
+    {
         return Usage();
     }
     Display* display = XOpenDisplay(nullptr);
-    if (display == nullptr) {
+    if (display == nullptr)
+    {
         std::fprintf(stderr, "bench_screen_probe: no X display\n");
         return 2;
     }
     const Window root = DefaultRootWindow(display);
 
-    if (std::strcmp(argv[1], "read") == 0) {
-        for (int i = 2; i < argc; ++i) {
+    if (std::strcmp(argv[1], "read") == 0)
+    {
+        for (int i = 2; i < argc; ++i)
+        {
             Point point;
-            if (!ParsePoint(argv[i], point, false)) {
+            if (!ParsePoint(argv[i], point, false))
+            {
                 return Usage();
             }
             std::printf("%s%06x", i > 2 ? " " : "", PixelAt(display, root, point.x, point.y));
@@ -123,35 +136,44 @@ int main(int argc, char** argv)
         return 0;
     }
 
-    if (std::strcmp(argv[1], "wait") != 0 || argc < 4) {
+    if (std::strcmp(argv[1], "wait") != 0 || argc < 4)
+    {
         return Usage();
     }
     const double dDeadline = Now() + std::atof(argv[2]);
     std::vector<Look> looks;
-    for (int i = 3; i < argc; ++i) {
+    for (int i = 3; i < argc; ++i)
+    {
         Look look;
-        if (!ParseLook(argv[i], look)) {
+        if (!ParseLook(argv[i], look))
+        {
             return Usage();
         }
         looks.push_back(look);
     }
     bool bReady = false;
-    while (Now() < dDeadline) {
+    while (Now() < dDeadline)
+    {
         const double dPoll = Now();
-        for (size_t n = 0; n < looks.size(); ++n) {
+        for (size_t n = 0; n < looks.size(); ++n)
+        {
             bool bAll = true;
-            for (const Point& point : looks[n]) {
-                if (!Near(PixelAt(display, root, point.x, point.y), point.colour)) {
+            for (const Point& point : looks[n])
+            {
+                if (!Near(PixelAt(display, root, point.x, point.y), point.colour))
+                {
                     bAll = false;
                     break;
                 }
             }
-            if (bAll && bReady) {
+            if (bAll && bReady)
+            {
                 std::printf("seen %zu %.6f\n", n, dPoll);
                 return 0;
             }
         }
-        if (!bReady) {
+        if (!bReady)
+        {
             // The first poll only tells the caller that watching has begun.
             bReady = true;
             std::printf("ready\n");

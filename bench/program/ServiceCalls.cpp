@@ -34,7 +34,8 @@ bool Parse(const std::string& text, Json::Value& value)
 
 int main(int argc, char** argv)
 {
-    if (argc != 4) {
+    if (argc != 4)
+    {
         std::fprintf(stderr, "usage: bench_service_calls ROUNDS PHONE PASSWORD\n");
         return 2;
     }
@@ -42,42 +43,51 @@ int main(int argc, char** argv)
     // The program makes its service object at start-up, before the sign-in view shows.
     vtHttp::IVTStudentHttpInterface* pHttp = vtHttp::CreateStudentObject("QuillonStudent-bench");
     int nResult = 0;
-    for (int n = 0; n < nRounds && nResult == 0; ++n) {
+    for (int n = 0; n < nRounds && nResult == 0; ++n)
+    {
         const auto start = std::chrono::steady_clock::now();
         std::string sUser;
         std::string sInfo;
         std::string sConfig;
         std::string sList;
-        if ((nResult = pHttp->LoginByPassword(argv[2], argv[3], sUser)) != 0
-            || (nResult = pHttp->GetStudentInfo(sUser, sInfo)) != 0
-            || (nResult = pHttp->GetUserCourseConfig(sUser, sConfig)) != 0
-            || (nResult = pHttp->GetUserCourseInfoList(sUser, sList)) != 0) {
+        if ((nResult = pHttp->LoginByPassword(argv[2], argv[3], sUser)) != 0 ||
+            (nResult = pHttp->GetStudentInfo(sUser, sInfo)) != 0 ||
+            (nResult = pHttp->GetUserCourseConfig(sUser, sConfig)) != 0 ||
+            (nResult = pHttp->GetUserCourseInfoList(sUser, sList)) != 0)
+        {
             break;
         }
         const double dToList = MsSince(start);
         Json::Value list;
-        if (!Parse(sList, list) || !list.isObject()) {
+        if (!Parse(sList, list) || !list.isObject())
+        {
             nResult = -5001;
             break;
         }
         int nLessons = 0;
-        for (const Json::Value& phase : list["course_list"]) {
-            for (const Json::Value& lesson : phase["course_list"]) {
-                if (nResult != 0) {
+        for (const Json::Value& phase : list["course_list"])
+        {
+            for (const Json::Value& lesson : phase["course_list"])
+            {
+                if (nResult != 0)
+                {
                     break;
                 }
                 std::string sPackage;
-                nResult = pHttp->GetUserCoursePackageInfo(sUser, lesson["level"].asInt(), lesson["unit"].asInt(),
-                                                          lesson["lesson"].asInt(), sPackage);
+                nResult =
+                    pHttp->GetUserCoursePackageInfo(sUser, lesson["level"].asInt(), lesson["unit"].asInt(),
+                                                    lesson["lesson"].asInt(), sPackage);
                 nLessons += nResult == 0 ? 1 : 0;
             }
         }
-        if (nResult == 0) {
+        if (nResult == 0)
+        {
             std::printf("round %.3f %.3f %d\n", dToList, MsSince(start), nLessons);
             std::fflush(stdout);
         }
     }
-    if (nResult != 0) {
+    if (nResult != 0)
+    {
         std::fprintf(stderr, "bench_service_calls: a call failed with %d (%s)\n", nResult,
                      pHttp->GetErrorMsg(nResult).c_str());
     }

@@ -6,8 +6,6 @@
 #include "EngineEvent.h"
 #include "VideoAudio.h"
 
-#include <gst/gst.h>
-
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QProcess>
@@ -15,12 +13,13 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <gst/gst.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <fstream>
 #include <iostream>
@@ -50,7 +49,8 @@ double CpuSecondsSelf()
 {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
+           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
 double CpuSecondsOf(qint64 pid)
@@ -91,7 +91,8 @@ int RunStimulus(int cycles)
     gst_bin_add_many(GST_BIN(pipeline), source, sink, nullptr);
     gst_element_link(source, sink);
     g_object_set(source, "is-live", TRUE, "freq", 440.0, "volume", 0.0, "samplesperbuffer", 480, nullptr);
-    g_object_set(sink, "buffer-time", static_cast<gint64>(40000), "latency-time", static_cast<gint64>(10000), nullptr);
+    g_object_set(sink, "buffer-time", static_cast<gint64>(40000), "latency-time", static_cast<gint64>(10000),
+                 nullptr);
     gst_element_set_state(pipeline, GST_STATE_PLAYING);
     g_usleep(WARM_UP_MS * 1000);
     for (int i = 0; i < cycles; ++i)
@@ -122,7 +123,8 @@ protected:
         {
             if (engineEvent->Code() == vtVideoAudio::WM_AUDIO_VOLUME)
             {
-                reports.emplace_back(NowNs(), engineEvent->PayloadAs<vtVideoAudio::EngineVolumePayload>()->totalVolume);
+                reports.emplace_back(
+                    NowNs(), engineEvent->PayloadAs<vtVideoAudio::EngineVolumePayload>()->totalVolume);
             }
             engineEvent->FreePayload();
             return true;
@@ -149,8 +151,8 @@ struct Stats
 };
 
 template <typename Loud>
-Stats Latencies(const std::vector<std::int64_t>& onsets, const std::vector<std::pair<std::int64_t, Loud>>& reports,
-                bool (*isLoud)(Loud))
+Stats Latencies(const std::vector<std::int64_t>& onsets,
+                const std::vector<std::pair<std::int64_t, Loud>>& reports, bool (*isLoud)(Loud))
 {
     Stats stats;
     for (std::int64_t onset : onsets)
@@ -210,33 +212,37 @@ int main(int argc, char** argv)
     QProcess bare;
     std::vector<std::pair<std::int64_t, double>> bareReports;
     QRegularExpression rmsPattern(R"(rms=\(GValueArray\)<\s*([-0-9.e+]+))");
-    QObject::connect(&bare, &QProcess::readyReadStandardOutput, [&] {
-        while (bare.canReadLine())
-        {
-            QString line = QString::fromUtf8(bare.readLine());
-            QRegularExpressionMatch match = rmsPattern.match(line);
-            if (match.hasMatch())
-            {
-                bareReports.emplace_back(NowNs(), match.captured(1).toDouble());
-            }
-        }
-    });
+    QObject::connect(&bare, &QProcess::readyReadStandardOutput,
+                     [&]
+                     {
+                         while (bare.canReadLine())
+                         {
+                             QString line = QString::fromUtf8(bare.readLine());
+                             QRegularExpressionMatch match = rmsPattern.match(line);
+                             if (match.hasMatch())
+                             {
+                                 bareReports.emplace_back(NowNs(), match.captured(1).toDouble());
+                             }
+                         }
+                     });
     // Line-buffered so every message leaves the process when it is printed.
     bare.start("stdbuf", {"-oL", "gst-launch-1.0", "-m", "pulsesrc", "!", "audioconvert", "!", "level",
                           "interval=200000000", "post-messages=true", "!", "fakesink", "sync=false"});
 
     QProcess stimulus;
     std::vector<std::int64_t> onsets;
-    QObject::connect(&stimulus, &QProcess::readyReadStandardOutput, [&] {
-        while (stimulus.canReadLine())
-        {
-            QByteArray line = stimulus.readLine().trimmed();
-            if (line.startsWith("on "))
-            {
-                onsets.push_back(line.mid(3).toLongLong());
-            }
-        }
-    });
+    QObject::connect(&stimulus, &QProcess::readyReadStandardOutput,
+                     [&]
+                     {
+                         while (stimulus.canReadLine())
+                         {
+                             QByteArray line = stimulus.readLine().trimmed();
+                             if (line.startsWith("on "))
+                             {
+                                 onsets.push_back(line.mid(3).toLongLong());
+                             }
+                         }
+                     });
 
     if (mode == "recording")
     {
@@ -250,13 +256,16 @@ int main(int argc, char** argv)
     double selfStart = 0;
     double bareStart = 0;
     QElapsedTimer window;
-    QTimer::singleShot(WARM_UP_MS - 500, [&] {
-        selfStart = CpuSecondsSelf();
-        bareStart = CpuSecondsOf(bare.processId());
-        window.start();
-    });
+    QTimer::singleShot(WARM_UP_MS - 500,
+                       [&]
+                       {
+                           selfStart = CpuSecondsSelf();
+                           bareStart = CpuSecondsOf(bare.processId());
+                           window.start();
+                       });
     stimulus.start(QCoreApplication::applicationFilePath(), {"--stimulus", QString::number(cycles)});
-    QObject::connect(&stimulus, qOverload<int, QProcess::ExitStatus>(&QProcess::finished), [&] { app.quit(); });
+    QObject::connect(&stimulus, qOverload<int, QProcess::ExitStatus>(&QProcess::finished),
+                     [&] { app.quit(); });
     app.exec();
 
     double seconds = window.elapsed() / 1000.0;
@@ -272,8 +281,9 @@ int main(int argc, char** argv)
     }
     bare.kill();
     bare.waitForFinished(2000);
-    QProcess::execute("sh", {"-c", QString("pactl unload-module $(pactl list short modules | awk '/sink_name=") +
-                                       ECHO_SINK + "/ {print $1}')"});
+    QProcess::execute("sh",
+                      {"-c", QString("pactl unload-module $(pactl list short modules | awk '/sink_name=") +
+                                 ECHO_SINK + "/ {print $1}')"});
 
     Stats engine = Latencies(onsets, widget.reports, &EngineLoud);
     if (std::getenv("BENCH_VERBOSE") != nullptr)
@@ -284,16 +294,20 @@ int main(int argc, char** argv)
         }
         for (const auto& report : widget.reports)
         {
-            std::fprintf(stderr, "report %lld %d\n", static_cast<long long>(report.first / 1000000), report.second);
+            std::fprintf(stderr, "report %lld %d\n", static_cast<long long>(report.first / 1000000),
+                         report.second);
         }
     }
     Stats plain = Latencies(onsets, bareReports, &BareLoud);
-    std::printf("mode %s, %zu onsets over %.1f s, level interval 200 ms\n", mode.c_str(), onsets.size(), seconds);
-    std::printf("%-28s %10s %10s %10s %8s %12s\n", "", "median ms", "mean ms", "max ms", "caught", "CPU %core");
-    std::printf("%-28s %10.1f %10.1f %10.1f %5zu/%zu %12.2f\n", "engine -> 0x608 (GUI)", engine.Median(), engine.Mean(),
-                engine.Max(), engine.ms.size(), onsets.size(), 100 * selfCpu / seconds);
-    std::printf("%-28s %10.1f %10.1f %10.1f %5zu/%zu %12.2f\n", "gst-launch-1.0 level (stdout)", plain.Median(),
-                plain.Mean(), plain.Max(), plain.ms.size(), onsets.size(), 100 * bareCpu / seconds);
+    std::printf("mode %s, %zu onsets over %.1f s, level interval 200 ms\n", mode.c_str(), onsets.size(),
+                seconds);
+    std::printf("%-28s %10s %10s %10s %8s %12s\n", "", "median ms", "mean ms", "max ms", "caught",
+                "CPU %core");
+    std::printf("%-28s %10.1f %10.1f %10.1f %5zu/%zu %12.2f\n", "engine -> 0x608 (GUI)", engine.Median(),
+                engine.Mean(), engine.Max(), engine.ms.size(), onsets.size(), 100 * selfCpu / seconds);
+    std::printf("%-28s %10.1f %10.1f %10.1f %5zu/%zu %12.2f\n", "gst-launch-1.0 level (stdout)",
+                plain.Median(), plain.Mean(), plain.Max(), plain.ms.size(), onsets.size(),
+                100 * bareCpu / seconds);
     if (plain.Median() > 0 && bareCpu > 0)
     {
         std::printf("ratio engine/gst-launch: latency median %.2f, mean %.2f; CPU %.2f\n",

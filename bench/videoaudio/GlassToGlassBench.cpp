@@ -8,19 +8,19 @@
 // and the same kind of sink, in a gst-launch-1.0 pipeline (printed). A gst-launch-1.0 process
 // cannot do the WebRTC signalling, so this RTP pipeline stands in for the bare peer. Runs as root
 // (own network namespace) under the test environment:
-//   scripts/with-test-env <build>/bench/videoaudio/bench_videoaudio_latency [frames] [bare-jitter-ms] [bare pipeline]
+//   scripts/with-test-env <build>/bench/videoaudio/bench_videoaudio_latency [frames] [bare-jitter-ms] [bare
+//   pipeline]
 
 #include "JanusBench.h"
 #include "JanusChannel.h"
-
-#include <gst/gst.h>
-#include <gst/video/videooverlay.h>
 
 #include <QApplication>
 #include <QWidget>
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <gst/gst.h>
+#include <gst/video/videooverlay.h>
 
 #include <algorithm>
 #include <atomic>
@@ -62,7 +62,8 @@ const auto g_start = std::chrono::steady_clock::now();
 std::uint32_t NowMs()
 {
     return static_cast<std::uint32_t>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - g_start).count());
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - g_start)
+            .count());
 }
 
 std::uint32_t Checksum(std::uint32_t time)
@@ -91,14 +92,13 @@ bool Decode(std::uint32_t code, std::uint32_t& timeMs)
 class CCodedFrames
 {
 public:
-    explicit CCodedFrames(GstElement* appsrc)
-        : m_pSource(GST_ELEMENT(gst_object_ref(appsrc)))
+    explicit CCodedFrames(GstElement* appsrc) : m_pSource(GST_ELEMENT(gst_object_ref(appsrc)))
     {
-        GstCaps* caps = gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING, "I420", "width", G_TYPE_INT, WIDTH,
-                                            "height", G_TYPE_INT, HEIGHT, "framerate", GST_TYPE_FRACTION, FRAME_RATE,
-                                            1, nullptr);
-        g_object_set(m_pSource, "caps", caps, "is-live", TRUE, "do-timestamp", TRUE, "format", GST_FORMAT_TIME,
-                     nullptr);
+        GstCaps* caps = gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING, "I420", "width",
+                                            G_TYPE_INT, WIDTH, "height", G_TYPE_INT, HEIGHT, "framerate",
+                                            GST_TYPE_FRACTION, FRAME_RATE, 1, nullptr);
+        g_object_set(m_pSource, "caps", caps, "is-live", TRUE, "do-timestamp", TRUE, "format",
+                     GST_FORMAT_TIME, nullptr);
         gst_caps_unref(caps);
         m_thread = std::thread([this] { Run(); });
     }
@@ -153,14 +153,13 @@ private:
 class CScreenReader
 {
 public:
-    explicit CScreenReader(WId window)
-        : m_pDisplay(XOpenDisplay(nullptr))
+    explicit CScreenReader(WId window) : m_pDisplay(XOpenDisplay(nullptr))
     {
         if (m_pDisplay != nullptr)
         {
             Window child = 0;
-            XTranslateCoordinates(m_pDisplay, static_cast<Window>(window), DefaultRootWindow(m_pDisplay), 0, 0, &m_nX,
-                                  &m_nY, &child);
+            XTranslateCoordinates(m_pDisplay, static_cast<Window>(window), DefaultRootWindow(m_pDisplay), 0,
+                                  0, &m_nX, &m_nY, &child);
         }
     }
     ~CScreenReader()
@@ -182,8 +181,9 @@ public:
         for (int row = 0; row < ROWS; ++row)
         {
             // One line through the middle of the row's blocks, their middle half averaged.
-            XImage* line = XGetImage(m_pDisplay, DefaultRootWindow(m_pDisplay), m_nX + GRID_X,
-                                     m_nY + GRID_Y + row * BLOCK + BLOCK / 2, COLUMNS * BLOCK, 1, AllPlanes, ZPixmap);
+            XImage* line =
+                XGetImage(m_pDisplay, DefaultRootWindow(m_pDisplay), m_nX + GRID_X,
+                          m_nY + GRID_Y + row * BLOCK + BLOCK / 2, COLUMNS * BLOCK, 1, AllPlanes, ZPixmap);
             if (line == nullptr)
             {
                 return false;
@@ -289,7 +289,8 @@ void ShowWindow(QWidget& window, int x)
     window.setGeometry(x, 40, WIDTH, HEIGHT);
     window.show();
     janusbench::WaitFor(
-        [&] {
+        [&]
+        {
             QApplication::processEvents();
             return window.isVisible();
         },
@@ -335,7 +336,8 @@ Figures MeasureOurs(janusbench::CBenchServer& server, int warmup, int frames)
             setup.media.frameRate = FRAME_RATE;
             setup.media.localFeed = FEED;
             setup.receiveOthers = false;
-            setup.post = [&printer](std::function<void(IMediaEngineEventHandler&)> callback) { callback(printer); };
+            setup.post = [&printer](std::function<void(IMediaEngineEventHandler&)> callback)
+            { callback(printer); };
             CJanusChannel sender(std::move(setup));
 
             janusbench::MemberSetup receiving;
@@ -356,7 +358,8 @@ Figures MeasureOurs(janusbench::CBenchServer& server, int warmup, int frames)
 std::string BarePipeline(int jitterMs)
 {
     std::string port = std::to_string(BARE_PORT);
-    return "appsrc name=frames ! queue max-size-buffers=2 max-size-bytes=0 max-size-time=0 leaky=downstream ! "
+    return "appsrc name=frames ! queue max-size-buffers=2 max-size-bytes=0 max-size-time=0 leaky=downstream "
+           "! "
            "vp8enc deadline=1 lag-in-frames=0 cpu-used=8 target-bitrate=500000 keyframe-max-dist=" +
            std::to_string(FRAME_RATE * 2) +
            " end-usage=cbr ! rtpvp8pay pt=96 picture-id-mode=15-bit ! udpsink host=" +
@@ -365,7 +368,8 @@ std::string BarePipeline(int jitterMs)
            " caps=\"application/x-rtp,media=video,clock-rate=90000,encoding-name=VP8,payload=96\" ! "
            "rtpjitterbuffer latency=" +
            std::to_string(jitterMs) +
-           " ! rtpvp8depay ! vp8dec ! videoconvert ! queue max-size-buffers=2 max-size-bytes=0 max-size-time=0 "
+           " ! rtpvp8depay ! vp8dec ! videoconvert ! queue max-size-buffers=2 max-size-bytes=0 "
+           "max-size-time=0 "
            "leaky=downstream ! glimagesink name=view sync=false force-aspect-ratio=false";
 }
 
@@ -424,7 +428,8 @@ int main(int argc, char** argv)
 
     // Another bare pipeline to compare with (its appsrc named frames, its sink view).
     std::string bare = argc > 3 ? argv[3] : BarePipeline(jitterMs);
-    std::printf("bare pipeline (appsrc fed with the same coded frames):\n  gst-launch-1.0 %s\n", bare.c_str());
+    std::printf("bare pipeline (appsrc fed with the same coded frames):\n  gst-launch-1.0 %s\n",
+                bare.c_str());
     Figures plain = MeasureBare(bare, warmup, frames);
 
     std::printf("\nglass-to-glass latency, %dx%d at %d fps, ms (goal <= 150)\n", WIDTH, HEIGHT, FRAME_RATE);
@@ -433,7 +438,8 @@ int main(int argc, char** argv)
     PrintRow("bare RTP pipeline", plain);
     if (ours.At(0.5) > 0 && plain.At(0.5) > 0)
     {
-        std::printf("ratio of medians ours / bare: %.2f\n", static_cast<double>(ours.At(0.5)) / plain.At(0.5));
+        std::printf("ratio of medians ours / bare: %.2f\n",
+                    static_cast<double>(ours.At(0.5)) / plain.At(0.5));
     }
     return ours.latencyMs.empty() || plain.latencyMs.empty() ? 1 : 0;
 }

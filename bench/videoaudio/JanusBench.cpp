@@ -1,9 +1,9 @@
 #include "JanusBench.h"
 
-#include <gst/gst.h>
-
 #include <QElapsedTimer>
 #include <QThread>
+
+#include <gst/gst.h>
 
 #include <cstdio>
 #include <string>

@@ -8,17 +8,16 @@
 #include "GstMediaEngine.h"
 #include "JanusBench.h"
 
-#include <gst/gst.h>
-
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QThread>
 
+#include <gst/gst.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
-#include <spawn.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -61,7 +60,8 @@ double CpuSeconds(int who)
 {
     rusage usage{};
     getrusage(who, &usage);
-    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
+           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
 double ProcessCpuSeconds(pid_t pid)
@@ -107,8 +107,8 @@ double MeasureCpu(const char* what, pid_t server, int seconds, int publishers, i
     QThread::sleep(static_cast<unsigned long>(seconds));
     double own = (CpuSeconds(RUSAGE_SELF) - ownBefore) / seconds * 100;
     double served = (ProcessCpuSeconds(server) - serverBefore) / seconds * 100;
-    std::printf("%-28s engines %6.1f %% of a core, server %5.1f %% (%d published, %d received)\n", what, own, served,
-                publishers, subscriptions);
+    std::printf("%-28s engines %6.1f %% of a core, server %5.1f %% (%d published, %d received)\n", what, own,
+                served, publishers, subscriptions);
     return own;
 }
 
@@ -118,21 +118,79 @@ double MeasureCpu(const char* what, pid_t server, int seconds, int publishers, i
 double BareRtpCpu(int seconds)
 {
     using namespace janusbench;
-    const std::string size = "video/x-raw,width=" + std::to_string(LESSON_WIDTH) + ",height=" +
-                             std::to_string(LESSON_HEIGHT) + ",framerate=" + std::to_string(LESSON_FRAME_RATE) + "/1";
+    const std::string size = "video/x-raw,width=" + std::to_string(LESSON_WIDTH) +
+                             ",height=" + std::to_string(LESSON_HEIGHT) +
+                             ",framerate=" + std::to_string(LESSON_FRAME_RATE) + "/1";
     std::vector<std::string> args = {
-        "gst-launch-1.0", "-q",
-        "videotestsrc", "is-live=true", "!", size, "!", "vp8enc", "deadline=1", "lag-in-frames=0", "cpu-used=8",
-        "target-bitrate=500000", "end-usage=cbr", "!", "rtpvp8pay", "pt=96", "!", "udpsink", "host=127.0.0.1",
-        "port=25000", "sync=false", "async=false",
-        "udpsrc", "address=127.0.0.1", "port=25000",
-        "caps=application/x-rtp,media=video,encoding-name=VP8,clock-rate=90000,payload=96", "!", "rtpjitterbuffer",
-        "latency=100", "!", "rtpvp8depay", "!", "vp8dec", "!", "videoconvert", "!", "fakesink", "sync=false", "async=false",
-        "audiotestsrc", "is-live=true", "!", "opusenc", "!", "rtpopuspay", "pt=111", "!", "udpsink",
-        "host=127.0.0.1", "port=25002", "sync=false", "async=false",
-        "udpsrc", "address=127.0.0.1", "port=25002",
-        "caps=application/x-rtp,media=audio,encoding-name=OPUS,clock-rate=48000,payload=111", "!", "rtpjitterbuffer",
-        "latency=100", "!", "rtpopusdepay", "!", "opusdec", "!", "audioconvert", "!", "fakesink", "sync=false", "async=false"};
+        "gst-launch-1.0",
+        "-q",
+        "videotestsrc",
+        "is-live=true",
+        "!",
+        size,
+        "!",
+        "vp8enc",
+        "deadline=1",
+        "lag-in-frames=0",
+        "cpu-used=8",
+        "target-bitrate=500000",
+        "end-usage=cbr",
+        "!",
+        "rtpvp8pay",
+        "pt=96",
+        "!",
+        "udpsink",
+        "host=127.0.0.1",
+        "port=25000",
+        "sync=false",
+        "async=false",
+        "udpsrc",
+        "address=127.0.0.1",
+        "port=25000",
+        "caps=application/x-rtp,media=video,encoding-name=VP8,clock-rate=90000,payload=96",
+        "!",
+        "rtpjitterbuffer",
+        "latency=100",
+        "!",
+        "rtpvp8depay",
+        "!",
+        "vp8dec",
+        "!",
+        "videoconvert",
+        "!",
+        "fakesink",
+        "sync=false",
+        "async=false",
+        "audiotestsrc",
+        "is-live=true",
+        "!",
+        "opusenc",
+        "!",
+        "rtpopuspay",
+        "pt=111",
+        "!",
+        "udpsink",
+        "host=127.0.0.1",
+        "port=25002",
+        "sync=false",
+        "async=false",
+        "udpsrc",
+        "address=127.0.0.1",
+        "port=25002",
+        "caps=application/x-rtp,media=audio,encoding-name=OPUS,clock-rate=48000,payload=111",
+        "!",
+        "rtpjitterbuffer",
+        "latency=100",
+        "!",
+        "rtpopusdepay",
+        "!",
+        "opusdec",
+        "!",
+        "audioconvert",
+        "!",
+        "fakesink",
+        "sync=false",
+        "async=false"};
     std::vector<char*> argv;
     for (std::string& arg : args)
     {
@@ -190,8 +248,9 @@ int main(int argc, char** argv)
     std::sort(firstFrame.begin(), firstFrame.end());
     if (!firstFrame.empty())
     {
-        std::printf("join to first remote frame decoded: median %d ms, worst %d ms over %zu joins (goal <= 1500)\n",
-                    firstFrame[firstFrame.size() / 2], firstFrame.back(), firstFrame.size());
+        std::printf(
+            "join to first remote frame decoded: median %d ms, worst %d ms over %zu joins (goal <= 1500)\n",
+            firstFrame[firstFrame.size() / 2], firstFrame.back(), firstFrame.size());
     }
 
     // CPU: the teacher alone, a pair, then a lesson of five.
@@ -213,9 +272,10 @@ int main(int argc, char** argv)
     std::printf("%-28s %6.1f %% of a core for one stream sent and received (RTP over loopback)\n",
                 "bare gst-launch-1.0", bare);
     // A published stream costs what the teacher alone costs; the rest of the lesson is receiving.
-    std::printf("per published stream %.1f %%, per received stream %.1f %%, one member of the lesson "
-                "(1 published + 4 received) %.1f %% of a core (goal: the whole lesson's member fits in one)\n",
-                alone, (lesson - 5 * alone) / 20, lesson / 5);
+    std::printf(
+        "per published stream %.1f %%, per received stream %.1f %%, one member of the lesson "
+        "(1 published + 4 received) %.1f %% of a core (goal: the whole lesson's member fits in one)\n",
+        alone, (lesson - 5 * alone) / 20, lesson / 5);
     server.Stop();
     return 0;
 }

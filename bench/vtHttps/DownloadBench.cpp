@@ -4,18 +4,18 @@
 #include "vtHttps.h"
 
 #include <httplib.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <spawn.h>
 #include <string>
-#include <sys/stat.h>
-#include <sys/wait.h>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 extern char** environ;
@@ -75,12 +75,15 @@ int main(int argc, char** argv)
         content[i] = static_cast<char>((i * 131) >> 7);
     }
     httplib::Server server;
-    server.Get("/package.zip", [&](const httplib::Request&, httplib::Response& res) {
-        res.set_content_provider(content.size(), "application/zip",
-                                 [&](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
-                                     return sink.write(content.data() + offset, std::min<std::size_t>(length, 1 << 20));
-                                 });
-    });
+    server.Get("/package.zip",
+               [&](const httplib::Request&, httplib::Response& res)
+               {
+                   res.set_content_provider(
+                       content.size(), "application/zip",
+                       [&](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                           return sink.write(content.data() + offset, std::min<std::size_t>(length, 1 << 20));
+                       });
+               });
     const int port = server.bind_to_any_port("127.0.0.1");
     std::thread listener([&] { server.listen_after_bind(); });
     while (!server.is_running())
@@ -110,12 +113,14 @@ int main(int argc, char** argv)
         int curlResult = -1;
         double libraryTime = 0;
         double curlTime = 0;
-        auto runLibrary = [&] {
+        auto runLibrary = [&]
+        {
             const auto start = std::chrono::steady_clock::now();
             libraryResult = object->DownloadPackage(url, wideScratch, L"library.zip");
             libraryTime = Seconds(start);
         };
-        auto runCurl = [&] {
+        auto runCurl = [&]
+        {
             const auto start = std::chrono::steady_clock::now();
             curlResult = RunCurl(url, curlFile);
             curlTime = Seconds(start);
@@ -134,8 +139,8 @@ int main(int argc, char** argv)
         ok = libraryResult == 0 && curlResult == 0 && FileSize(libraryFile) == static_cast<long>(kFileSize) &&
              FileSize(curlFile) == static_cast<long>(kFileSize);
         const double mib = static_cast<double>(kFileSize) / (1 << 20);
-        std::printf("round %d: DownloadPackage %.0f MiB/s, curl %.0f MiB/s, ratio %.3f\n", round, mib / libraryTime,
-                    mib / curlTime, curlTime / libraryTime);
+        std::printf("round %d: DownloadPackage %.0f MiB/s, curl %.0f MiB/s, ratio %.3f\n", round,
+                    mib / libraryTime, mib / curlTime, curlTime / libraryTime);
         ratios.push_back(curlTime / libraryTime);
         std::remove(libraryFile.c_str());
         std::remove(curlFile.c_str());
@@ -152,7 +157,7 @@ int main(int argc, char** argv)
         std::printf("download failed\n");
         return 1;
     }
-    std::printf("throughput ratio (DownloadPackage / curl), median of %d rounds: %.3f (goal >= 0.95)\n", rounds,
-                Median(ratios));
+    std::printf("throughput ratio (DownloadPackage / curl), median of %d rounds: %.3f (goal >= 0.95)\n",
+                rounds, Median(ratios));
     return 0;
 }

@@ -3,9 +3,8 @@
 #include "BrowserView.h"
 #include "ClassMessages.h"
 #include "ClassWindowHost.h"
-#include "QuillonClassWindow.h"
-
 #include "LogQt.h"
+#include "QuillonClassWindow.h"
 #include "vtHttps.h"
 
 #include <QMutexLocker>
@@ -131,11 +130,13 @@ void CClassBridge::GetClassInfoImpl()
     if (lesson.Running())
     {
         const std::string userInfo = m_host.GetAccountInfo().toStdString();
-        QLOG(2) << "CQuillonClassWindow::onGetClassStateImpl GetUserClassRoomInfo start:" << "\nsUserInfo:"
+        QLOG(2) << "CQuillonClassWindow::onGetClassStateImpl GetUserClassRoomInfo start:"
+                << "\nsUserInfo:"
                 << "\nm_nStartTime:" << static_cast<long long>(lesson.nStartTime);
         std::string result;
         const int code = m_pHttp->GetUserClassRoomInfo(userInfo, lesson.nStartTime, result);
-        QLOG(2) << "CQuillonClassWindow::onGetClassStateImpl GetUserClassRoomInfo end:" << "\nnRet:" << code;
+        QLOG(2) << "CQuillonClassWindow::onGetClassStateImpl GetUserClassRoomInfo end:"
+                << "\nnRet:" << code;
         bSuccess = code == 0;
         value = QString::fromStdString(result);
         QMutexLocker lock(&m_fieldMutex);
@@ -168,22 +169,25 @@ bool CClassBridge::FetchClassState(bool bUpdate, bool& bSuccess, QString& value)
         const std::string userInfo = m_host.GetAccountInfo().toStdString();
         if (!bUpdate)
         {
-            QLOG(2) << "CQuillonClassWindow::onGetClassStateImpl GetTeacherClassRoomHistoryInfo:" << "\nsUserInfo:"
-                    << "\nsClassRoom:" << classroom << "\nm_nStartTime:" << static_cast<long long>(lesson.nStartTime);
+            QLOG(2) << "CQuillonClassWindow::onGetClassStateImpl GetTeacherClassRoomHistoryInfo:"
+                    << "\nsUserInfo:"
+                    << "\nsClassRoom:" << classroom
+                    << "\nm_nStartTime:" << static_cast<long long>(lesson.nStartTime);
         }
         std::string result;
-        const int code =
-            m_pHttp->GetUserClassRoomHistoryInfo(userInfo, classroom.toStdString(), lesson.nStartTime, result);
+        const int code = m_pHttp->GetUserClassRoomHistoryInfo(userInfo, classroom.toStdString(),
+                                                              lesson.nStartTime, result);
         if (bUpdate)
         {
-            QLOG(2) << "CQuillonClassWindow::onGetClassStateImpl GetUserClassRoomHistoryInfo:" << "\nsUserInfo:"
-                    << "\nsClassRoom:" << classroom << "\nm_nStartTime:" << static_cast<long long>(lesson.nStartTime)
-                    << "\nnRet:" << code;
+            QLOG(2) << "CQuillonClassWindow::onGetClassStateImpl GetUserClassRoomHistoryInfo:"
+                    << "\nsUserInfo:"
+                    << "\nsClassRoom:" << classroom
+                    << "\nm_nStartTime:" << static_cast<long long>(lesson.nStartTime) << "\nnRet:" << code;
         }
         else
         {
-            QLOG(2) << "CQuillonClassWindow::onGetClassStateImpl GetTeacherClassRoomHistoryInfo:" << "\nnRet:"
-                    << code;
+            QLOG(2) << "CQuillonClassWindow::onGetClassStateImpl GetTeacherClassRoomHistoryInfo:"
+                    << "\nnRet:" << code;
         }
         bSuccess = code == 0;
         value = QString::fromStdString(result);

@@ -3,9 +3,8 @@
 // Reading the class information, class state and tile messages: a member that is missing, of
 // another type or out of range reads as 0, false or empty text.
 
-#include "JsonRead.h"
-
 #include "JsonParse.h"
+#include "JsonRead.h"
 
 #include <QRect>
 #include <QString>

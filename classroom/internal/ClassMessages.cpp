@@ -22,8 +22,8 @@ namespace
 bool IsIntegerArgument(const QVariant& v)
 {
     const int type = v.userType();
-    return type == QMetaType::Int || type == QMetaType::LongLong || type == QMetaType::UInt
-           || type == QMetaType::ULongLong;
+    return type == QMetaType::Int || type == QMetaType::LongLong || type == QMetaType::UInt ||
+           type == QMetaType::ULongLong;
 }
 
 bool IsSingleText(const QVariantList& arguments)
@@ -89,10 +89,11 @@ std::optional<TileMessage> ReadTileMessage(const QString& text)
     // Each type reads only the members it has.
     if (result.sType == "SetVideoPos")
     {
-        result.pos =
-            QRect(IntOf(message, "x"), IntOf(message, "y"), IntOf(message, "width"), IntOf(message, "height"));
+        result.pos = QRect(IntOf(message, "x"), IntOf(message, "y"), IntOf(message, "width"),
+                           IntOf(message, "height"));
     }
-    else if (result.sType == "SetAudioEnable" || result.sType == "SetPenEnable" || result.sType == "SetVideoEnable")
+    else if (result.sType == "SetAudioEnable" || result.sType == "SetPenEnable" ||
+             result.sType == "SetVideoEnable")
     {
         result.bEnable = BoolOf(message, "enable");
     }
@@ -116,7 +117,8 @@ std::optional<SingleMessage> ReadSingleMsgArgument(const QVariantList& arguments
     return result;
 }
 
-std::optional<std::string> ClientInfoText(const QString& sAccountInfo, qint64 nDifftime, const std::string& sDomain)
+std::optional<std::string> ClientInfoText(const QString& sAccountInfo, qint64 nDifftime,
+                                          const std::string& sDomain)
 {
     Json::Value userInfo;
     if (!ParseJson(sAccountInfo, userInfo))

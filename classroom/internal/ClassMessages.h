@@ -58,7 +58,8 @@ std::optional<SingleMessage> ReadSingleMsgArgument(const QVariantList& arguments
 
 // "GetClientInfo": the answer's styled text from the account's user information, or nothing when
 // that does not parse.
-std::optional<std::string> ClientInfoText(const QString& sAccountInfo, qint64 nDifftime, const std::string& sDomain);
+std::optional<std::string> ClientInfoText(const QString& sAccountInfo, qint64 nDifftime,
+                                          const std::string& sDomain);
 
 // The class information "GetClassInfo" stores.
 struct ClassInfo

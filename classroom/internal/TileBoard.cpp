@@ -1,13 +1,12 @@
 #include "TileBoard.h"
 
 #include "ClassMessages.h"
-#include "QuillonClassWindow.h"
-#include "TrophyWidget.h"
-#include "VideoView.h"
-
 #include "EngineEvent.h"
 #include "JanusSettings.h"
 #include "LogQt.h"
+#include "QuillonClassWindow.h"
+#include "TrophyWidget.h"
+#include "VideoView.h"
 
 CTileBoard::CTileBoard(CQuillonClassWindow* pWindow, CTrophyWidget* pTrophy)
     : m_pWindow(pWindow), m_pTrophyWidget(pTrophy)
@@ -81,14 +80,15 @@ void CTileBoard::ApplyClassState(const QString& sClassInfo, const QString& sClas
     {
         if (m_pTeacherView != nullptr)
         {
-            m_pTeacherView->UpdateVideoInfo(teacher->nIndex, teacher->bOnline, teacher->bAudio, teacher->bVideo,
-                                            teacher->bPen, teacher->nTrophy);
+            m_pTeacherView->UpdateVideoInfo(teacher->nIndex, teacher->bOnline, teacher->bAudio,
+                                            teacher->bVideo, teacher->bPen, teacher->nTrophy);
         }
         else
         {
-            m_pTeacherView = new CVideoView(m_pWindow, clientType, 0, 0, teacher->nId, teacher->sName, bLocalTeacher,
-                                            classroom, teacher->nIndex, teacher->bOnline, teacher->bAudio,
-                                            teacher->bVideo, teacher->bPen, teacher->nTrophy);
+            m_pTeacherView =
+                new CVideoView(m_pWindow, clientType, 0, 0, teacher->nId, teacher->sName, bLocalTeacher,
+                               classroom, teacher->nIndex, teacher->bOnline, teacher->bAudio, teacher->bVideo,
+                               teacher->bPen, teacher->nTrophy);
             if (bLocalTeacher)
             {
                 m_pSelfViewA = m_pTeacherView;
@@ -107,19 +107,19 @@ void CTileBoard::ApplyClassState(const QString& sClassInfo, const QString& sClas
         {
             for (CVideoView* pView : {pMovable, pSeat})
             {
-                pView->UpdateVideoInfo(student.nIndex, student.bOnline, student.bAudio, student.bVideo, student.bPen,
-                                       student.nTrophy);
+                pView->UpdateVideoInfo(student.nIndex, student.bOnline, student.bAudio, student.bVideo,
+                                       student.bPen, student.nTrophy);
             }
         }
         else
         {
             const bool bSelf = student.nId == localId;
             pSeat = new CVideoView(m_pWindow, clientType, 1, 1, student.nId, student.sName, bSelf, classroom,
-                                   student.nIndex, student.bOnline, student.bAudio, student.bVideo, student.bPen,
-                                   student.nTrophy);
-            pMovable = new CVideoView(m_pWindow, clientType, 1, 0, student.nId, student.sName, bSelf, classroom,
-                                      student.nIndex, student.bOnline, student.bAudio, student.bVideo, student.bPen,
-                                      student.nTrophy);
+                                   student.nIndex, student.bOnline, student.bAudio, student.bVideo,
+                                   student.bPen, student.nTrophy);
+            pMovable = new CVideoView(m_pWindow, clientType, 1, 0, student.nId, student.sName, bSelf,
+                                      classroom, student.nIndex, student.bOnline, student.bAudio,
+                                      student.bVideo, student.bPen, student.nTrophy);
             pSeat->SetCovered(m_bTilesCovered);
             pMovable->SetCovered(m_bTilesCovered);
             m_listStudentB.push_back(pSeat);
@@ -263,7 +263,8 @@ void CTileBoard::SetAllVideoHotArea(const QVariantList& arguments)
 
 void CTileBoard::ReceiveSingleMsg(const QVariantList& arguments)
 {
-    const std::optional<ClassMessages::SingleMessage> single = ClassMessages::ReadSingleMsgArgument(arguments);
+    const std::optional<ClassMessages::SingleMessage> single =
+        ClassMessages::ReadSingleMsgArgument(arguments);
     if (!single)
     {
         return;
@@ -271,7 +272,8 @@ void CTileBoard::ReceiveSingleMsg(const QVariantList& arguments)
     const ClassMessages::TileMessage& message = single->message;
     if (!message.target)
     {
-        QLOG(2) << "CTileBoard::ReceiveSingleMsg " << "\nno usable target";
+        QLOG(2) << "CTileBoard::ReceiveSingleMsg "
+                << "\nno usable target";
         return;
     }
     const int target = *message.target;

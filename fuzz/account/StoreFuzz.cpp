@@ -7,9 +7,10 @@
 #include <QFile>
 #include <QString>
 
+#include <unistd.h>
+
 #include <cstdint>
 #include <cstdlib>
-#include <unistd.h>
 
 namespace
 {

@@ -75,8 +75,9 @@ void ReadTexts(const QString& text)
         Json::CharReaderBuilder builder;
         std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
         Json::Value value;
-        FuzzCheck(reader->parse(info->data(), info->data() + info->size(), &value, nullptr) && value.isObject()
-              && value["difftime"].asInt64() == -7 && value["domain"].asString() == "host");
+        FuzzCheck(reader->parse(info->data(), info->data() + info->size(), &value, nullptr) &&
+                  value.isObject() && value["difftime"].asInt64() == -7 &&
+                  value["domain"].asString() == "host");
     }
 }
 
@@ -88,7 +89,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     {
         return 0;
     }
-    const QString text = QString::fromUtf8(reinterpret_cast<const char*>(data + 1), static_cast<int>(size - 1));
+    const QString text =
+        QString::fromUtf8(reinterpret_cast<const char*>(data + 1), static_cast<int>(size - 1));
     ReadArguments(ArgumentsOf(data[0], text));
     ReadTexts(text);
     return 0;

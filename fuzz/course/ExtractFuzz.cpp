@@ -2,12 +2,13 @@
 // when anything appears beside that folder or a link inside it resolves to a place outside it.
 #include "ArchiveExtract.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -15,7 +16,8 @@ namespace
 {
 const fs::path& Box()
 {
-    static const fs::path box = fs::temp_directory_path() / ("quillon_fuzz_extract_" + std::to_string(getpid()));
+    static const fs::path box =
+        fs::temp_directory_path() / ("quillon_fuzz_extract_" + std::to_string(getpid()));
     return box;
 }
 
@@ -64,8 +66,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             {
                 const fs::path target = fs::weakly_canonical(it->path(), error);
                 const std::string text = target.native();
-                Check(error || text == root.native() || text.rfind(root.native() + "/", 0) == 0, "link out:",
-                      it->path());
+                Check(error || text == root.native() || text.rfind(root.native() + "/", 0) == 0,
+                      "link out:", it->path());
             }
         }
         // Read-only folders from the archive must not stop the next run's cleanup.

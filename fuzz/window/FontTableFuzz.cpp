@@ -13,14 +13,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     CFontConfig config(QStringLiteral(":/no/table.xml"));
     config.LoadFromText(QByteArray(reinterpret_cast<const char*>(data), static_cast<int>(size)));
-    for (const FontInfo* pInfo : config.findChildren<FontInfo*>()) {
-        if (pInfo->bold() && pInfo->weight() != 75) {
+    for (const FontInfo* pInfo : config.findChildren<FontInfo*>())
+    {
+        if (pInfo->bold() && pInfo->weight() != 75)
+        {
             std::abort();
         }
-        if (pInfo->alpha() < 0.0 || pInfo->alpha() > 1.0) {
+        if (pInfo->alpha() < 0.0 || pInfo->alpha() > 1.0)
+        {
             std::abort();
         }
-        if (!pInfo->color().startsWith(QLatin1Char('#'))) {
+        if (!pInfo->color().startsWith(QLatin1Char('#')))
+        {
             std::abort();
         }
     }

@@ -169,9 +169,10 @@ bool HttpExchange(const std::string& address, int port, const std::string& metho
     std::string reply;
     if (connect(fd, reinterpret_cast<sockaddr*>(&socketAddress), sizeof(socketAddress)) == 0)
     {
-        std::string request = method + " " + path + " HTTP/1.0\r\nHost: " + address +
-                              "\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) +
-                              "\r\n\r\n" + body;
+        std::string request =
+            method + " " + path + " HTTP/1.0\r\nHost: " + address +
+            "\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) +
+            "\r\n\r\n" + body;
         if (send(fd, request.data(), request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(request.size()))
         {
             char buffer[4096];
@@ -184,7 +185,8 @@ bool HttpExchange(const std::string& address, int port, const std::string& metho
     }
     close(fd);
     std::size_t headerEnd = reply.find("\r\n\r\n");
-    if (reply.rfind("HTTP/1.", 0) != 0 || reply.find(" 200 ") > reply.find("\r\n") || headerEnd == std::string::npos)
+    if (reply.rfind("HTTP/1.", 0) != 0 || reply.find(" 200 ") > reply.find("\r\n") ||
+        headerEnd == std::string::npos)
     {
         return false;
     }
@@ -196,7 +198,8 @@ bool HttpExchange(const std::string& address, int port, const std::string& metho
 bool InfoAnswers(const std::string& address, int port)
 {
     std::string body;
-    return HttpExchange(address, port, "GET", "/janus/info", "", body) && body.find("\"server_info\"") != std::string::npos;
+    return HttpExchange(address, port, "GET", "/janus/info", "", body) &&
+           body.find("\"server_info\"") != std::string::npos;
 }
 
 bool ParseJson(const std::string& text, Json::Value& value)
@@ -211,7 +214,8 @@ bool ParseJson(const std::string& text, Json::Value& value)
 std::string Envelope(const std::string& kind, const std::string& extra = "")
 {
     static std::atomic<unsigned> next{0};
-    return "{\"janus\":\"" + kind + "\",\"transaction\":\"admin" + std::to_string(++next) + "\"" + extra + "}";
+    return "{\"janus\":\"" + kind + "\",\"transaction\":\"admin" + std::to_string(++next) + "\"" + extra +
+           "}";
 }
 
 } // namespace
@@ -223,7 +227,7 @@ bool InMediaNetwork()
     {
         return false;
     }
-    in_addr media {};
+    in_addr media{};
     inet_pton(AF_INET, MEDIA_NETWORK_ADDRESS, &media);
     bool found = false;
     for (const ifaddrs* entry = list; entry != nullptr && !found; entry = entry->ifa_next)
@@ -300,13 +304,15 @@ bool CJanusServer::WriteConfig(std::string& error)
         fs::create_directories(folder / sub, failed);
     }
     fs::path lib(JANUS_LIB_FOLDER);
-    fs::create_symlink(lib / "plugins" / "libjanus_videoroom.so", folder / "plugins" / "libjanus_videoroom.so", failed);
+    fs::create_symlink(lib / "plugins" / "libjanus_videoroom.so",
+                       folder / "plugins" / "libjanus_videoroom.so", failed);
     if (failed)
     {
         error = "plugin link failed: " + failed.message();
         return false;
     }
-    fs::create_symlink(lib / "transports" / "libjanus_http.so", folder / "transports" / "libjanus_http.so", failed);
+    fs::create_symlink(lib / "transports" / "libjanus_http.so", folder / "transports" / "libjanus_http.so",
+                       failed);
     if (failed)
     {
         error = "transport link failed: " + failed.message();
@@ -376,7 +382,8 @@ bool CJanusServer::WriteConfig(std::string& error)
              << "}\n";
     }
 
-    if (!WriteFile(configs / "janus.jcfg", janus.str()) || !WriteFile(configs / "janus.transport.http.jcfg", http.str()) ||
+    if (!WriteFile(configs / "janus.jcfg", janus.str()) ||
+        !WriteFile(configs / "janus.transport.http.jcfg", http.str()) ||
         !WriteFile(configs / "janus.plugin.videoroom.jcfg", room.str()))
     {
         error = "configuration could not be written to " + configs.string();
@@ -436,7 +443,8 @@ bool CJanusServer::Launch(int logFlags, std::string& error)
     m_pid = SpawnTied({JANUS_PROGRAM, "-F", configs, "-C", configFile, "-o"}, log.c_str(), logFlags);
     if (m_pid < 0)
     {
-        error = "media server could not be started: " + std::string(JANUS_PROGRAM) + " " + std::strerror(errno);
+        error =
+            "media server could not be started: " + std::string(JANUS_PROGRAM) + " " + std::strerror(errno);
         return false;
     }
     if (!WaitUntilAnswering(10000))
@@ -486,9 +494,7 @@ std::string JsonText(const std::string& text)
 }
 
 CJanusRoomAdmin::CJanusRoomAdmin(std::string address, int port, std::string adminKey)
-    : m_sAddress(std::move(address))
-    , m_nPort(port)
-    , m_sAdminKey(std::move(adminKey))
+    : m_sAddress(std::move(address)), m_nPort(port), m_sAdminKey(std::move(adminKey))
 {
 }
 
@@ -496,8 +502,8 @@ bool CJanusRoomAdmin::RoomRequest(const std::string& bodyJson, std::string& erro
 {
     std::string text;
     Json::Value reply;
-    if (!HttpExchange(m_sAddress, m_nPort, "POST", "/janus", Envelope("create"), text) || !ParseJson(text, reply) ||
-        !reply["data"]["id"].isUInt64())
+    if (!HttpExchange(m_sAddress, m_nPort, "POST", "/janus", Envelope("create"), text) ||
+        !ParseJson(text, reply) || !reply["data"]["id"].isUInt64())
     {
         error = "media server not reachable";
         return false;
@@ -509,13 +515,15 @@ bool CJanusRoomAdmin::RoomRequest(const std::string& bodyJson, std::string& erro
         ParseJson(text, reply) && reply["data"]["id"].isUInt64())
     {
         std::string handle = session + "/" + std::to_string(reply["data"]["id"].asUInt64());
-        if (HttpExchange(m_sAddress, m_nPort, "POST", handle, Envelope("message", ",\"body\":" + bodyJson), text) &&
+        if (HttpExchange(m_sAddress, m_nPort, "POST", handle, Envelope("message", ",\"body\":" + bodyJson),
+                         text) &&
             ParseJson(text, reply))
         {
             const Json::Value& data = reply["plugindata"]["data"];
             done = reply["janus"].asString() == "success" && !data.isMember("error_code");
-            error = done ? "" : "media server refused: " + std::to_string(data["error_code"].asInt()) + " " +
-                                    data["error"].asString() + reply["error"]["reason"].asString();
+            error = done ? ""
+                         : "media server refused: " + std::to_string(data["error_code"].asInt()) + " " +
+                               data["error"].asString() + reply["error"]["reason"].asString();
         }
     }
     if (!done && error.empty())
@@ -528,12 +536,13 @@ bool CJanusRoomAdmin::RoomRequest(const std::string& bodyJson, std::string& erro
 
 bool CJanusRoomAdmin::CreateRoom(const JanusRoomConfig& room, std::string& error)
 {
-    std::string body = "{\"request\":\"create\",\"room\":" + std::to_string(room.id) +
-                       ",\"admin_key\":" + JsonText(m_sAdminKey) + ",\"description\":" +
-                       JsonText(room.description.empty() ? "lesson" : room.description) +
-                       ",\"secret\":" + JsonText(room.secret) + ",\"publishers\":" + std::to_string(room.publishers) +
-                       ",\"audiocodec\":\"opus\",\"videocodec\":\"vp8\",\"bitrate\":512000,\"fir_freq\":2"
-                       ",\"notify_joining\":true,\"permanent\":false";
+    std::string body =
+        "{\"request\":\"create\",\"room\":" + std::to_string(room.id) +
+        ",\"admin_key\":" + JsonText(m_sAdminKey) +
+        ",\"description\":" + JsonText(room.description.empty() ? "lesson" : room.description) +
+        ",\"secret\":" + JsonText(room.secret) + ",\"publishers\":" + std::to_string(room.publishers) +
+        ",\"audiocodec\":\"opus\",\"videocodec\":\"vp8\",\"bitrate\":512000,\"fir_freq\":2"
+        ",\"notify_joining\":true,\"permanent\":false";
     if (!room.pin.empty())
     {
         body += ",\"pin\":" + JsonText(room.pin);

@@ -39,12 +39,12 @@ struct JanusRoomConfig
 
 struct JanusServerConfig
 {
-    std::string folder;                      // configuration and log go here (created)
+    std::string folder; // configuration and log go here (created)
     std::string address = MEDIA_NETWORK_ADDRESS;
-    int httpPort = 0;                        // 0 = a free port on the address
+    int httpPort = 0; // 0 = a free port on the address
     int rtpPortMin = 20000;
     int rtpPortMax = 20199;
-    std::string adminKey;                    // needed to create rooms over the API; empty = generated
+    std::string adminKey; // needed to create rooms over the API; empty = generated
     std::vector<JanusRoomConfig> rooms;
     int sessionTimeoutSeconds = 60;
 };
@@ -96,7 +96,8 @@ public:
     // A new room; false with the server's reason (also when the room exists already).
     bool CreateRoom(const JanusRoomConfig& room, std::string& error);
     // From now on only holders of a listed token join the room (with its pin); adds these.
-    bool AllowParticipants(const JanusRoomConfig& room, const std::vector<std::string>& tokens, std::string& error);
+    bool AllowParticipants(const JanusRoomConfig& room, const std::vector<std::string>& tokens,
+                           std::string& error);
     bool DestroyRoom(const JanusRoomConfig& room, std::string& error);
 
 private:

@@ -1,7 +1,6 @@
-#include "ManagerTestSupport.h"
-
 #include "LessondProcess.h"
 #include "Log.h"
+#include "ManagerTestSupport.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -23,7 +22,8 @@ const QString kNotSignedIn = QString::fromUtf8("{\"ret\":-1,\"error\":\"未登�
 // The request carried the account's two cookies (their order is the HTTP client's).
 bool HasCredentials(const std::string& cookie)
 {
-    return cookie.find("userId=7") != std::string::npos && cookie.find("passToken=tok-7f3a") != std::string::npos;
+    return cookie.find("userId=7") != std::string::npos &&
+           cookie.find("passToken=tok-7f3a") != std::string::npos;
 }
 
 QString Styled(int ret, const char* valText)
@@ -78,8 +78,11 @@ TEST_F(AccountManagerTest, AutoLogInFromTheStore)
         {"no passToken", "{\"userId\":7}\n", nullptr, {"responseAutoLogIn(10086)"}, ""},
         {"userId 0", "{\"passToken\":\"t\",\"userId\":0}\n", nullptr, {"responseAutoLogIn(10086)"}, ""},
         {"not JSON", "garbage", nullptr, {"responseAutoLogIn(10086)"}, ""},
-        {"token rejected", kUserInfo, R"({"code":400010007,"result":{"tips_message":"登录已过期|expired"}})",
-         {"responseAutoLogIn(400010007)"}, ""},
+        {"token rejected",
+         kUserInfo,
+         R"({"code":400010007,"result":{"tips_message":"登录已过期|expired"}})",
+         {"responseAutoLogIn(400010007)"},
+         ""},
         {"token accepted", kUserInfo, kOk, {"responseAutoLogIn(0)", "loginStateChanged(true)"}, kUserInfo},
     };
     for (const auto& c : cases)
@@ -130,8 +133,10 @@ TEST_F(AccountManagerTest, PasswordSignIn)
         // Accepted by the service but naming nobody: the screens must keep the sign-in view.
         {"userId 0", R"({"code":0,"result":{"passToken":"tok","userId":0}})", {"responseLogIn(-5003)"}, ""},
         {"payload incomplete", R"({"code":0,"result":{"userId":7}})", {"responseLogIn(-5003)"}, "kept"},
-        {"wrong password", R"({"code":400010002,"result":{"tips_message":"密码错误|wrong"}})",
-         {"responseLogIn(400010002)"}, "kept"},
+        {"wrong password",
+         R"({"code":400010002,"result":{"tips_message":"密码错误|wrong"}})",
+         {"responseLogIn(400010002)"},
+         "kept"},
     };
     for (const auto& c : cases)
     {
@@ -143,7 +148,8 @@ TEST_F(AccountManagerTest, PasswordSignIn)
         CSignalLog log(*manager);
         manager->LogIn("13800000001", "secret-1");
         EXPECT_EQ(log.WaitFor(c.signals_.size()), c.signals_);
-        EXPECT_EQ(StoredAccount(), QString(c.storedAfter) == "kept" ? before : QString::fromUtf8(c.storedAfter));
+        EXPECT_EQ(StoredAccount(),
+                  QString(c.storedAfter) == "kept" ? before : QString::fromUtf8(c.storedAfter));
         WaitForTasks();
     }
     EXPECT_EQ(m_server.Requests().back().body,
@@ -190,15 +196,17 @@ TEST_F(AccountManagerTest, ProfileQueryAndNewMemberFlag)
     EXPECT_TRUE(manager->isNewMember()) << "a new manager counts the student as new";
     CSignalLog log(*manager);
 
-    m_server.Answer("/quillon/student_info",
-                    R"({"code":0,"result":{"studentInfo":{"age":"8","birthday":"-1","isNew":false,"nickName":"Amy"}}})");
+    m_server.Answer(
+        "/quillon/student_info",
+        R"({"code":0,"result":{"studentInfo":{"age":"8","birthday":"-1","isNew":false,"nickName":"Amy"}}})");
     manager->GetUserInfo();
-    EXPECT_EQ(log.WaitFor(1), QStringList({"responseGetUserInfo:" + Styled(0, "{\n      \"studentInfo\" : {\n"
-                                                                              "         \"age\" : \"8\",\n"
-                                                                              "         \"birthday\" : \"-1\",\n"
-                                                                              "         \"isNew\" : false,\n"
-                                                                              "         \"nickName\" : \"Amy\"\n"
-                                                                              "      }\n   }")}));
+    EXPECT_EQ(log.WaitFor(1),
+              QStringList({"responseGetUserInfo:" + Styled(0, "{\n      \"studentInfo\" : {\n"
+                                                              "         \"age\" : \"8\",\n"
+                                                              "         \"birthday\" : \"-1\",\n"
+                                                              "         \"isNew\" : false,\n"
+                                                              "         \"nickName\" : \"Amy\"\n"
+                                                              "      }\n   }")}));
     EXPECT_FALSE(manager->isNewMember());
     EXPECT_TRUE(HasCredentials(m_server.Requests().back().cookie));
 
@@ -296,7 +304,8 @@ TEST_F(AccountManagerTest, CodeRegistrationResetAndPhoneCheckChangeNoState)
 
 TEST_F(AccountManagerTest, LastErrorTexts)
 {
-    m_server.Answer("/id/login/pwd", R"({"code":400010002,"result":{"tips_message":"密码错误|wrong password"}})");
+    m_server.Answer("/id/login/pwd",
+                    R"({"code":400010002,"result":{"tips_message":"密码错误|wrong password"}})");
     auto manager = MakeManager(m_server.Address());
     CSignalLog log(*manager);
     manager->LogIn("13800000001", "bad-pass");
@@ -344,17 +353,17 @@ TEST_F(AccountManagerTest, LogCarriesNoSecret)
     QFile file(logPath);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray text = file.readAll();
-    for (const char* secret : {"Pw-secret-77", "Pw-secret-88", "Pw-secret-99", "918273", "564738", "tok-7f3a",
-                               "nickName"})
+    for (const char* secret :
+         {"Pw-secret-77", "Pw-secret-88", "Pw-secret-99", "918273", "564738", "tok-7f3a", "nickName"})
     {
         EXPECT_FALSE(text.contains(secret)) << secret << "\n" << text.constData();
     }
-    for (const char* line : {"CAccountManager::CheckUserToken begin uid7", "CAccountManager::CheckUserToken end retCode: 0",
-                             "CAccountManager::LogIn  start sPhone: 13800000001", "CAccountManager::LogIn  end retCode: 0",
-                             "CAccountManager::Register start sPhone: 13800000002",
-                             "CAccountManager::onResetPwdPhone end retCode: 0",
-                             "CAccountManager::UpdateUserInfo end \nretCode: 0",
-                             "CConfigManager::GetAccountInfo  sUserInfo:\n"})
+    for (const char* line :
+         {"CAccountManager::CheckUserToken begin uid7", "CAccountManager::CheckUserToken end retCode: 0",
+          "CAccountManager::LogIn  start sPhone: 13800000001", "CAccountManager::LogIn  end retCode: 0",
+          "CAccountManager::Register start sPhone: 13800000002",
+          "CAccountManager::onResetPwdPhone end retCode: 0",
+          "CAccountManager::UpdateUserInfo end \nretCode: 0", "CConfigManager::GetAccountInfo  sUserInfo:\n"})
     {
         EXPECT_TRUE(text.contains(line)) << line << "\n" << text.constData();
     }
@@ -364,8 +373,7 @@ TEST_F(AccountManagerTest, LogCarriesNoSecret)
 class CLessonService
 {
 public:
-    CLessonService()
-        : m_process(m_data.path().toStdString(), {"--code-interval-ms", "0"})
+    CLessonService() : m_process(m_data.path().toStdString(), {"--code-interval-ms", "0"})
     {
         EXPECT_FALSE(m_process.Base().empty()) << "the lesson service did not start";
     }
@@ -382,7 +390,10 @@ private:
 
 QJsonObject StudentInfo(const QString& reply)
 {
-    return QJsonDocument::fromJson(reply.section(':', 1).toUtf8()).object()["val"].toObject()["studentInfo"].toObject();
+    return QJsonDocument::fromJson(reply.section(':', 1).toUtf8())
+        .object()["val"]
+        .toObject()["studentInfo"]
+        .toObject();
 }
 
 // A new student registers, resets the password, signs in, edits the profile, stays signed in across a

@@ -6,15 +6,15 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <csignal>
 #include <memory>
 #include <string>
-#include <sys/stat.h>
-#include <sys/wait.h>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 namespace
@@ -61,7 +61,8 @@ TEST_F(ConfigManagerTest, FirstStartReadsEmptyValues)
 
 TEST_F(ConfigManagerTest, ValuesSurviveARestartByteForByte)
 {
-    const QString userInfo = QString::fromUtf8("{\"nickName\":\"小明\",\"passToken\":\"t0k\",\"userId\":42}\n");
+    const QString userInfo =
+        QString::fromUtf8("{\"nickName\":\"小明\",\"passToken\":\"t0k\",\"userId\":42}\n");
     {
         auto store = Open();
         store->SetAccountInfo(userInfo);
@@ -69,8 +70,9 @@ TEST_F(ConfigManagerTest, ValuesSurviveARestartByteForByte)
     }
     // The user information is a JSON string in the file, its quotes and final line feed escaped.
     EXPECT_TRUE(FileText().contains(
-        QString::fromUtf8("\"userinfo\" : \"{\\\"nickName\\\":\\\"\\u5c0f\\u660e\\\",\\\"passToken\\\":\\\"t0k\\\","
-                          "\\\"userId\\\":42}\\n\"")
+        QString::fromUtf8(
+            "\"userinfo\" : \"{\\\"nickName\\\":\\\"\\u5c0f\\u660e\\\",\\\"passToken\\\":\\\"t0k\\\","
+            "\\\"userId\\\":42}\\n\"")
             .toUtf8()))
         << FileText().constData();
 
@@ -236,14 +238,10 @@ TEST_F(ConfigManagerTest, StartRemovesTheTemporariesOfKilledSaves)
         const char* name;
         bool removed;
     } files[] = {
-        {"QuillonStudent.config.AbCdEf", true},
-        {"QuillonStudent.config.zzzzzz", true},
-        {"QuillonStudent.config.bak", false},
-        {"QuillonStudent.config.Ab1dEf", false},
-        {"QuillonStudent.config.AbCdEfG", false},
-        {"QuillonStudent.config.AbCdEf.old", false},
-        {"QuillonStudent.configXAbCdEf", false},
-        {"quillonstudent.config.AbCdEf", false},
+        {"QuillonStudent.config.AbCdEf", true},   {"QuillonStudent.config.zzzzzz", true},
+        {"QuillonStudent.config.bak", false},     {"QuillonStudent.config.Ab1dEf", false},
+        {"QuillonStudent.config.AbCdEfG", false}, {"QuillonStudent.config.AbCdEf.old", false},
+        {"QuillonStudent.configXAbCdEf", false},  {"quillonstudent.config.AbCdEf", false},
         {"Other.config.AbCdEf", false},
     };
     for (const auto& f : files)
@@ -276,23 +274,25 @@ TEST_F(ConfigManagerTest, ConcurrentReadersAndWritersSeeWholeValues)
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t)
     {
-        threads.emplace_back([&store, t] {
-            for (int i = 0; i < 50; ++i)
+        threads.emplace_back(
+            [&store, t]
             {
-                if (t % 2 == 0)
+                for (int i = 0; i < 50; ++i)
                 {
-                    store.SetEquipInfo(QString::number(t), QString::number(t), t);
+                    if (t % 2 == 0)
+                    {
+                        store.SetEquipInfo(QString::number(t), QString::number(t), t);
+                    }
+                    else
+                    {
+                        QString id;
+                        QString mac;
+                        int time = -1;
+                        store.GetEquipInfo(id, mac, time);
+                        EXPECT_TRUE(id.isEmpty() || id == QString::number(time));
+                    }
                 }
-                else
-                {
-                    QString id;
-                    QString mac;
-                    int time = -1;
-                    store.GetEquipInfo(id, mac, time);
-                    EXPECT_TRUE(id.isEmpty() || id == QString::number(time));
-                }
-            }
-        });
+            });
     }
     for (auto& thread : threads)
     {

@@ -11,10 +11,10 @@
 
 #include <httplib.h>
 
-CFixtureServer::CFixtureServer()
-    : m_pServer(std::make_unique<httplib::Server>())
+CFixtureServer::CFixtureServer() : m_pServer(std::make_unique<httplib::Server>())
 {
-    auto handler = [this](const httplib::Request& request, httplib::Response& response) {
+    auto handler = [this](const httplib::Request& request, httplib::Response& response)
+    {
         std::lock_guard<std::mutex> lock(m_mutex);
         std::string query;
         for (const auto& param : request.params)
@@ -78,14 +78,13 @@ CTestHttpHost::~CTestHttpHost()
 CSignalLog::CSignalLog(CAccountManager& manager)
 {
     auto record = [this](const QString& event) { events << event; };
-    auto code = [record](const char* name) {
-        return [record, name](int res) { record(QString("%1(%2)").arg(name).arg(res)); };
-    };
-    auto text = [record](const char* name) {
-        return [record, name](const QString& res) { record(QString("%1:%2").arg(name, res)); };
-    };
+    auto code = [record](const char* name)
+    { return [record, name](int res) { record(QString("%1(%2)").arg(name).arg(res)); }; };
+    auto text = [record](const char* name)
+    { return [record, name](const QString& res) { record(QString("%1:%2").arg(name, res)); }; };
     connect(&manager, &CAccountManager::loginStateChanged, this,
-            [record](bool bLogin) { record(bLogin ? "loginStateChanged(true)" : "loginStateChanged(false)"); });
+            [record](bool bLogin)
+            { record(bLogin ? "loginStateChanged(true)" : "loginStateChanged(false)"); });
     connect(&manager, &CAccountManager::responseAutoLogIn, this, code("responseAutoLogIn"));
     connect(&manager, &CAccountManager::responseLogIn, this, code("responseLogIn"));
     connect(&manager, &CAccountManager::responseLogOut, this, code("responseLogOut"));

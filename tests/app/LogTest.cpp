@@ -1,11 +1,12 @@
 #include "Log.h"
-#include "LogQt.h"
 
+#include "LogQt.h"
 #include "TestFiles.h"
 
-#include <gtest/gtest.h>
-
 #include <QString>
+
+#include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <climits>
 #include <cstdio>
@@ -14,7 +15,6 @@
 #include <regex>
 #include <sstream>
 #include <thread>
-#include <unistd.h>
 
 namespace
 {
@@ -64,7 +64,7 @@ TEST_F(LogTest, LevelsUpToTheThresholdAreWritten)
         int threshold;
         int level;
         bool written;
-    } cases[] = {{4, 5, false}, {4, 4, true}, {4, 2, true}, {5, 5, true}, {5, 6, false},
+    } cases[] = {{4, 5, false}, {4, 4, true},  {4, 2, true},   {5, 5, true}, {5, 6, false},
                  {0, 0, true},  {0, 1, false}, {-1, 0, false}, {2, 2, true}};
     for (const Case& c : cases)
     {
@@ -117,8 +117,9 @@ TEST_F(LogTest, PrefixesFollowTheFlags)
     LogEnd(record);
     std::smatch parts;
     const std::string line = Logged();
-    ASSERT_TRUE(std::regex_match(line, parts, std::regex("(\\d{2}):(\\d{2}):(\\d{2}):(\\d{3}) 2 QuillonApp\\(65\\) "
-                                                         "CQuillonApp start\n")));
+    ASSERT_TRUE(std::regex_match(line, parts,
+                                 std::regex("(\\d{2}):(\\d{2}):(\\d{2}):(\\d{3}) 2 QuillonApp\\(65\\) "
+                                            "CQuillonApp start\n")));
     EXPECT_LT(std::stoi(parts[1]), 24);
     EXPECT_LT(std::stoi(parts[2]), 60);
     EXPECT_LT(std::stoi(parts[3]), 61);
@@ -168,9 +169,16 @@ TEST_F(LogTest, ValuesAppendInTheirFormats)
         {[] { QLOG(2) << LLONG_MIN << ' ' << ULLONG_MAX; }, "-9223372036854775808 18446744073709551615\n"},
         {[] { QLOG(2) << 1.5f << ' ' << -0.25; }, "1.500000 -0.250000\n"},
         {[nullText] { QLOG(2) << "text " << nullText; }, "text NULL\n"},
-        {[] { QLOG(2) << QString::fromUtf8("\xE4\xB8\xAD\xE6\x96\x87") << QByteArray("|bytes|") << std::string("std"); },
+        {[] {
+             QLOG(2) << QString::fromUtf8("\xE4\xB8\xAD\xE6\x96\x87") << QByteArray("|bytes|")
+                     << std::string("std");
+         },
          "\xE4\xB8\xAD\xE6\x96\x87|bytes|std\n"},
-        {[] { QLOG(2) << "CQuillonMainWindow::ShowLoading: " << "\nText" << QString("Loading"); },
+        {[]
+         {
+             QLOG(2) << "CQuillonMainWindow::ShowLoading: "
+                     << "\nText" << QString("Loading");
+         },
          "CQuillonMainWindow::ShowLoading: \nTextLoading\n"},
     };
     for (const Case& c : cases)
@@ -231,7 +239,8 @@ TEST_F(LogTest, OverLongLineIsCutAndEnded)
     Clear();
     LogSetFlags(LOG_TO_FILE);
     const std::string almost(40957, 'a');
-    QLOG(2) << almost.c_str() << "\xE4\xB8\xAD" << "more";
+    QLOG(2) << almost.c_str() << "\xE4\xB8\xAD"
+            << "more";
     const std::string cut = Logged();
     EXPECT_EQ(cut, almost + "\n");
 }
@@ -240,7 +249,8 @@ TEST_F(LogTest, LinesOfTwoThreadsNeverInterleave)
 {
     LogSetFlags(LOG_TO_FILE | LOG_TIME | LOG_LEVEL | LOG_SOURCE);
     const int kLines = 1500;
-    auto writer = [](char fill) {
+    auto writer = [](char fill)
+    {
         const std::string text(300, fill);
         for (int i = 0; i < kLines; ++i)
         {

@@ -1,8 +1,5 @@
 #include "QuillonApp.h"
-
 #include "TestFiles.h"
-
-#include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
@@ -10,16 +7,18 @@
 #include <QGuiApplication>
 #include <QTemporaryDir>
 
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
-#include <fcntl.h>
 #include <fstream>
 #include <regex>
 #include <sstream>
-#include <sys/wait.h>
 #include <thread>
-#include <unistd.h>
 
 namespace
 {
@@ -78,7 +77,8 @@ protected:
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         while (std::chrono::steady_clock::now() < deadline)
         {
-            const QStringList now = QDir(m_install.path() + "/logs").entryList({"VantorTeacher-*.txt"}, QDir::Files);
+            const QStringList now =
+                QDir(m_install.path() + "/logs").entryList({"VantorTeacher-*.txt"}, QDir::Files);
             for (const QString& name : now)
             {
                 if (!before.contains(name) && readFile(LogPath(name)).find('\n') != std::string::npos)
@@ -130,7 +130,8 @@ TEST(StartUpHelpers, PathExtensionAndLogFile)
         EXPECT_EQ(CQuillonApp::MakePathExtension(c.dir), c.expected) << c.dir.toStdString();
         EXPECT_FALSE(CQuillonApp::MakePathExtension(c.dir).contains('\\'));
     }
-    EXPECT_EQ(CQuillonApp::MakeLogFilePath("/opt/quillon", 912345), "/opt/quillon/logs/VantorTeacher-912345.txt");
+    EXPECT_EQ(CQuillonApp::MakeLogFilePath("/opt/quillon", 912345),
+              "/opt/quillon/logs/VantorTeacher-912345.txt");
     EXPECT_EQ(CQuillonApp::MakeLogFilePath("/opt/%1", 7), "/opt/%1/logs/VantorTeacher-7.txt");
 }
 
@@ -178,10 +179,12 @@ TEST_F(ProgramRun, CrashLeavesItsReportInTheWorkingDirectory)
 
     const QStringList reports = QDir(m_work.path() + "/crash_dump").entryList(QDir::Files);
     ASSERT_EQ(reports.size(), 1);
-    const std::string suffix = std::string(QUILLON_PROGRAM_VERSION).empty()
-                                   ? "_teacher_vUnknow\\.dmp"
-                                   : "_teacher_v_" + std::regex_replace(std::string(QUILLON_PROGRAM_VERSION),
-                                                                        std::regex("\\."), "\\.") + "\\.dmp";
+    const std::string suffix =
+        std::string(QUILLON_PROGRAM_VERSION).empty()
+            ? "_teacher_vUnknow\\.dmp"
+            : "_teacher_v_" +
+                  std::regex_replace(std::string(QUILLON_PROGRAM_VERSION), std::regex("\\."), "\\.") +
+                  "\\.dmp";
     EXPECT_TRUE(std::regex_match(reports[0].toStdString(),
                                  std::regex("\\d{4}_\\d{2}_\\d{2}_\\d{2}_\\d{2}_\\d{2}" + suffix)))
         << reports[0].toStdString();

@@ -1,17 +1,16 @@
 #include "CommonAPI.h"
 #include "CrashHandler.h"
 
-#include <gtest/gtest.h>
-
 #include <QDir>
 #include <QFileInfo>
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <string>
 #include <vector>
-
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace
 {

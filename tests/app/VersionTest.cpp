@@ -3,22 +3,21 @@
 
 #include "CommonAPI.h"
 #include "CrashHandler.h"
-
 #include "TestFiles.h"
-
-#include <gtest/gtest.h>
 
 #include <QSysInfo>
 
-#include <csignal>
 #include <dirent.h>
 #include <fcntl.h>
-#include <fstream>
-#include <regex>
-#include <sstream>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
+#include <fstream>
+#include <regex>
+#include <sstream>
 #include <vector>
 
 namespace
@@ -124,12 +123,14 @@ TEST(VersionInfo, ProgramVersionAndClientId)
     if (kExpectedVersion.empty())
     {
         EXPECT_EQ(info, nullptr);
-        EXPECT_EQ(CommonAPI::MakeClientIdString(), QStringLiteral("Quillon*_teac*her/0.0.0.0 (%1)").arg(product));
+        EXPECT_EQ(CommonAPI::MakeClientIdString(),
+                  QStringLiteral("Quillon*_teac*her/0.0.0.0 (%1)").arg(product));
         return;
     }
     ASSERT_NE(info, nullptr);
-    EXPECT_EQ(CommonAPI::MakeClientIdString(),
-              QStringLiteral("Quillon*_teac*her/%1 (%2)").arg(QString::fromStdString(kExpectedVersion), product));
+    EXPECT_EQ(
+        CommonAPI::MakeClientIdString(),
+        QStringLiteral("Quillon*_teac*her/%1 (%2)").arg(QString::fromStdString(kExpectedVersion), product));
 
     const QString expected = QString::fromStdString(kExpectedVersion);
     struct Case
@@ -151,14 +152,18 @@ TEST(VersionInfo, ProgramVersionAndClientId)
 
 #if defined(__GNUC__) && !defined(_WIN32)
     // Callers elsewhere rely on the getters' slot order: ProductVersion is the sixth.
-    auto slot = [](QString (CommonAPI::CFileVersionInfo::*getter)() const) {
+    auto slot = [](QString (CommonAPI::CFileVersionInfo::*getter)() const)
+    {
         ptrdiff_t raw = 0;
         static_assert(sizeof(getter) >= sizeof(raw), "Itanium member pointer");
         memcpy(&raw, &getter, sizeof(raw));
         return (raw - 1) / static_cast<ptrdiff_t>(sizeof(void*));
     };
-    EXPECT_EQ(slot(&CommonAPI::CFileVersionInfo::ProductVersion) - slot(&CommonAPI::CFileVersionInfo::CompanyName), 5);
-    EXPECT_EQ(slot(&CommonAPI::CFileVersionInfo::LastChange) - slot(&CommonAPI::CFileVersionInfo::CompanyName), 14);
+    EXPECT_EQ(slot(&CommonAPI::CFileVersionInfo::ProductVersion) -
+                  slot(&CommonAPI::CFileVersionInfo::CompanyName),
+              5);
+    EXPECT_EQ(
+        slot(&CommonAPI::CFileVersionInfo::LastChange) - slot(&CommonAPI::CFileVersionInfo::CompanyName), 14);
 #endif
 }
 
@@ -188,7 +193,8 @@ TEST(CrashReport, FatalSignalsLeaveAReportBelowTheWorkingDirectory)
         ASSERT_EQ(files.size(), 1u) << c.name;
         EXPECT_TRUE(std::regex_match(files[0], fileName)) << files[0];
         const std::string report = readFile(dir + "/crash_dump/" + files[0]);
-        EXPECT_NE(report.find("signal: " + std::to_string(c.signal) + " (" + c.name + ")"), std::string::npos);
+        EXPECT_NE(report.find("signal: " + std::to_string(c.signal) + " (" + c.name + ")"),
+                  std::string::npos);
         EXPECT_NE(report.find("backtrace:\n"), std::string::npos);
         EXPECT_NE(report.find("app_"), std::string::npos) << "the backtrace or maps name this program";
         EXPECT_NE(report.find("maps:\n"), std::string::npos);

@@ -18,9 +18,11 @@
 #include <cstring>
 #include <vector>
 
-namespace {
+namespace
+{
 
-struct Picture {
+struct Picture
+{
     QString dest;
     int frameWidth = 0;
     int frameHeight = 0;
@@ -32,17 +34,21 @@ std::vector<Picture> ReadManifest()
 {
     std::vector<Picture> out;
     QFile file(QStringLiteral(ART_MANIFEST));
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+    {
         return out;
     }
     QTextStream in(&file);
-    while (!in.atEnd()) {
+    while (!in.atEnd())
+    {
         const QString line = in.readLine().trimmed();
-        if (line.isEmpty() || line.startsWith('#')) {
+        if (line.isEmpty() || line.startsWith('#'))
+        {
             continue;
         }
         const QStringList f = line.split(' ', Qt::SkipEmptyParts);
-        if (f.size() != 6) {
+        if (f.size() != 6)
+        {
             ADD_FAILURE() << "bad manifest line: " << line.toStdString();
             continue;
         }
@@ -65,10 +71,13 @@ QImage FrameOf(const QImage& image, const Picture& p, int i)
 bool HasVisiblePixel(const QImage& frame)
 {
     const QImage argb = frame.convertToFormat(QImage::Format_ARGB32);
-    for (int y = 0; y < argb.height(); ++y) {
+    for (int y = 0; y < argb.height(); ++y)
+    {
         const QRgb* row = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
-        for (int x = 0; x < argb.width(); ++x) {
-            if (qAlpha(row[x]) > 0) {
+        for (int x = 0; x < argb.width(); ++x)
+        {
+            if (qAlpha(row[x]) > 0)
+            {
                 return true;
             }
         }
@@ -80,7 +89,8 @@ TEST(ArtTest, EveryPictureHasItsSizeAndFrames)
 {
     const std::vector<Picture> pictures = ReadManifest();
     ASSERT_GT(pictures.size(), 90u);
-    for (const Picture& p : pictures) {
+    for (const Picture& p : pictures)
+    {
         SCOPED_TRACE(p.dest.toStdString());
         const QImage image(PathOf(p));
         ASSERT_FALSE(image.isNull());
@@ -88,12 +98,14 @@ TEST(ArtTest, EveryPictureHasItsSizeAndFrames)
                                             : QSize(p.frameWidth, p.frameHeight * p.frames);
         EXPECT_EQ(image.size(), expected);
         std::vector<QImage> frames;
-        for (int i = 0; i < p.frames; ++i) {
+        for (int i = 0; i < p.frames; ++i)
+        {
             frames.push_back(FrameOf(image, p, i));
             EXPECT_TRUE(HasVisiblePixel(frames.back())) << "frame " << i << " is empty";
         }
         // A button must look different when hovered, pressed and disabled; an animation must move.
-        for (int i = 1; i < p.frames; ++i) {
+        for (int i = 1; i < p.frames; ++i)
+        {
             EXPECT_NE(frames[i], frames[0]) << "frame " << i << " repeats frame 0";
         }
     }
@@ -103,15 +115,18 @@ TEST(ArtTest, WindowMaskKeepsTheSceneAndCutsTheCorners)
 {
     const QRegion region(QBitmap(QStringLiteral(":/Res/main_windowmask.png")));
     EXPECT_EQ(region.boundingRect(), QRect(0, 0, 1440, 810));
-    for (const QPoint& inside : {QPoint(720, 405), QPoint(0, 405), QPoint(720, 0), QPoint(1439, 809 - 20)}) {
+    for (const QPoint& inside : {QPoint(720, 405), QPoint(0, 405), QPoint(720, 0), QPoint(1439, 809 - 20)})
+    {
         EXPECT_TRUE(region.contains(inside)) << inside.x() << "," << inside.y();
     }
-    for (const QPoint& corner : {QPoint(0, 0), QPoint(1439, 0), QPoint(0, 809), QPoint(1439, 809)}) {
+    for (const QPoint& corner : {QPoint(0, 0), QPoint(1439, 0), QPoint(0, 809), QPoint(1439, 809)})
+    {
         EXPECT_FALSE(region.contains(corner)) << corner.x() << "," << corner.y();
     }
 }
 
-struct Sound {
+struct Sound
+{
     int channels = 0;
     int rate = 0;
     int bits = 0;
@@ -121,29 +136,36 @@ struct Sound {
 bool ReadWav(const QString& path, Sound* sound)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    if (!file.open(QIODevice::ReadOnly))
+    {
         return false;
     }
     const QByteArray data = file.readAll();
-    if (data.size() < 44 || !data.startsWith("RIFF") || data.mid(8, 4) != "WAVE") {
+    if (data.size() < 44 || !data.startsWith("RIFF") || data.mid(8, 4) != "WAVE")
+    {
         return false;
     }
     auto u16 = [&](int at) { return int(uint8_t(data[at])) | int(uint8_t(data[at + 1])) << 8; };
     auto u32 = [&](int at) { return uint32_t(u16(at)) | uint32_t(u16(at + 2)) << 16; };
     int at = 12;
     bool haveFormat = false;
-    while (at + 8 <= data.size()) {
+    while (at + 8 <= data.size())
+    {
         const QByteArray id = data.mid(at, 4);
         const int size = int(u32(at + 4));
-        if (id == "fmt " && size >= 16) {
-            if (u16(at + 8) != 1) {
-                return false;  // PCM only
+        if (id == "fmt " && size >= 16)
+        {
+            if (u16(at + 8) != 1)
+            {
+                return false; // PCM only
             }
             sound->channels = u16(at + 10);
             sound->rate = int(u32(at + 12));
             sound->bits = u16(at + 22);
             haveFormat = true;
-        } else if (id == "data" && haveFormat && sound->bits == 16 && at + 8 + size <= data.size()) {
+        }
+        else if (id == "data" && haveFormat && sound->bits == 16 && at + 8 + size <= data.size())
+        {
             sound->samples.resize(size_t(size / 2));
             std::memcpy(sound->samples.data(), data.constData() + at + 8, size_t(size / 2) * 2);
             return true;
@@ -155,17 +177,19 @@ bool ReadWav(const QString& path, Sound* sound)
 
 TEST(ArtTest, SoundsAreAudibleAndOfTheirLength)
 {
-    struct Case {
+    struct Case
+    {
         QString path;
         double minSeconds;
         double maxSeconds;
-        double soundingPart;  // share of the length that must carry sound all through
+        double soundingPart; // share of the length that must carry sound all through
     };
     const Case cases[] = {
         {QStringLiteral(":/Res/audio/perfect.wav"), 0.3, 1.5, 0.5},
         {QStringLiteral(QUILLON_BIN_DIR) + "/test.wav", 2.0, 8.0, 0.8},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         SCOPED_TRACE(c.path.toStdString());
         Sound s;
         ASSERT_TRUE(ReadWav(c.path, &s));
@@ -175,16 +199,19 @@ TEST(ArtTest, SoundsAreAudibleAndOfTheirLength)
         EXPECT_GE(seconds, c.minSeconds);
         EXPECT_LE(seconds, c.maxSeconds);
         int peak = 0;
-        for (int16_t v : s.samples) {
+        for (int16_t v : s.samples)
+        {
             peak = std::max(peak, std::abs(int(v)));
         }
         EXPECT_GT(peak, 16000) << "too quiet";
         // A speaker test that falls silent halfway would pass for a broken speaker.
         const size_t window = size_t(s.rate * s.channels / 4);
         const size_t sounding = size_t(double(s.samples.size()) * c.soundingPart);
-        for (size_t at = 0; at + window <= sounding; at += window) {
+        for (size_t at = 0; at + window <= sounding; at += window)
+        {
             int windowPeak = 0;
-            for (size_t i = at; i < at + window; ++i) {
+            for (size_t i = at; i < at + window; ++i)
+            {
                 windowPeak = std::max(windowPeak, std::abs(int(s.samples[i])));
             }
             EXPECT_GT(windowPeak, 3000) << "silent from " << double(at) / s.channels / s.rate << " s";
@@ -200,40 +227,53 @@ TEST(ArtTest, SoundsAreAudibleAndOfTheirLength)
 TEST(ArtTest, EveryPictureTheScenesNameIsRendered)
 {
     QStringList rendered;
-    for (const Picture& p : ReadManifest()) {
+    for (const Picture& p : ReadManifest())
+    {
         rendered << p.dest;
     }
     const QRegularExpression literal(QStringLiteral("[\"']([^\"'\\s]*\\.png)[\"']"));
-    const QStringList folders = {"resources", "window", "mainwindow", "account", "course", "classroom", "equip"};
+    const QStringList folders = {"resources", "window",    "mainwindow", "account",
+                                 "course",    "classroom", "equip"};
     QStringList missing;
-    for (const QString& folder : folders) {
+    for (const QString& folder : folders)
+    {
         QDirIterator it(QStringLiteral(QUILLON_SOURCE_DIR) + "/" + folder,
-                        {"*.qml", "*.js", "*.cpp", "*.h", "*.json"}, QDir::Files, QDirIterator::Subdirectories);
-        while (it.hasNext()) {
+                        {"*.qml", "*.js", "*.cpp", "*.h", "*.json"}, QDir::Files,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext())
+        {
             const QString file = it.next();
             QFile in(file);
-            if (!in.open(QIODevice::ReadOnly)) {
+            if (!in.open(QIODevice::ReadOnly))
+            {
                 continue;
             }
             const QString text = QString::fromUtf8(in.readAll());
             auto matches = literal.globalMatch(text);
-            while (matches.hasNext()) {
+            while (matches.hasNext())
+            {
                 QString name = matches.next().captured(1);
                 const int res = name.lastIndexOf(QStringLiteral("Res/"));
-                if (res >= 0) {
+                if (res >= 0)
+                {
                     name = name.mid(res + 4);
-                } else if (name.startsWith('/') || name.contains(QStringLiteral("://"))) {
-                    continue;  // a picture on the service's web host, not one of ours
+                }
+                else if (name.startsWith('/') || name.contains(QStringLiteral("://")))
+                {
+                    continue; // a picture on the service's web host, not one of ours
                 }
                 const bool piece = !name.at(0).isLetterOrNumber();
                 bool found = false;
-                for (const QString& dest : rendered) {
-                    if (dest == "Res/" + name || dest.endsWith("/" + name) || (piece && dest.endsWith(name))) {
+                for (const QString& dest : rendered)
+                {
+                    if (dest == "Res/" + name || dest.endsWith("/" + name) || (piece && dest.endsWith(name)))
+                    {
                         found = true;
                         break;
                     }
                 }
-                if (!found) {
+                if (!found)
+                {
                     missing << QDir(QStringLiteral(QUILLON_SOURCE_DIR)).relativeFilePath(file) + ": " + name;
                 }
             }
@@ -242,7 +282,7 @@ TEST(ArtTest, EveryPictureTheScenesNameIsRendered)
     EXPECT_TRUE(missing.isEmpty()) << missing.join("\n").toStdString();
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {

@@ -1,9 +1,8 @@
 // The courseware bridge: the method table, "Close", the worker methods against the lesson service,
 // the client information, and which pages may call at all.
 
-#include "ClassWindowFixture.h"
-
 #include "ClassManager.h"
+#include "ClassWindowFixture.h"
 #include "ClassroomTestEnv.h"
 
 #include <QCloseEvent>
@@ -12,8 +11,8 @@
 #include <QFileInfo>
 #include <QQuickItem>
 #include <QTemporaryDir>
-#include <QUrl>
 #include <QThread>
+#include <QUrl>
 #include <QWebEngineView>
 
 #include <json/value.h>
@@ -23,13 +22,13 @@
 namespace
 {
 
-
 int StatusRequests()
 {
     const auto lines = Service().Lines();
-    return static_cast<int>(std::count_if(lines.begin(), lines.end(), [](const std::string& line) {
-        return line.find("request GET /client/classroom/status") != std::string::npos;
-    }));
+    return static_cast<int>(
+        std::count_if(lines.begin(), lines.end(),
+                      [](const std::string& line)
+                      { return line.find("request GET /client/classroom/status") != std::string::npos; }));
 }
 
 // A page whose script runs on load.
@@ -99,7 +98,8 @@ TEST_F(BridgeTest, ClientInformationCopiesTheTokensPresent)
         std::vector<std::string> members;
     };
     const std::vector<SCase> cases = {
-        {R"({"passToken":"pt","serviceToken":"st","userId":7})", true,
+        {R"({"passToken":"pt","serviceToken":"st","userId":7})",
+         true,
          {"difftime", "domain", "passToken", "serviceToken"}},
         {R"({"passToken":"pt","userId":7})", true, {"difftime", "domain", "passToken"}},
         {R"({"userId":7})", true, {"difftime", "domain"}},
@@ -280,7 +280,8 @@ TEST_F(BridgeTest, JoinUnpacksAfreshAndNamesTheWindow)
     ASSERT_GE(visible.count(), 1);
     EXPECT_TRUE(visible.first().first().toBool());
     const std::vector<std::string> channel(m_comm.calls.begin(), m_comm.calls.begin() + 3);
-    EXPECT_EQ((std::vector<std::string>{"LeaveChannel", "SetEventWindow window", "EnableVolumeIndication"}), channel);
+    EXPECT_EQ((std::vector<std::string>{"LeaveChannel", "SetEventWindow window", "EnableVolumeIndication"}),
+              channel);
 
     // A close request leaves the lesson.
     m_comm.calls.clear();

@@ -5,7 +5,6 @@
 #include <QVariant>
 
 #include <gtest/gtest.h>
-
 #include <json/reader.h>
 
 using namespace ClassMessages;
@@ -67,8 +66,8 @@ TEST(ClassMessagesTest, ArgumentsOfAnotherShapeAreRefused)
 
 TEST(ClassMessagesTest, TileMessageReadsTheMembersOfItsType)
 {
-    const std::optional<TileMessage> move = ReadTileMessage(
-        QStringLiteral(R"({"type":"SetVideoPos","target":7,"x":1,"y":2,"width":3,"height":4,"enable":true})"));
+    const std::optional<TileMessage> move = ReadTileMessage(QStringLiteral(
+        R"({"type":"SetVideoPos","target":7,"x":1,"y":2,"width":3,"height":4,"enable":true})"));
     ASSERT_TRUE(move);
     EXPECT_EQ(move->sType, "SetVideoPos");
     EXPECT_EQ(move->target, 7);
@@ -140,7 +139,8 @@ TEST(ClassMessagesTest, ClassStateParticipants)
 
 TEST(ClassMessagesTest, ClassInfoNamesAMediaServerOnlyWithARoomNumber)
 {
-    const char* kInfo = R"({"id":7,"classroomId":%1,"mediaServer":{"url":"http://127.0.0.1:8088/janus","room":%2}})";
+    const char* kInfo =
+        R"({"id":7,"classroomId":%1,"mediaServer":{"url":"http://127.0.0.1:8088/janus","room":%2}})";
     struct Case
     {
         const char* classroom;
@@ -155,7 +155,8 @@ TEST(ClassMessagesTest, ClassInfoNamesAMediaServerOnlyWithARoomNumber)
     };
     for (const Case& c : cases)
     {
-        const std::optional<ClassInfo> info = ReadClassInfo(QString::fromLatin1(kInfo).arg(c.classroom, c.room));
+        const std::optional<ClassInfo> info =
+            ReadClassInfo(QString::fromLatin1(kInfo).arg(c.classroom, c.room));
         ASSERT_TRUE(info) << c.room;
         EXPECT_EQ(info->nLocalId, 7);
         EXPECT_EQ(info->sClassroom, c.sClassroom) << c.classroom;

@@ -30,8 +30,8 @@ void ClassWindowFixture::Call(const QString& method, const QVariantList& args)
     m_pWindow->onInvokeMethodNotify(0, 0, method, args);
 }
 
-bool ClassWindowFixture::JoinLesson(int nLevel, int nUnit, int nLesson, qlonglong nStartTime, const QString& pageHtml,
-                                    const PackageFiles& files)
+bool ClassWindowFixture::JoinLesson(int nLevel, int nUnit, int nLesson, qlonglong nStartTime,
+                                    const QString& pageHtml, const PackageFiles& files)
 {
     if (!MakePackage(CClassManager::LessonKey(nLevel, nUnit, nLesson), pageHtml, files))
     {
@@ -40,10 +40,11 @@ bool ClassWindowFixture::JoinLesson(int nLevel, int nUnit, int nLesson, qlonglon
     QSignalSpy loaded(m_pWindow->BrowserView()->WebView(), &QWebEngineView::loadFinished);
     m_pWindow->JoinClass(nLevel, nUnit, nLesson, nStartTime);
     return WaitFor(
-        [&]() {
+        [&]()
+        {
             const CBrowserView* view = m_pWindow->BrowserView();
-            return view->WebView()->url() == view->AddressToUrl(m_pWindow->EntryPage())
-                   && !loaded.isEmpty() && loaded.last().first().toBool();
+            return view->WebView()->url() == view->AddressToUrl(m_pWindow->EntryPage()) &&
+                   !loaded.isEmpty() && loaded.last().first().toBool();
         },
         30000);
 }
@@ -55,7 +56,8 @@ std::vector<SEvent> ClassWindowFixture::Events(int n, int timeoutMs)
     for (const QList<QVariant>& args : *m_pEvents)
     {
         const QVariantMap event = args.at(1).toMap();
-        out.push_back({args.at(0).toString(), event.value("success").toBool(), event.value("value").toString()});
+        out.push_back(
+            {args.at(0).toString(), event.value("success").toBool(), event.value("value").toString()});
     }
     return out;
 }

@@ -1,9 +1,8 @@
 #pragma once
 
-#include "ClassroomTestSupport.h"
-
 #include "BrowserView.h"
 #include "ClassPopupView.h"
+#include "ClassroomTestSupport.h"
 #include "QuillonClassWindow.h"
 
 #include <QSignalSpy>
@@ -30,8 +29,8 @@ protected:
 
     void Call(const QString& method, const QVariantList& args = {});
     // Joins with a package holding pageHtml (and files) and waits until the page has loaded.
-    bool JoinLesson(int nLevel, int nUnit, int nLesson, qlonglong nStartTime, const QString& pageHtml = QuietPage(),
-                    const PackageFiles& files = {});
+    bool JoinLesson(int nLevel, int nUnit, int nLesson, qlonglong nStartTime,
+                    const QString& pageHtml = QuietPage(), const PackageFiles& files = {});
     // Waits until at least n events reached the page; returns them all.
     std::vector<SEvent> Events(int n, int timeoutMs = 20000);
     // Text of the notice dialog, or empty when it is hidden.

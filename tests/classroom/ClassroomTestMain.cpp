@@ -2,7 +2,6 @@
 // and the settings file points the window's service object at it.
 
 #include "ClassroomTestEnv.h"
-
 #include "ClassroomTestSupport.h"
 #include "Log.h"
 

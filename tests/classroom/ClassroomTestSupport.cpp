@@ -36,8 +36,8 @@ void CRecordingCommunicate::SetEventWindow(vtVideoAudio::WindowHandle window)
 
 void CRecordingCommunicate::JoinChannel(vtVideoAudio::ChannelJoinInfo info)
 {
-    calls.push_back("JoinChannel " + QString::fromStdWString(info.channelName).toStdString() + " "
-                    + std::to_string(info.uid) + (info.videoWindow != 0 ? " window" : " nowindow"));
+    calls.push_back("JoinChannel " + QString::fromStdWString(info.channelName).toStdString() + " " +
+                    std::to_string(info.uid) + (info.videoWindow != 0 ? " window" : " nowindow"));
 }
 
 int CRecordingCommunicate::LeaveChannel()
@@ -102,8 +102,8 @@ bool MakePackage(const QString& key, const QString& pageHtml, const PackageFiles
     {
         const QString path = source.path() + QLatin1Char('/') + entry.first;
         QFile file(path);
-        if (!QDir().mkpath(QFileInfo(path).path()) || !file.open(QIODevice::WriteOnly)
-            || file.write(entry.second) != entry.second.size())
+        if (!QDir().mkpath(QFileInfo(path).path()) || !file.open(QIODevice::WriteOnly) ||
+            file.write(entry.second) != entry.second.size())
         {
             return false;
         }
@@ -114,9 +114,9 @@ bool MakePackage(const QString& key, const QString& pageHtml, const PackageFiles
     const QString archive = courses + key + QStringLiteral(".zip");
     QFile::remove(archive);
     QProcess tar;
-    tar.start(QStringLiteral("bsdtar"),
-              QStringList{QStringLiteral("-a"), QStringLiteral("-cf"), archive, QStringLiteral("-C"), source.path()}
-                  + entries);
+    tar.start(QStringLiteral("bsdtar"), QStringList{QStringLiteral("-a"), QStringLiteral("-cf"), archive,
+                                                    QStringLiteral("-C"), source.path()} +
+                                            entries);
     return tar.waitForFinished(20000) && tar.exitCode() == 0;
 }
 

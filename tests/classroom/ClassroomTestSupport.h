@@ -6,11 +6,11 @@
 #include "ClassWindowHost.h"
 #include "VideoAudio.h"
 
-#include <json/value.h>
-
 #include <QByteArray>
 #include <QString>
 #include <QVariantMap>
+
+#include <json/value.h>
 
 #include <functional>
 #include <map>

@@ -2,9 +2,8 @@
 // service hands out, the sample courseware making its calls, and the scripted teacher's award,
 // mute and end of the lesson reaching the tiles and the notice.
 
-#include "ClassWindowFixture.h"
-
 #include "ClassManager.h"
+#include "ClassWindowFixture.h"
 #include "ClassroomTestEnv.h"
 #include "TrophyWidget.h"
 #include "VideoView.h"
@@ -23,15 +22,16 @@
 namespace
 {
 
-
 // The package of the lesson as the service hands it out, stored where the download loop puts it.
 bool DownloadPackage(const SLesson& lesson)
 {
     const Json::Value user = ParseJsonText(DemoUserInfo().toStdString());
     httplib::Client client(Service().Base());
-    const std::string cookie = "userId=" + user["userId"].asString() + "; passToken=" + user["passToken"].asString();
-    const std::string query = "/quillon/courseware/student_download?level=" + std::to_string(lesson.nLevel)
-                              + "&unit=" + std::to_string(lesson.nUnit) + "&lesson=" + std::to_string(lesson.nLesson);
+    const std::string cookie =
+        "userId=" + user["userId"].asString() + "; passToken=" + user["passToken"].asString();
+    const std::string query = "/quillon/courseware/student_download?level=" + std::to_string(lesson.nLevel) +
+                              "&unit=" + std::to_string(lesson.nUnit) +
+                              "&lesson=" + std::to_string(lesson.nLesson);
     const auto info = client.Get(query.c_str(), {{"Cookie", cookie}});
     if (!info || info->status != 200)
     {
@@ -45,11 +45,11 @@ bool DownloadPackage(const SLesson& lesson)
         return false;
     }
     QDir().mkpath(CClassManager::CoursesFolder());
-    QFile file(CClassManager::CoursesFolder() + CClassManager::LessonKey(lesson.nLevel, lesson.nUnit, lesson.nLesson)
-               + ".zip");
-    return file.open(QIODevice::WriteOnly)
-           && file.write(package->body.data(), static_cast<qint64>(package->body.size()))
-                  == static_cast<qint64>(package->body.size());
+    QFile file(CClassManager::CoursesFolder() +
+               CClassManager::LessonKey(lesson.nLevel, lesson.nUnit, lesson.nLesson) + ".zip");
+    return file.open(QIODevice::WriteOnly) &&
+           file.write(package->body.data(), static_cast<qint64>(package->body.size())) ==
+               static_cast<qint64>(package->body.size());
 }
 
 bool RunTeacherScript(const std::string& classroomId, const Json::Value& steps)
@@ -87,7 +87,8 @@ TEST_F(LessonTest, DemoLessonRunsWithTheTeachersCommandsAndEnds)
     EXPECT_TRUE(LoadingShown());
     // The page asked for the client, the classroom and the state, then called "InitClass".
     ASSERT_TRUE(QTest::qWaitFor(
-        [&]() { return m_pWindow->BrowserView()->isVisible() && !m_pWindow->PopupView()->isVisible(); }, 60000));
+        [&]() { return m_pWindow->BrowserView()->isVisible() && !m_pWindow->PopupView()->isVisible(); },
+        60000));
     const std::vector<SEvent> events = Events(3);
     ASSERT_GE(events.size(), 3u);
     EXPECT_EQ("GetClientInfo", events[0].name);
@@ -107,8 +108,9 @@ TEST_F(LessonTest, DemoLessonRunsWithTheTeachersCommandsAndEnds)
     EXPECT_EQ(self, m_pWindow->OwnTileA()->GetId());
     EXPECT_EQ(1, m_pWindow->OwnTileA()->GetIndex());
     EXPECT_FALSE(m_pWindow->OwnTileA()->isHidden());
-    EXPECT_EQ(1u, m_comm.Matching("JoinChannel " + info["classroomId"].asString() + " " + std::to_string(self))
-                      .size());
+    EXPECT_EQ(
+        1u,
+        m_comm.Matching("JoinChannel " + info["classroomId"].asString() + " " + std::to_string(self)).size());
     CVideoView* lily = nullptr;
     for (CVideoView* v : m_pWindow->StudentTilesA())
     {
@@ -125,12 +127,13 @@ TEST_F(LessonTest, DemoLessonRunsWithTheTeachersCommandsAndEnds)
     ASSERT_TRUE(lily->GetAudioEnable());
     const int trophies = m_pWindow->OwnTileA()->GetTrophy();
 
-    const std::string award = R"({"method":"ReceiveSingleMsg","msg":{"type":"AddTrophy","target":)"
-                              + std::to_string(self) + "}}";
+    const std::string award =
+        R"({"method":"ReceiveSingleMsg","msg":{"type":"AddTrophy","target":)" + std::to_string(self) + "}}";
     Json::Value steps(Json::arrayValue);
     steps.append(Step(300, award.c_str()));
-    steps.append(
-        Step(1500, R"({"method":"ReceiveSingleMsg","msg":{"type":"SetAudioEnable","target":910002,"enable":false}})"));
+    steps.append(Step(
+        1500,
+        R"({"method":"ReceiveSingleMsg","msg":{"type":"SetAudioEnable","target":910002,"enable":false}})"));
     steps.append(Step(3000, R"({"method":"Close","model":2})"));
     ASSERT_TRUE(RunTeacherScript(info["classroomId"].asString(), steps));
 

@@ -1,9 +1,8 @@
 // What a lesson page (and the develop page) may reach in the real browser: only the files of its
 // own folder, and only documents of that folder may call the client, whatever frame they are in.
 
-#include "ClassWindowFixture.h"
-
 #include "ClassManager.h"
+#include "ClassWindowFixture.h"
 #include "ClassroomTestEnv.h"
 
 #include <QCoreApplication>
@@ -38,7 +37,8 @@ QString ProbePage(const std::vector<std::pair<QString, QString>>& addresses)
                "  return x.responseText || null; } catch (e) { return null; } }"
                "Promise.all(Object.keys(list).map(function (name) {"
                "  var viaSync = sync(list[name]);"
-               "  return fetch(list[name]).then(function (r) { return r.ok || r.status === 0 ? r.text() : null; })"
+               "  return fetch(list[name]).then(function (r) { return r.ok || r.status === 0 ? r.text() : "
+               "null; })"
                "    .catch(function () { return null; })"
                "    .then(function (viaFetch) { out[name] = viaSync || viaFetch || null; });"
                "})).then(function () { console.log('PROBE ' + JSON.stringify(out)); });"
@@ -51,7 +51,8 @@ QJsonObject ProbeReport(QSignalSpy& console)
 {
     QJsonObject report;
     WaitFor(
-        [&]() {
+        [&]()
+        {
             for (const QList<QVariant>& args : console)
             {
                 const QString message = args.at(0).toString();
@@ -86,7 +87,8 @@ TEST_F(PageConfinementTest, LessonPageReadsOnlyItsOwnFolder)
     const QString secret = WriteFile(elsewhere.path() + "/secret.txt", "secret");
     // Beside the lesson folders and beside the program, where the account store lives.
     const QString courses = WriteFile(CClassManager::CoursesFolder() + "neighbour.txt", "neighbour");
-    const QString store = WriteFile(QCoreApplication::applicationDirPath() + "/QuillonStudent.config", "passToken");
+    const QString store =
+        WriteFile(QCoreApplication::applicationDirPath() + "/QuillonStudent.config", "passToken");
     const std::vector<std::pair<QString, QString>> addresses = {
         {"own", "words.txt"},
         {"ownParent", "../top.txt"},
@@ -100,7 +102,8 @@ TEST_F(PageConfinementTest, LessonPageReadsOnlyItsOwnFolder)
         {"storeEncoded", "..%2f..%2f..%2f..%2fQuillonStudent.config"},
     };
     QSignalSpy console(m_pWindow->BrowserView(), &CBrowserView::signalConsoleMessage);
-    ASSERT_TRUE(JoinLesson(1, 1, 1, 0, ProbePage(addresses), {{"mainCourse/words.txt", "apple"}, {"top.txt", "top"}}));
+    ASSERT_TRUE(JoinLesson(1, 1, 1, 0, ProbePage(addresses),
+                           {{"mainCourse/words.txt", "apple"}, {"top.txt", "top"}}));
     const QJsonObject report = ProbeReport(console);
     ASSERT_FALSE(report.isEmpty());
     EXPECT_EQ("apple", report.value("own").toString().toStdString());
@@ -109,8 +112,8 @@ TEST_F(PageConfinementTest, LessonPageReadsOnlyItsOwnFolder)
     {
         if (a.first != "own" && a.first != "ownParent")
         {
-            EXPECT_TRUE(report.value(a.first).isNull()) << a.first.toStdString() << " read "
-                                                         << report.value(a.first).toString().toStdString();
+            EXPECT_TRUE(report.value(a.first).isNull())
+                << a.first.toStdString() << " read " << report.value(a.first).toString().toStdString();
         }
     }
     QFile::remove(store);
@@ -120,7 +123,8 @@ TEST_F(PageConfinementTest, LessonPageReadsOnlyItsOwnFolder)
 TEST_F(PageConfinementTest, DevelopPageReadsOnlyTheWebFolder)
 {
     const QString web = QCoreApplication::applicationDirPath() + "/web";
-    const QString store = WriteFile(QCoreApplication::applicationDirPath() + "/QuillonStudent.config", "passToken");
+    const QString store =
+        WriteFile(QCoreApplication::applicationDirPath() + "/QuillonStudent.config", "passToken");
     WriteFile(web + "/js/words.txt", "apple");
     const std::vector<std::pair<QString, QString>> addresses = {
         {"own", "js/words.txt"},
@@ -140,7 +144,8 @@ TEST_F(PageConfinementTest, DevelopPageReadsOnlyTheWebFolder)
     EXPECT_EQ("apple", report.value("own").toString().toStdString());
     for (const char* name : {"listing", "storeUp", "storeEncoded", "store", "hostname"})
     {
-        EXPECT_TRUE(report.value(name).isNull()) << name << " read " << report.value(name).toString().toStdString();
+        EXPECT_TRUE(report.value(name).isNull())
+            << name << " read " << report.value(name).toString().toStdString();
     }
     QFile::remove(web + "/demo.html");
     QFile::remove(web + "/js/words.txt");
@@ -168,8 +173,8 @@ struct CFrameServer
     std::thread thread;
     CFrameServer()
     {
-        server.Get("/frame.html",
-                   [](const httplib::Request&, httplib::Response& res) { res.set_content(kFrameScript, "text/html"); });
+        server.Get("/frame.html", [](const httplib::Request&, httplib::Response& res)
+                   { res.set_content(kFrameScript, "text/html"); });
         port = server.bind_to_any_port("127.0.0.1");
         thread = std::thread([this]() { server.listen_after_bind(); });
     }
@@ -197,22 +202,22 @@ TEST_F(PageConfinementTest, FramesFromElsewhereCannotCall)
     const std::vector<SCase> cases = {
         {"a local file outside the lesson", QUrl::fromLocalFile(outside).toString(), 3},
         {"a web page", QStringLiteral("http://127.0.0.1:%1/frame.html").arg(port), 3},
-        {"a data address", QStringLiteral("data:text/html,") + QString::fromUtf8(QUrl::toPercentEncoding(kFrameScript)),
-         3},
+        {"a data address",
+         QStringLiteral("data:text/html,") + QString::fromUtf8(QUrl::toPercentEncoding(kFrameScript)), 3},
         // A frame of the lesson's own folder may call: a frame's call that gets through shows.
         {"a page of the lesson", QStringLiteral("inner.html"), 4},
     };
     for (const SCase& c : cases)
     {
         // Once the frame has had its chance, the lesson page itself leaves with 3.
-        const QString page = QStringLiteral(
-                                 "<!DOCTYPE html><html><body><script>"
-                                 "var done = false; function leave() { if (!done) { done = true;"
-                                 "  QuillonClient.invokeMethod('Close', 3); } }"
-                                 "setTimeout(leave, 15000);"
-                                 "</script><iframe src=\"%1\" onload=\"setTimeout(leave, 500)\"></iframe>"
-                                 "</body></html>")
-                                 .arg(c.frame.toHtmlEscaped());
+        const QString page =
+            QStringLiteral("<!DOCTYPE html><html><body><script>"
+                           "var done = false; function leave() { if (!done) { done = true;"
+                           "  QuillonClient.invokeMethod('Close', 3); } }"
+                           "setTimeout(leave, 15000);"
+                           "</script><iframe src=\"%1\" onload=\"setTimeout(leave, 500)\"></iframe>"
+                           "</body></html>")
+                .arg(c.frame.toHtmlEscaped());
         // A frame that cannot load may fail the page's load: wait for the calls, not the load.
         ASSERT_TRUE(MakePackage("1_1_1", page, {{"mainCourse/inner.html", kFrameScript}})) << c.what;
         // The first call that reached the client tells who got through.

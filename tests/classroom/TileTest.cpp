@@ -2,7 +2,6 @@
 // speaker volumes, and the teacher's drag with its snapping on release.
 
 #include "ClassWindowFixture.h"
-
 #include "EngineEvent.h"
 #include "TrophyWidget.h"
 #include "VideoView.h"
@@ -101,14 +100,15 @@ protected:
     CVideoView* Seat(int id) const { return Find(m_pWindow->StudentTilesB(), id); }
     static CVideoView* Find(const std::vector<CVideoView*>& list, int id)
     {
-        const auto it = std::find_if(list.begin(), list.end(), [id](CVideoView* v) { return v->GetId() == id; });
+        const auto it =
+            std::find_if(list.begin(), list.end(), [id](CVideoView* v) { return v->GetId() == id; });
         return it == list.end() ? nullptr : *it;
     }
     void Message(const Json::Value& msg) { Call("ReceiveSingleMsg", {Styled(msg)}); }
     void Volume(unsigned uid, unsigned volume)
     {
-        auto* payload = new vtVideoAudio::EngineVolumePayload{new vtVideoAudio::EngineSpeakerVolume[1]{{uid, volume}},
-                                                              1, static_cast<std::int32_t>(volume)};
+        auto* payload = new vtVideoAudio::EngineVolumePayload{
+            new vtVideoAudio::EngineSpeakerVolume[1]{{uid, volume}}, 1, static_cast<std::int32_t>(volume)};
         vtVideoAudio::CEngineEvent e(vtVideoAudio::WM_AUDIO_VOLUME, payload,
                                      static_cast<vtVideoAudio::WindowHandle>(m_pWindow->winId()));
         QCoreApplication::sendEvent(m_pWindow.get(), &e);
@@ -166,8 +166,9 @@ TEST_F(TileTest, TheSameStateAgainUpdatesInPlace)
 
 TEST_F(TileTest, UnusableTextsChangeNothing)
 {
-    for (const auto& texts : std::vector<std::pair<QString, QString>>{
-             {QString(), ClassState(kThreeStudents)}, {ClassInfo(kSelf), "{"}, {"[]", ClassState(kThreeStudents)}})
+    for (const auto& texts : std::vector<std::pair<QString, QString>>{{QString(), ClassState(kThreeStudents)},
+                                                                      {ClassInfo(kSelf), "{"},
+                                                                      {"[]", ClassState(kThreeStudents)}})
     {
         m_pWindow->SetClassTexts(texts.first, texts.second);
         m_pWindow->onUpdateClass();
@@ -258,7 +259,8 @@ TEST_F(TileTest, BulkMethodsAndPageMessages)
     EXPECT_EQ(QRect(300, 644, 260, 146), Movable(910002)->geometry());
     EXPECT_EQ(QRect(860, 644, 260, 146), Movable(910003)->geometry());
 
-    Call("SetAllVideoHotArea", {QStringLiteral(R"({"1v1":true,"hotarea":[{"x":1,"y":2,"width":3,"height":4}]})")});
+    Call("SetAllVideoHotArea",
+         {QStringLiteral(R"({"1v1":true,"hotarea":[{"x":1,"y":2,"width":3,"height":4}]})")});
     EXPECT_EQ((std::vector<QRect>{QRect(1, 2, 3, 4)}), Movable(910002)->HotAreas());
     EXPECT_TRUE(Movable(910002)->Is1v1());
     EXPECT_TRUE(m_pWindow->TeacherTile()->Is1v1());
@@ -297,7 +299,8 @@ TEST_F(TileTest, UnusableNumbersInPageMessagesChangeNothing)
     {
         const QString target = QString::fromStdString(h.json);
         Call("ReceiveSingleMsg",
-             {QStringLiteral(R"({"type":"SetVideoPos","target":%1,"x":5,"y":6,"width":7,"height":8})").arg(target)});
+             {QStringLiteral(R"({"type":"SetVideoPos","target":%1,"x":5,"y":6,"width":7,"height":8})")
+                  .arg(target)});
         Call("ReceiveSingleMsg", {QStringLiteral(R"({"type":"AddTrophy","target":%1})").arg(target)});
         Call("ReceiveSingleMsg", {QStringLiteral(R"({"type":%1,"target":910002})").arg(target)});
         for (const SStudent& s : students)
@@ -309,14 +312,17 @@ TEST_F(TileTest, UnusableNumbersInPageMessagesChangeNothing)
 
         // With a good target, an unusable member reads as absent: 0, or false for a flag.
         Call("ReceiveSingleMsg",
-             {QStringLiteral(R"({"type":"SetVideoPos","target":910002,"x":%1,"y":60,"width":320,"height":180})")
+             {QStringLiteral(
+                  R"({"type":"SetVideoPos","target":910002,"x":%1,"y":60,"width":320,"height":180})")
                   .arg(target)});
         EXPECT_EQ(QRect(0, 60, 320, 180), Movable(910002)->geometry()) << h.what;
         Movable(910002)->setGeometry(pos);
-        Call("ReceiveSingleMsg", {QStringLiteral(R"({"type":"SetAudioEnable","target":910003,"enable":%1})").arg(target)});
+        Call("ReceiveSingleMsg",
+             {QStringLiteral(R"({"type":"SetAudioEnable","target":910003,"enable":%1})").arg(target)});
         EXPECT_EQ(h.bTrueFlag, Movable(910003)->GetAudioEnable()) << h.what;
-        Call("SetAllVideoHotArea", {QStringLiteral(R"({"1v1":%1,"hotarea":[{"x":%1,"y":2,"width":3,"height":4}, %1]})")
-                                        .arg(target)});
+        Call("SetAllVideoHotArea",
+             {QStringLiteral(R"({"1v1":%1,"hotarea":[{"x":%1,"y":2,"width":3,"height":4}, %1]})")
+                  .arg(target)});
         EXPECT_EQ(h.bTrueFlag, Movable(910002)->Is1v1()) << h.what;
         ASSERT_FALSE(Movable(910002)->HotAreas().empty()) << h.what;
         EXPECT_EQ(QRect(0, 2, 3, 4), Movable(910002)->HotAreas().front()) << h.what;
@@ -374,13 +380,13 @@ TEST_F(TileTest, UnusableNumbersInTheClassTextsReadAsAbsent)
         std::string classroom;
     };
     for (const SId& c : std::vector<SId>{{"10000000000000000000", "10000000000000000000"},
-                                        {"1e19", "10000000000000000000"},
-                                        {"-9223372036854775808", "-9223372036854775808"},
-                                        {"9007199254740993", "9007199254740993"},
-                                        {"\"room-9\"", "room-9"},
-                                        {"1e300", ""},
-                                        {"1.5", ""},
-                                        {"[]", ""}})
+                                         {"1e19", "10000000000000000000"},
+                                         {"-9223372036854775808", "-9223372036854775808"},
+                                         {"9007199254740993", "9007199254740993"},
+                                         {"\"room-9\"", "room-9"},
+                                         {"1e300", ""},
+                                         {"1.5", ""},
+                                         {"[]", ""}})
     {
         m_pWindow->OfflineClass(0);
         m_comm.calls.clear();
@@ -406,17 +412,15 @@ TEST_F(TileTest, SpeakerVolumeLightsTheAudioIcon)
         const char* icon;
     };
     const std::vector<SCase> cases = {
-        {0, 120, false, kSelf, "audio1.png"},
-        {0, 120, true, kSelf, "audio1.png"},
-        {0, 84, false, kSelf, "audio0.png"},
-        {0, 170, false, kSelf, "audio2.png"},
-        {910003, 169, true, 910003, "audio1.png"},
-        {910003, 255, false, 910003, "audio2.png"},
+        {0, 120, false, kSelf, "audio1.png"},      {0, 120, true, kSelf, "audio1.png"},
+        {0, 84, false, kSelf, "audio0.png"},       {0, 170, false, kSelf, "audio2.png"},
+        {910003, 169, true, 910003, "audio1.png"}, {910003, 255, false, 910003, "audio2.png"},
     };
     for (const SCase& c : cases)
     {
         Volume(c.uid, c.volume);
-        EXPECT_EQ(c.icon, (c.bSeat ? Seat(c.id) : Movable(c.id))->AudioIconName().toStdString()) << c.uid << " " << c.volume;
+        EXPECT_EQ(c.icon, (c.bSeat ? Seat(c.id) : Movable(c.id))->AudioIconName().toStdString())
+            << c.uid << " " << c.volume;
     }
     Volume(kTeacher, 200);
     EXPECT_EQ("audio2.png", m_pWindow->TeacherTile()->AudioIconName().toStdString());
@@ -444,12 +448,22 @@ TEST_F(TileTest, TeacherDragSnapsOnRelease)
         QRect expected;
     };
     const std::vector<SCase> cases = {
-        {"no hot area: keeps the corner, default size", {}, false, QPoint(400, 200), QRect(400, 200, 260, 146)},
-        {"first intersecting hot area", {QRect(0, 0, 10, 10), QRect(420, 220, 100, 80), QRect(400, 200, 50, 50)},
-         false, QPoint(400, 200), QRect(420, 220, 100, 80)},
+        {"no hot area: keeps the corner, default size",
+         {},
+         false,
+         QPoint(400, 200),
+         QRect(400, 200, 260, 146)},
+        {"first intersecting hot area",
+         {QRect(0, 0, 10, 10), QRect(420, 220, 100, 80), QRect(400, 200, 50, 50)},
+         false,
+         QPoint(400, 200),
+         QRect(420, 220, 100, 80)},
         {"one-to-one without hot area: default place", {}, true, QPoint(400, 200), QRect(300, 644, 260, 146)},
         {"bottom band: default place", {}, false, QPoint(400, 520), QRect(300, 644, 260, 146)},
-        {"right band, even over a hot area: default place", {QRect(900, 100, 300, 300)}, false, QPoint(1000, 100),
+        {"right band, even over a hot area: default place",
+         {QRect(900, 100, 300, 300)},
+         false,
+         QPoint(1000, 100),
          QRect(300, 644, 260, 146)},
         {"kept inside the window", {}, false, QPoint(-300, -300), QRect(0, 0, 260, 146)},
     };
@@ -460,8 +474,8 @@ TEST_F(TileTest, TeacherDragSnapsOnRelease)
         m_pEvents->clear();
         const QPoint grab(20, 20);
         QTest::mousePress(tile, Qt::LeftButton, Qt::NoModifier, grab);
-        QMouseEvent move(QEvent::MouseMove, grab, m_pWindow->mapToGlobal(c.to + grab), Qt::LeftButton, Qt::LeftButton,
-                         Qt::NoModifier);
+        QMouseEvent move(QEvent::MouseMove, grab, m_pWindow->mapToGlobal(c.to + grab), Qt::LeftButton,
+                         Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(tile, &move);
         QTest::mouseRelease(tile, Qt::LeftButton, Qt::NoModifier, grab);
         EXPECT_EQ(c.expected, tile->geometry()) << c.what;
@@ -480,8 +494,8 @@ TEST_F(TileTest, StudentClientTilesDoNotDragOrSend)
     Apply(kThreeStudents);
     CVideoView* tile = Movable(910002);
     QTest::mousePress(tile, Qt::LeftButton, Qt::NoModifier, QPoint(20, 20));
-    QMouseEvent move(QEvent::MouseMove, QPoint(20, 20), m_pWindow->mapToGlobal(QPoint(600, 300)), Qt::LeftButton,
-                     Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent move(QEvent::MouseMove, QPoint(20, 20), m_pWindow->mapToGlobal(QPoint(600, 300)),
+                     Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(tile, &move);
     QTest::mouseRelease(tile, Qt::LeftButton, Qt::NoModifier, QPoint(20, 20));
     tile->onBtnAddTrophy();

@@ -3,7 +3,6 @@
 // hiding itself).
 
 #include "ClassWindowFixture.h"
-
 #include "TrophyWidget.h"
 #include "VideoView.h"
 
@@ -86,7 +85,10 @@ protected:
         }
         return nullptr;
     }
-    int BadgeCount(int seat) const { return Item(QStringLiteral("badge%1").arg(seat))->property("count").toInt(); }
+    int BadgeCount(int seat) const
+    {
+        return Item(QStringLiteral("badge%1").arg(seat))->property("count").toInt();
+    }
     int Trophies(int id) const
     {
         for (CVideoView* v : m_pWindow->StudentTilesA())

@@ -13,8 +13,6 @@
 #include "VideoView.h"
 #include "vtHttps.h"
 
-#include <gst/gst.h>
-
 #include <QApplication>
 #include <QColor>
 #include <QCoreApplication>
@@ -26,17 +24,17 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <gst/gst.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <json/value.h>
-
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
-#include <algorithm>
 #include <functional>
 #include <map>
 #include <memory>
@@ -123,11 +121,12 @@ SRunning RunningLessonWithPackage(httplib::Client& client, const std::string& co
     {
         return out;
     }
-    const auto now =
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
-            .count();
+    const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                         std::chrono::system_clock::now().time_since_epoch())
+                         .count();
     // Lessons sit in phases, at whatever depth: every object with a start and an end time.
-    std::function<void(const Json::Value&)> visit = [&](const Json::Value& value) {
+    std::function<void(const Json::Value&)> visit = [&](const Json::Value& value)
+    {
         if (value.isObject() && value["class_start_time"].isNumeric())
         {
             const qlonglong start = value["class_start_time"].asInt64();
@@ -156,7 +155,8 @@ SRunning RunningLessonWithPackage(httplib::Client& client, const std::string& co
     }
     const auto package = client.Get(url.substr(url.find("/quillon/")).c_str());
     QDir().mkpath(CClassManager::CoursesFolder());
-    QFile file(CClassManager::CoursesFolder() + CClassManager::LessonKey(out.nLevel, out.nUnit, out.nLesson) + ".zip");
+    QFile file(CClassManager::CoursesFolder() + CClassManager::LessonKey(out.nLevel, out.nUnit, out.nLesson) +
+               ".zip");
     if (!package || package->status != 200 || !file.open(QIODevice::WriteOnly) ||
         file.write(package->body.data(), static_cast<qint64>(package->body.size())) !=
             static_cast<qint64>(package->body.size()))
@@ -255,8 +255,8 @@ TEST(MediaLessonTest, TheTeacherTileShowsTheScriptedTeachersLivePicture)
     CEngineEventLog events;
     window.installEventFilter(&events);
     window.JoinClass(lesson.nLevel, lesson.nUnit, lesson.nLesson, lesson.nStartTime);
-    ASSERT_TRUE(QTest::qWaitFor([&]() { return window.TeacherTile() != nullptr && window.OwnTileA() != nullptr; },
-                                60000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&]() { return window.TeacherTile() != nullptr && window.OwnTileA() != nullptr; }, 60000));
 
     // What the window was told: this participant's own credentials for the classroom's room.
     const Json::Value info = ParseJsonText(window.ClassInfo().toStdString());
@@ -270,7 +270,8 @@ TEST(MediaLessonTest, TheTeacherTileShowsTheScriptedTeachersLivePicture)
 
     const std::uint32_t teacherId = static_cast<std::uint32_t>(window.TeacherTile()->GetId());
     EXPECT_TRUE(QTest::qWaitFor(
-        [&]() {
+        [&]()
+        {
             for (const auto& frame : events.frames)
             {
                 if (frame.second == teacherId)
@@ -281,16 +282,19 @@ TEST(MediaLessonTest, TheTeacherTileShowsTheScriptedTeachersLivePicture)
             return false;
         },
         30000));
-    EXPECT_TRUE(QTest::qWaitFor([&]() { return ShowsTestPicture(window.TeacherTile()->VideoSurface()); }, 15000));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&]() { return ShowsTestPicture(window.TeacherTile()->VideoSurface()); }, 15000));
     // The student hears the scripted teacher's tone, and her own tile shows her own (test) camera.
     EXPECT_TRUE(QTest::qWaitFor([&]() { return events.loudest[teacherId] > 0; }, 10000));
-    EXPECT_TRUE(QTest::qWaitFor([&]() { return ShowsTestPicture(window.OwnTileA()->VideoSurface()); }, 10000));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&]() { return ShowsTestPicture(window.OwnTileA()->VideoSurface()); }, 10000));
 
     // The other way round: the scripted teacher sees and hears the student.
     const std::string studentId = info["id"].asString();
-    const QString teacherLog = QString::fromStdString(g_sServiceData + "/janus/teacher-" +
-                                                      info["classroomId"].asString() + ".log");
-    auto teacherSaid = [&](const std::string& text) {
+    const QString teacherLog =
+        QString::fromStdString(g_sServiceData + "/janus/teacher-" + info["classroomId"].asString() + ".log");
+    auto teacherSaid = [&](const std::string& text)
+    {
         QFile log(teacherLog);
         return log.open(QIODevice::ReadOnly) && log.readAll().contains(QByteArray::fromStdString(text));
     };
@@ -301,7 +305,8 @@ TEST(MediaLessonTest, TheTeacherTileShowsTheScriptedTeachersLivePicture)
     // come, sends nothing.
     const std::uint32_t lily = 910002;
     const std::uint32_t tom = 910003;
-    auto lilyShown = [&]() {
+    auto lilyShown = [&]()
+    {
         for (const auto* tiles : {&window.StudentTilesA(), &window.StudentTilesB()})
         {
             for (CVideoView* tile : *tiles)
@@ -316,29 +321,34 @@ TEST(MediaLessonTest, TheTeacherTileShowsTheScriptedTeachersLivePicture)
     };
     EXPECT_TRUE(QTest::qWaitFor(lilyShown, 20000));
     const std::string classroomId = info["classroomId"].asString();
-    EXPECT_TRUE(ServiceSaid("media simulated classmate " + std::to_string(lily) + " of " + classroomId + " started"));
+    EXPECT_TRUE(
+        ServiceSaid("media simulated classmate " + std::to_string(lily) + " of " + classroomId + " started"));
     EXPECT_FALSE(ServiceSaid("media simulated classmate " + std::to_string(tom)));
     // She leaves: her stream ends and the window hears she is gone.
     httplib::Client console(g_pService->Base());
     const std::string offline = R"({"classroomId":")" + classroomId +
                                 R"(","command":{"method":"SetOnline","target":910002,"online":false}})";
-    const auto left = console.Post("/teacher/api/command", {{"X-Teacher-Secret", CLessondProcess::kSecret}}, offline,
-                                   "application/json");
+    const auto left = console.Post("/teacher/api/command", {{"X-Teacher-Secret", CLessondProcess::kSecret}},
+                                   offline, "application/json");
     ASSERT_TRUE(left && left->status == 200) << (left ? left->body : "");
     EXPECT_TRUE(QTest::qWaitFor(
-        [&]() { return ServiceSaid("media simulated classmate 910002 of " + classroomId + " stopped: offline"); },
+        [&]()
+        { return ServiceSaid("media simulated classmate 910002 of " + classroomId + " stopped: offline"); },
         10000));
     EXPECT_TRUE(QTest::qWaitFor(
-        [&]() { return std::find(events.offline.begin(), events.offline.end(), lily) != events.offline.end(); },
+        [&]()
+        { return std::find(events.offline.begin(), events.offline.end(), lily) != events.offline.end(); },
         10000));
 
     // The media server dies mid-lesson: the window is told the connection is lost and goes on;
     // the service starts the server again with its rooms, and the teacher's picture comes back.
     const pid_t mediaServer = ServiceChild("janus");
     ASSERT_GT(mediaServer, 0);
-    auto teacherFrames = [&]() {
+    auto teacherFrames = [&]()
+    {
         return std::count_if(events.frames.begin(), events.frames.end(),
-                             [&](const std::pair<int, std::uint32_t>& frame) { return frame.second == teacherId; });
+                             [&](const std::pair<int, std::uint32_t>& frame)
+                             { return frame.second == teacherId; });
     };
     const auto framesBefore = teacherFrames();
     ASSERT_EQ(0, kill(mediaServer, SIGKILL));
@@ -346,16 +356,19 @@ TEST(MediaLessonTest, TheTeacherTileShowsTheScriptedTeachersLivePicture)
     EXPECT_TRUE(QTest::qWaitFor([&]() { return ServiceSaid("media server started again"); }, 20000));
     EXPECT_TRUE(QTest::qWaitFor([&]() { return events.rejoined > 0; }, 20000));
     EXPECT_TRUE(QTest::qWaitFor([&]() { return teacherFrames() > framesBefore; }, 20000));
-    EXPECT_TRUE(QTest::qWaitFor([&]() { return ShowsTestPicture(window.TeacherTile()->VideoSurface()); }, 10000));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&]() { return ShowsTestPicture(window.TeacherTile()->VideoSurface()); }, 10000));
 
     // The teacher gets the same room with a token of the teacher's own.
-    const auto teacherLogin = client.Post("/id/login/pwd", "externalId=teacher&password=teach1234&sid=teacher",
-                                          "application/x-www-form-urlencoded");
+    const auto teacherLogin =
+        client.Post("/id/login/pwd", "externalId=teacher&password=teach1234&sid=teacher",
+                    "application/x-www-form-urlencoded");
     ASSERT_TRUE(teacherLogin);
     const Json::Value teacher = ParseJsonText(teacherLogin->body)["result"];
     const std::string teacherCookie =
         "userId=" + teacher["userId"].asString() + "; serviceToken=" + teacher["serviceToken"].asString();
-    const std::string infoQuery = "/client/classroom/token?classStartTime=" + std::to_string(lesson.nStartTime);
+    const std::string infoQuery =
+        "/client/classroom/token?classStartTime=" + std::to_string(lesson.nStartTime);
     const auto teacherInfo = client.Get(infoQuery.c_str(), {{"Cookie", teacherCookie}});
     ASSERT_TRUE(teacherInfo);
     const Json::Value teacherMedia = ParseJsonText(teacherInfo->body)["result"]["mediaServer"];
@@ -366,10 +379,10 @@ TEST(MediaLessonTest, TheTeacherTileShowsTheScriptedTeachersLivePicture)
 
     // The lesson's end stops the scripted teacher (the line comes once it has ended).
     httplib::Client teacherApi(g_pService->Base());
-    const std::string close =
-        R"({"classroomId":")" + info["classroomId"].asString() + R"(","command":{"method":"Close","model":2}})";
-    const auto closed = teacherApi.Post("/teacher/api/command", {{"X-Teacher-Secret", CLessondProcess::kSecret}},
-                                        close, "application/json");
+    const std::string close = R"({"classroomId":")" + info["classroomId"].asString() +
+                              R"(","command":{"method":"Close","model":2}})";
+    const auto closed = teacherApi.Post(
+        "/teacher/api/command", {{"X-Teacher-Secret", CLessondProcess::kSecret}}, close, "application/json");
     ASSERT_TRUE(closed && closed->status == 200);
     const std::string stopped = "media scripted teacher of " + info["classroomId"].asString() + " stopped";
     EXPECT_TRUE(QTest::qWaitFor([&]() { return ServiceSaid(stopped); }, 10000));

@@ -3,6 +3,8 @@
 #include <archive.h>
 #include <archive_entry.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -11,8 +13,6 @@
 #include <iterator>
 #include <sstream>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -27,8 +27,8 @@ struct Item
     std::string data;
     mode_t type = AE_IFREG;
     mode_t perm = 0644;
-    std::string link;     // symlink target
-    std::string hardlink; // when set: a hard link to this earlier item
+    std::string link;          // symlink target
+    std::string hardlink;      // when set: a hard link to this earlier item
     la_int64_t sparseSize = 0; // when set: the data, then a hole up to this size
 };
 
@@ -206,8 +206,9 @@ TEST_P(ArchiveExtractTest, Extracts)
 
     CRecorder recorder;
     ::testing::internal::CaptureStderr();
-    const bool ok = c.limitBytes == 0 ? ExtractArchive(archiveFile.wstring(), out.wstring(), &recorder)
-                                      : ExtractArchive(archiveFile.wstring(), out.wstring(), &recorder, c.limitBytes);
+    const bool ok = c.limitBytes == 0
+                        ? ExtractArchive(archiveFile.wstring(), out.wstring(), &recorder)
+                        : ExtractArchive(archiveFile.wstring(), out.wstring(), &recorder, c.limitBytes);
     const std::string diagnostics = ::testing::internal::GetCapturedStderr();
 
     EXPECT_EQ(c.ok, ok) << diagnostics;
@@ -232,10 +233,15 @@ const Case kCases[] = {
     {"zip_entries_only_at_depth", "pkg.zip", Kind::Zip, kCourseware, true, nullptr, nullptr, CheckCourseware},
     {"upper_case_extension", "PKG.ZIP", Kind::Zip, kCourseware, true, nullptr, nullptr, CheckCourseware},
     {"seven_zip", "pkg.7z", Kind::SevenZip, kCourseware, true, nullptr, nullptr, CheckCourseware},
-    {"tar_with_folder_entry", "pkg.tar", Kind::Tar,
-     {{"mainCourse", "", AE_IFDIR, 0750}, {"mainCourse/demo.html", "<html>demo</html>", AE_IFREG, 0640},
+    {"tar_with_folder_entry",
+     "pkg.tar",
+     Kind::Tar,
+     {{"mainCourse", "", AE_IFDIR, 0750},
+      {"mainCourse/demo.html", "<html>demo</html>", AE_IFREG, 0640},
       {"mainCourse/img/a/star.png", std::string("\x89PNG\0data", 9), AE_IFREG, 0600}},
-     true, nullptr, nullptr,
+     true,
+     nullptr,
+     nullptr,
      [](const fs::path& box, const fs::path& out)
      {
          CheckCourseware(box, out);
@@ -244,11 +250,17 @@ const Case kCases[] = {
          EXPECT_EQ(0750u, st.st_mode & 0777);
          EXPECT_EQ(kTime, st.st_mtime);
      }},
-    {"gz_is_no_format", "pkg.gz", Kind::Zip, kCourseware, false, "Can not get class object", nullptr, nullptr},
+    {"gz_is_no_format", "pkg.gz", Kind::Zip, kCourseware, false, "Can not get class object", nullptr,
+     nullptr},
     {"missing_parent", "pkg.zip", Kind::Zip, kCourseware, false, "Can not CreateDirectory", nullptr,
      [](const fs::path& box, const fs::path&) { EXPECT_FALSE(fs::exists(box / "missing")); }},
     {"missing_archive", "absent.zip", Kind::Zip, {}, false, "Can not open archive file", nullptr, nullptr},
-    {"not_an_archive", "pkg.zip", Kind::Zip, {}, false, "Can not open archive",
+    {"not_an_archive",
+     "pkg.zip",
+     Kind::Zip,
+     {},
+     false,
+     "Can not open archive",
      [](const fs::path& box, const fs::path&) { std::ofstream(box / "pkg.zip") << "plain text, not a zip"; },
      nullptr},
     {"read_only_target_replaced", "pkg.zip", Kind::Zip, kCourseware, true, nullptr,
@@ -265,10 +277,15 @@ const Case kCases[] = {
          EXPECT_EQ("not in the archive", ReadFile(out / "kept.txt"));
      }},
     {"encrypted_zip", "pkg.zip", Kind::EncryptedZip, kCourseware, false, "Extract Error", nullptr,
-     [](const fs::path&, const fs::path& out) { EXPECT_NE("<html>demo</html>", ReadFile(out / "mainCourse/demo.html")); }},
+     [](const fs::path&, const fs::path& out)
+     { EXPECT_NE("<html>demo</html>", ReadFile(out / "mainCourse/demo.html")); }},
     // A data check failure is the item's own: its file is still written and the rest goes on.
-    {"crc_mismatch_still_written", "pkg.zip", Kind::StoredZip, {{"a.txt", "hello courseware"}, {"b.txt", "second"}},
-     true, nullptr,
+    {"crc_mismatch_still_written",
+     "pkg.zip",
+     Kind::StoredZip,
+     {{"a.txt", "hello courseware"}, {"b.txt", "second"}},
+     true,
+     nullptr,
      [](const fs::path& box, const fs::path&)
      {
          std::fstream file(box / "pkg.zip", std::ios::in | std::ios::out | std::ios::binary);
@@ -283,30 +300,74 @@ const Case kCases[] = {
          EXPECT_EQ("jello courseware", ReadFile(out / "a.txt"));
          EXPECT_EQ("second", ReadFile(out / "b.txt"));
      }},
-    {"empty_path_is_content", "pkg.tar", Kind::Tar, {{"", "payload"}}, true, nullptr, nullptr,
+    {"empty_path_is_content",
+     "pkg.tar",
+     Kind::Tar,
+     {{"", "payload"}},
+     true,
+     nullptr,
+     nullptr,
      [](const fs::path&, const fs::path& out) { EXPECT_EQ("payload", ReadFile(out / "[Content]")); }},
-    {"dot_dot_refused", "pkg.zip", Kind::Zip, {{"ok.txt", "fine"}, {"../evil.txt", "evil"}}, false, "Extract Error",
-     nullptr, NothingOutside},
-    {"nested_dot_dot_refused", "pkg.zip", Kind::Zip, {{"a/../../evil.txt", "evil"}}, false, "Extract Error", nullptr,
+    {"dot_dot_refused",
+     "pkg.zip",
+     Kind::Zip,
+     {{"ok.txt", "fine"}, {"../evil.txt", "evil"}},
+     false,
+     "Extract Error",
+     nullptr,
      NothingOutside},
-    {"absolute_refused", "pkg.tar", Kind::Tar, {{"/tmp/quillon_extract_absolute_evil.txt", "evil"}}, false,
-     "Extract Error", nullptr,
-     [](const fs::path&, const fs::path&) { EXPECT_FALSE(fs::exists("/tmp/quillon_extract_absolute_evil.txt")); }},
-    {"symlink_out_refused", "pkg.tar", Kind::Tar,
-     {{"link", "", AE_IFLNK, 0777, "../"}, {"link/evil.txt", "evil"}}, false, "Extract Error", nullptr,
+    {"nested_dot_dot_refused",
+     "pkg.zip",
+     Kind::Zip,
+     {{"a/../../evil.txt", "evil"}},
+     false,
+     "Extract Error",
+     nullptr,
+     NothingOutside},
+    {"absolute_refused",
+     "pkg.tar",
+     Kind::Tar,
+     {{"/tmp/quillon_extract_absolute_evil.txt", "evil"}},
+     false,
+     "Extract Error",
+     nullptr,
+     [](const fs::path&, const fs::path&)
+     { EXPECT_FALSE(fs::exists("/tmp/quillon_extract_absolute_evil.txt")); }},
+    {"symlink_out_refused",
+     "pkg.tar",
+     Kind::Tar,
+     {{"link", "", AE_IFLNK, 0777, "../"}, {"link/evil.txt", "evil"}},
+     false,
+     "Extract Error",
+     nullptr,
      [](const fs::path& box, const fs::path& out)
      {
          NothingOutside(box, out);
          EXPECT_FALSE(fs::is_symlink(out / "link"));
      }},
-    {"absolute_symlink_refused", "pkg.tar", Kind::Tar, {{"etc", "", AE_IFLNK, 0777, "/etc"}}, false, "Extract Error",
-     nullptr, [](const fs::path&, const fs::path& out) { EXPECT_FALSE(fs::is_symlink(out / "etc")); }},
+    {"absolute_symlink_refused",
+     "pkg.tar",
+     Kind::Tar,
+     {{"etc", "", AE_IFLNK, 0777, "/etc"}},
+     false,
+     "Extract Error",
+     nullptr,
+     [](const fs::path&, const fs::path& out) { EXPECT_FALSE(fs::is_symlink(out / "etc")); }},
     // Each link alone stays inside; together "x" leads to the folder above the output folder.
-    {"chained_symlinks_refused", "pkg.tar", Kind::Tar,
-     {{"deep/sub/w", "", AE_IFLNK, 0777, "../.."}, {"x", "", AE_IFLNK, 0777, "deep/sub/w/.."}}, false,
-     "Extract Error", nullptr, [](const fs::path&, const fs::path& out) { EXPECT_FALSE(fs::is_symlink(out / "x")); }},
-    {"symlink_inside_kept_but_not_written_through", "pkg.tar", Kind::Tar,
-     {{"mainCourse/demo.html", "<html>demo</html>"}, {"alias", "", AE_IFLNK, 0777, "mainCourse"}}, true, nullptr,
+    {"chained_symlinks_refused",
+     "pkg.tar",
+     Kind::Tar,
+     {{"deep/sub/w", "", AE_IFLNK, 0777, "../.."}, {"x", "", AE_IFLNK, 0777, "deep/sub/w/.."}},
+     false,
+     "Extract Error",
+     nullptr,
+     [](const fs::path&, const fs::path& out) { EXPECT_FALSE(fs::is_symlink(out / "x")); }},
+    {"symlink_inside_kept_but_not_written_through",
+     "pkg.tar",
+     Kind::Tar,
+     {{"mainCourse/demo.html", "<html>demo</html>"}, {"alias", "", AE_IFLNK, 0777, "mainCourse"}},
+     true,
+     nullptr,
      nullptr,
      [](const fs::path&, const fs::path& out)
      {
@@ -314,48 +375,104 @@ const Case kCases[] = {
          EXPECT_EQ("<html>demo</html>", ReadFile(out / "alias/demo.html"));
      }},
     // Each link points inside where it stands; a hard link to a link moves its text elsewhere.
-    {"hardlink_to_symlink_moved_out_refused", "pkg.tar", Kind::Tar,
-     {{"a/b/c/l1", "", AE_IFLNK, 0777, "../../../etc/passwd"}, {"l2", "", AE_IFREG, 0644, "", "a/b/c/l1"}}, false,
-     "Extract Error", nullptr,
+    {"hardlink_to_symlink_moved_out_refused",
+     "pkg.tar",
+     Kind::Tar,
+     {{"a/b/c/l1", "", AE_IFLNK, 0777, "../../../etc/passwd"}, {"l2", "", AE_IFREG, 0644, "", "a/b/c/l1"}},
+     false,
+     "Extract Error",
+     nullptr,
      [](const fs::path&, const fs::path& out) { EXPECT_FALSE(fs::is_symlink(out / "l2")); }},
-    {"hardlink_to_symlink_inside_kept", "pkg.tar", Kind::Tar,
-     {{"x.txt", "x"}, {"l1", "", AE_IFLNK, 0777, "x.txt"}, {"l2", "", AE_IFREG, 0644, "", "l1"},
+    {"hardlink_to_symlink_inside_kept",
+     "pkg.tar",
+     Kind::Tar,
+     {{"x.txt", "x"},
+      {"l1", "", AE_IFLNK, 0777, "x.txt"},
+      {"l2", "", AE_IFREG, 0644, "", "l1"},
       {"h.txt", "", AE_IFREG, 0644, "", "x.txt"}},
-     true, nullptr, nullptr,
+     true,
+     nullptr,
+     nullptr,
      [](const fs::path&, const fs::path& out)
      {
          EXPECT_EQ("x", ReadFile(out / "l2"));
          EXPECT_EQ("x", ReadFile(out / "h.txt"));
          EXPECT_EQ(2u, fs::hard_link_count(out / "x.txt"));
      }},
-    {"hardlink_through_symlinked_folder_refused", "pkg.tar", Kind::Tar,
-     {{"d/x.txt", "x"}, {"alias", "", AE_IFLNK, 0777, "d"}, {"h.txt", "", AE_IFREG, 0644, "", "alias/x.txt"}}, false,
-     "Extract Error", nullptr, [](const fs::path&, const fs::path& out) { EXPECT_FALSE(fs::exists(out / "h.txt")); }},
-    {"hardlink_out_refused", "pkg.tar", Kind::Tar, {{"h", "", AE_IFREG, 0644, "", "../../../etc/passwd"}}, false,
-     "Extract Error", nullptr, [](const fs::path&, const fs::path& out) { EXPECT_FALSE(fs::exists(out / "h")); }},
+    {"hardlink_through_symlinked_folder_refused",
+     "pkg.tar",
+     Kind::Tar,
+     {{"d/x.txt", "x"}, {"alias", "", AE_IFLNK, 0777, "d"}, {"h.txt", "", AE_IFREG, 0644, "", "alias/x.txt"}},
+     false,
+     "Extract Error",
+     nullptr,
+     [](const fs::path&, const fs::path& out) { EXPECT_FALSE(fs::exists(out / "h.txt")); }},
+    {"hardlink_out_refused",
+     "pkg.tar",
+     Kind::Tar,
+     {{"h", "", AE_IFREG, 0644, "", "../../../etc/passwd"}},
+     false,
+     "Extract Error",
+     nullptr,
+     [](const fs::path&, const fs::path& out) { EXPECT_FALSE(fs::exists(out / "h")); }},
     // Links from the other kinds of archive get the same checks.
-    {"zip_symlink_out_refused", "pkg.zip", Kind::Zip, {{"etc", "", AE_IFLNK, 0777, "/etc"}}, false, "Extract Error",
-     nullptr, [](const fs::path&, const fs::path& out) { EXPECT_FALSE(fs::is_symlink(out / "etc")); }},
-    {"seven_zip_symlink_out_refused", "pkg.7z", Kind::SevenZip, {{"up", "", AE_IFLNK, 0777, "../.."}}, false,
-     "Extract Error", nullptr, [](const fs::path&, const fs::path& out) { EXPECT_FALSE(fs::is_symlink(out / "up")); }},
+    {"zip_symlink_out_refused",
+     "pkg.zip",
+     Kind::Zip,
+     {{"etc", "", AE_IFLNK, 0777, "/etc"}},
+     false,
+     "Extract Error",
+     nullptr,
+     [](const fs::path&, const fs::path& out) { EXPECT_FALSE(fs::is_symlink(out / "etc")); }},
+    {"seven_zip_symlink_out_refused",
+     "pkg.7z",
+     Kind::SevenZip,
+     {{"up", "", AE_IFLNK, 0777, "../.."}},
+     false,
+     "Extract Error",
+     nullptr,
+     [](const fs::path&, const fs::path& out) { EXPECT_FALSE(fs::is_symlink(out / "up")); }},
     // Sizes: the limit counts what the items expand to, not what the archive holds.
-    {"expands_past_limit_refused", "pkg.zip", Kind::Zip, {{"big.bin", std::string(3 * kMiB, '\0')}}, false,
-     "Extract Error", nullptr, [](const fs::path&, const fs::path& out) { EXPECT_FALSE(fs::exists(out / "big.bin")); },
+    {"expands_past_limit_refused",
+     "pkg.zip",
+     Kind::Zip,
+     {{"big.bin", std::string(3 * kMiB, '\0')}},
+     false,
+     "Extract Error",
+     nullptr,
+     [](const fs::path&, const fs::path& out) { EXPECT_FALSE(fs::exists(out / "big.bin")); },
      kMiB},
-    {"items_together_past_limit_refused", "pkg.zip", Kind::Zip,
-     {{"a", std::string(400 * 1024, 'a')}, {"b", std::string(400 * 1024, 'b')}, {"c", std::string(400 * 1024, 'c')}},
-     false, "Extract Error", nullptr,
+    {"items_together_past_limit_refused",
+     "pkg.zip",
+     Kind::Zip,
+     {{"a", std::string(400 * 1024, 'a')},
+      {"b", std::string(400 * 1024, 'b')},
+      {"c", std::string(400 * 1024, 'c')}},
+     false,
+     "Extract Error",
+     nullptr,
      [](const fs::path&, const fs::path& out)
      {
          EXPECT_EQ(400u * 1024, fs::file_size(out / "b"));
          EXPECT_FALSE(fs::exists(out / "c"));
      },
      kMiB},
-    {"items_up_to_the_limit_extracted", "pkg.zip", Kind::Zip,
-     {{"a", std::string(512 * 1024, 'a')}, {"b", std::string(512 * 1024, 'b')}}, true, nullptr, nullptr,
-     [](const fs::path&, const fs::path& out) { EXPECT_EQ(512u * 1024, fs::file_size(out / "b")); }, kMiB},
-    {"data_past_announced_size_refused", "pkg.zip", Kind::Zip, {{"big.bin", std::string(3 * kMiB, '\0')}}, false,
-     "Extract Error", [](const fs::path& box, const fs::path&) { ShrinkAnnouncedZipSizes(box / "pkg.zip", 1000); },
+    {"items_up_to_the_limit_extracted",
+     "pkg.zip",
+     Kind::Zip,
+     {{"a", std::string(512 * 1024, 'a')}, {"b", std::string(512 * 1024, 'b')}},
+     true,
+     nullptr,
+     nullptr,
+     [](const fs::path&, const fs::path& out) { EXPECT_EQ(512u * 1024, fs::file_size(out / "b")); },
+     kMiB},
+    {"data_past_announced_size_refused",
+     "pkg.zip",
+     Kind::Zip,
+     {{"big.bin", std::string(3 * kMiB, '\0')}},
+     false,
+     "Extract Error",
+     [](const fs::path& box, const fs::path&) { ShrinkAnnouncedZipSizes(box / "pkg.zip", 1000); },
      [](const fs::path&, const fs::path& out)
      {
          if (fs::exists(out / "big.bin"))
@@ -365,15 +482,26 @@ const Case kCases[] = {
      },
      kMiB},
     // 8 TiB of hole: more than the disk holds, whatever the limit.
-    {"larger_than_free_space_refused", "pkg.tar", Kind::Tar,
-     {{"hole.bin", "start", AE_IFREG, 0644, "", "", 8LL << 40}}, false, "Extract Error", nullptr,
-     [](const fs::path&, const fs::path& out) { EXPECT_FALSE(fs::exists(out / "hole.bin")); }, ~0ULL},
-    {"write_through_symlink_refused", "pkg.tar", Kind::Tar,
-     {{"mainCourse/x.txt", "x"}, {"alias", "", AE_IFLNK, 0777, "mainCourse"}, {"alias/evil.txt", "evil"}}, false,
-     "Extract Error", nullptr,
+    {"larger_than_free_space_refused",
+     "pkg.tar",
+     Kind::Tar,
+     {{"hole.bin", "start", AE_IFREG, 0644, "", "", 8LL << 40}},
+     false,
+     "Extract Error",
+     nullptr,
+     [](const fs::path&, const fs::path& out) { EXPECT_FALSE(fs::exists(out / "hole.bin")); },
+     ~0ULL},
+    {"write_through_symlink_refused",
+     "pkg.tar",
+     Kind::Tar,
+     {{"mainCourse/x.txt", "x"}, {"alias", "", AE_IFLNK, 0777, "mainCourse"}, {"alias/evil.txt", "evil"}},
+     false,
+     "Extract Error",
+     nullptr,
      [](const fs::path&, const fs::path& out) { EXPECT_FALSE(fs::exists(out / "mainCourse/evil.txt")); }},
 };
 
 INSTANTIATE_TEST_SUITE_P(Archives, ArchiveExtractTest, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<Case>& info)
+                         { return std::string(info.param.name); });
 } // namespace

@@ -2,6 +2,7 @@
 // test's control) and against the lesson service itself.
 
 #include "ClassManager.h"
+
 #include "ClassManagerHost.h"
 #include "LessondProcess.h"
 #include "vtHttps.h"
@@ -89,7 +90,7 @@ struct Package
     int infoCode = 0;     // service code of the package information
     int fileStatus = 200; // status of the download
     bool upperCaseMd5 = false;
-    bool slow = false; // the download takes about three seconds
+    bool slow = false;     // the download takes about three seconds
     bool cutShort = false; // only the first half is served, as a complete answer
     bool noMd5 = false;    // the information carries an empty digest
     bool noLength = false; // sent without a length, ended by closing the connection
@@ -101,80 +102,100 @@ class CCourseServer
 public:
     CCourseServer()
     {
-        m_server.Get("/api/course/server/config", [this](const httplib::Request&, httplib::Response& res) {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            Record("config");
-            Json::Value config(Json::objectValue);
-            config["current_timestamp"] = Json::Int64(QDateTime::currentMSecsSinceEpoch() - m_nServerBehindMs);
-            if (!m_sTimestamp.empty())
-            {
-                Json::CharReaderBuilder builder;
-                std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-                reader->parse(m_sTimestamp.data(), m_sTimestamp.data() + m_sTimestamp.size(),
-                              &config["current_timestamp"], nullptr);
-            }
-            config["prepare_time_before_class_start"] = 300000;
-            res.set_content(Envelope(config, m_nConfigCode), "application/json");
-        });
-        m_server.Get("/api/course/info/list", [this](const httplib::Request&, httplib::Response& res) {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            Record("list");
-            res.set_content(Envelope(m_phases, m_nListCode), "application/json");
-        });
-        m_server.Get("/quillon/courseware/student_download", [this](const httplib::Request& req,
-                                                                   httplib::Response& res) {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            const std::string key =
-                req.get_param_value("level") + "_" + req.get_param_value("unit") + "_" + req.get_param_value("lesson");
-            Record("info " + key);
-            const Package& package = m_packages[key];
-            Json::Value info(Json::objectValue);
-            info["download_url"] = Address() + "/files/" + key + ".zip";
-            QByteArray md5 = QCryptographicHash::hash(QByteArray::fromStdString(package.data), QCryptographicHash::Md5)
-                                 .toHex();
-            info["md5"] = package.noMd5 ? std::string() : (package.upperCaseMd5 ? md5.toUpper() : md5).toStdString();
-            res.set_content(Envelope(info, package.infoCode), "application/json");
-        });
-        m_server.Get(R"(/files/(.+)\.zip)", [this](const httplib::Request& req, httplib::Response& res) {
-            Package package;
-            const std::string key = req.matches[1];
+        m_server.Get("/api/course/server/config",
+                     [this](const httplib::Request&, httplib::Response& res)
+                     {
+                         std::lock_guard<std::mutex> lock(m_mutex);
+                         Record("config");
+                         Json::Value config(Json::objectValue);
+                         config["current_timestamp"] =
+                             Json::Int64(QDateTime::currentMSecsSinceEpoch() - m_nServerBehindMs);
+                         if (!m_sTimestamp.empty())
+                         {
+                             Json::CharReaderBuilder builder;
+                             std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+                             reader->parse(m_sTimestamp.data(), m_sTimestamp.data() + m_sTimestamp.size(),
+                                           &config["current_timestamp"], nullptr);
+                         }
+                         config["prepare_time_before_class_start"] = 300000;
+                         res.set_content(Envelope(config, m_nConfigCode), "application/json");
+                     });
+        m_server.Get("/api/course/info/list",
+                     [this](const httplib::Request&, httplib::Response& res)
+                     {
+                         std::lock_guard<std::mutex> lock(m_mutex);
+                         Record("list");
+                         res.set_content(Envelope(m_phases, m_nListCode), "application/json");
+                     });
+        m_server.Get(
+            "/quillon/courseware/student_download",
+            [this](const httplib::Request& req, httplib::Response& res)
             {
                 std::lock_guard<std::mutex> lock(m_mutex);
-                Record("file " + key);
-                package = m_packages[key];
-            }
-            res.status = package.fileStatus;
-            if (package.noLength)
+                const std::string key = req.get_param_value("level") + "_" + req.get_param_value("unit") +
+                                        "_" + req.get_param_value("lesson");
+                Record("info " + key);
+                const Package& package = m_packages[key];
+                Json::Value info(Json::objectValue);
+                info["download_url"] = Address() + "/files/" + key + ".zip";
+                QByteArray md5 =
+                    QCryptographicHash::hash(QByteArray::fromStdString(package.data), QCryptographicHash::Md5)
+                        .toHex();
+                info["md5"] = package.noMd5 ? std::string()
+                                            : (package.upperCaseMd5 ? md5.toUpper() : md5).toStdString();
+                res.set_content(Envelope(info, package.infoCode), "application/json");
+            });
+        m_server.Get(
+            R"(/files/(.+)\.zip)",
+            [this](const httplib::Request& req, httplib::Response& res)
             {
-                // Closing early looks like the end of the body: nothing tells the client it was cut.
-                const std::string data = package.cutShort ? package.data.substr(0, package.data.size() / 2)
-                                                          : package.data;
-                res.set_content_provider("application/zip", [data](size_t offset, httplib::DataSink& sink) {
-                    // false closes the connection at once, which ends a body without length.
-                    return offset < data.size() &&
-                           sink.write(data.data() + offset, std::min<size_t>(1000, data.size() - offset));
-                });
-                return;
-            }
-            if (!package.slow)
-            {
-                res.set_content(package.cutShort ? package.data.substr(0, package.data.size() / 2) : package.data,
-                                "application/zip");
-                return;
-            }
-            // Trickles the body so the client reports progress before it ends.
-            const std::string data = package.data;
-            res.set_content_provider(data.size(), "application/zip",
-                                     [this, data](size_t offset, size_t, httplib::DataSink& sink) {
-                                         if (m_bStopping)
+                Package package;
+                const std::string key = req.matches[1];
+                {
+                    std::lock_guard<std::mutex> lock(m_mutex);
+                    Record("file " + key);
+                    package = m_packages[key];
+                }
+                res.status = package.fileStatus;
+                if (package.noLength)
+                {
+                    // Closing early looks like the end of the body: nothing tells the client it was cut.
+                    const std::string data =
+                        package.cutShort ? package.data.substr(0, package.data.size() / 2) : package.data;
+                    res.set_content_provider("application/zip",
+                                             [data](size_t offset, httplib::DataSink& sink)
+                                             {
+                                                 // false closes the connection at once, which ends a body
+                                                 // without length.
+                                                 return offset < data.size() &&
+                                                        sink.write(
+                                                            data.data() + offset,
+                                                            std::min<size_t>(1000, data.size() - offset));
+                                             });
+                    return;
+                }
+                if (!package.slow)
+                {
+                    res.set_content(package.cutShort ? package.data.substr(0, package.data.size() / 2)
+                                                     : package.data,
+                                    "application/zip");
+                    return;
+                }
+                // Trickles the body so the client reports progress before it ends.
+                const std::string data = package.data;
+                res.set_content_provider(data.size(), "application/zip",
+                                         [this, data](size_t offset, size_t, httplib::DataSink& sink)
                                          {
-                                             return false;
-                                         }
-                                         std::this_thread::sleep_for(std::chrono::milliseconds(100));
-                                         const size_t chunk = std::min<size_t>(data.size() / 30 + 1, data.size() - offset);
-                                         return sink.write(data.data() + offset, chunk);
-                                     });
-        });
+                                             if (m_bStopping)
+                                             {
+                                                 return false;
+                                             }
+                                             std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                                             const size_t chunk =
+                                                 std::min<size_t>(data.size() / 30 + 1, data.size() - offset);
+                                             return sink.write(data.data() + offset, chunk);
+                                         });
+            });
         m_nPort = m_server.bind_to_any_port("127.0.0.1");
         m_thread = std::thread([this] { m_server.listen_after_bind(); });
         while (!m_server.is_running())
@@ -513,7 +534,8 @@ TEST_F(ClassManagerTest, BookingPictureAddressFromItsSettingOrTheStaticHost)
     } cases[] = {
         {"", m_server.Address() + picture},
         {"static=https://static.example\n", "https://static.example" + picture},
-        {"static=https://static.example\nbooking_qr=https://cdn.example/book.png\n", "https://cdn.example/book.png"},
+        {"static=https://static.example\nbooking_qr=https://cdn.example/book.png\n",
+         "https://cdn.example/book.png"},
     };
     for (const auto& c : cases)
     {

@@ -1,8 +1,8 @@
 #include "ExtractLimit.h"
 
-#include <gtest/gtest.h>
-
 #include <QTemporaryDir>
+
+#include <gtest/gtest.h>
 
 #include <fstream>
 

@@ -3,11 +3,11 @@
 #include <QCryptographicHash>
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -32,14 +32,15 @@ class PackageDigestTest : public ::testing::TestWithParam<DigestCase>
 TEST_P(PackageDigestTest, Matches)
 {
     const DigestCase& c = GetParam();
-    const fs::path file = fs::path(::testing::TempDir()) /
-                           ("quillon_digest_" + std::to_string(::getpid()) + "_" + std::string(c.name) + ".zip");
+    const fs::path file = fs::path(::testing::TempDir()) / ("quillon_digest_" + std::to_string(::getpid()) +
+                                                            "_" + std::string(c.name) + ".zip");
     fs::remove(file);
     if (c.content != nullptr)
     {
         std::ofstream(file, std::ios::binary) << c.content;
     }
-    EXPECT_EQ(c.matched, IsPackageFileMatchedMD5(QString::fromStdString(file.string()), QString::fromLatin1(c.md5)));
+    EXPECT_EQ(c.matched,
+              IsPackageFileMatchedMD5(QString::fromStdString(file.string()), QString::fromLatin1(c.md5)));
     fs::remove(file);
 }
 
@@ -53,20 +54,24 @@ const DigestCase kCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Files, PackageDigestTest, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<DigestCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<DigestCase>& info)
+                         { return std::string(info.param.name); });
 
 TEST(PackageDigest, LargeFileAcrossManyReads)
 {
     // Spans many 4096-byte reads and ends in a partial one.
-    const fs::path file = fs::path(::testing::TempDir()) / ("quillon_digest_large_" + std::to_string(::getpid()) + ".zip");
+    const fs::path file =
+        fs::path(::testing::TempDir()) / ("quillon_digest_large_" + std::to_string(::getpid()) + ".zip");
     std::string data;
     for (int i = 0; i < 100000; ++i)
     {
         data += static_cast<char>(i * 7 + 3);
     }
     std::ofstream(file, std::ios::binary) << data;
-    const QString expected = QString::fromLatin1(
-        QCryptographicHash::hash(QByteArray(data.data(), static_cast<int>(data.size())), QCryptographicHash::Md5).toHex());
+    const QString expected =
+        QString::fromLatin1(QCryptographicHash::hash(QByteArray(data.data(), static_cast<int>(data.size())),
+                                                     QCryptographicHash::Md5)
+                                .toHex());
     EXPECT_EQ(expected, ComputeFileMD5(QString::fromStdString(file.string())));
     // A folder of the package's name is no package.
     EXPECT_TRUE(ComputeFileMD5(QString::fromStdString(::testing::TempDir())).isEmpty());

@@ -26,10 +26,7 @@ public:
     {
         m_joins.append(QVariant(QVariantList{nLevel, nUnit, nLesson, nStartTime}));
     }
-    Q_INVOKABLE void reset()
-    {
-        m_joins.clear();
-    }
+    Q_INVOKABLE void reset() { m_joins.clear(); }
     Q_INVOKABLE void progress(QString key, QString percent)
     {
         emit signalDownloadSpeed(key, QStringLiteral("1.50 MB/s"), QStringLiteral("00:00:05"), percent);
@@ -51,10 +48,7 @@ private:
 class CCourseScreensSetup : public CQmlTestSetup
 {
 public:
-    CCourseScreensSetup()
-        : CQmlTestSetup({{QStringLiteral("ClassMgr"), &m_classMgr}})
-    {
-    }
+    CCourseScreensSetup() : CQmlTestSetup({{QStringLiteral("ClassMgr"), &m_classMgr}}) {}
 
 private:
     CFakeClassMgr m_classMgr;

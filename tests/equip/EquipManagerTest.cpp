@@ -1,8 +1,9 @@
 // The equipment manager with a recording device object, with the media engine on this machine's
 // (virtual) devices, and reporting to the lesson service.
 
-#include "ConfigManager.h"
 #include "EquipManager.h"
+
+#include "ConfigManager.h"
 #include "EquipManagerHost.h"
 #include "LessondProcess.h"
 #include "Log.h"
@@ -58,7 +59,10 @@ public:
         m_mutex.unlock();
     }
     vtVideoAudio::WindowHandle GetCameraWindowId() override { return 0xCA; }
-    void ShowCamera(bool bShow) override { m_calls.push_back(bShow ? "ShowCamera(true)" : "ShowCamera(false)"); }
+    void ShowCamera(bool bShow) override
+    {
+        m_calls.push_back(bShow ? "ShowCamera(true)" : "ShowCamera(false)");
+    }
     vtVideoAudio::WindowHandle GetEventWindowId() override { return 0xE7; }
     QString CurrentIPAddress() override
     {
@@ -99,17 +103,26 @@ class CRecordingDevice : public vtVideoAudio::IvtDeviceObject
 {
 public:
     vtVideoAudio::DeviceList EnumMicrophones() override { return microphones; }
-    int SelectMicrophone(const std::wstring& id) override { return Record("SelectMicrophone(" + Narrow(id) + ")"); }
+    int SelectMicrophone(const std::wstring& id) override
+    {
+        return Record("SelectMicrophone(" + Narrow(id) + ")");
+    }
     std::wstring CurrentMicrophone() override { return L"mic-2"; }
     int GetMicrophoneVolume() override { return 35; }
-    void SetMicrophoneVolume(int volume) override { Record("SetMicrophoneVolume(" + std::to_string(volume) + ")"); }
+    void SetMicrophoneVolume(int volume) override
+    {
+        Record("SetMicrophoneVolume(" + std::to_string(volume) + ")");
+    }
     bool RecordToFile(bool, const wchar_t*) override { return false; }
     vtVideoAudio::DeviceList EnumSpeakers() override { return speakers; }
     int SelectSpeaker(const std::wstring& id) override { return Record("SelectSpeaker(" + Narrow(id) + ")"); }
     std::wstring CurrentSpeaker() override { return L"扬声器-1"; }
     void SetSpeakerVolume(int volume) override { Record("SetSpeakerVolume(" + std::to_string(volume) + ")"); }
     int GetSpeakerVolume() override { return 80; }
-    void TestSpeaker(bool on) override { Record(std::string("TestSpeaker(") + (on ? "true" : "false") + ")"); }
+    void TestSpeaker(bool on) override
+    {
+        Record(std::string("TestSpeaker(") + (on ? "true" : "false") + ")");
+    }
     void TestSpeakerWithFile(std::wstring, bool) override {}
     vtVideoAudio::DeviceList EnumCameras() override { return cameras; }
     int SelectCamera(const std::wstring& id) override { return Record("SelectCamera(" + Narrow(id) + ")"); }
@@ -203,17 +216,19 @@ TEST(EquipManagerTest, NeedDetectEquipComparesStoredAndCurrentAddresses)
     const SCase cases[] = {
         {"first start with an adapter", "", "", "10.0.0.7", "00:1A:2B:3C:4D:5E", true},
         {"no adapter, no host address, nothing stored", "", "", "", "", false},
-        {"same computer, same network", "10.0.0.7", "00:1A:2B:3C:4D:5E", "10.0.0.7", "00:1A:2B:3C:4D:5E", false},
+        {"same computer, same network", "10.0.0.7", "00:1A:2B:3C:4D:5E", "10.0.0.7", "00:1A:2B:3C:4D:5E",
+         false},
         {"a new network", "10.0.0.7", "00:1A:2B:3C:4D:5E", "10.0.0.8", "00:1A:2B:3C:4D:5E", true},
         {"another adapter", "10.0.0.7", "00:1A:2B:3C:4D:5E", "10.0.0.7", "00:1A:2B:3C:4D:5F", true},
-        {"the adapter text differs only in case", "10.0.0.7", "00:1a:2b:3c:4d:5e", "10.0.0.7", "00:1A:2B:3C:4D:5E",
-         true},
+        {"the adapter text differs only in case", "10.0.0.7", "00:1a:2b:3c:4d:5e", "10.0.0.7",
+         "00:1A:2B:3C:4D:5E", true},
         {"the adapter went away", "10.0.0.7", "00:1A:2B:3C:4D:5E", "10.0.0.7", "", true},
     };
     for (const SCase& c : cases)
     {
         SFixture fixture;
-        CConfigManager::GetInstance()->SetEquipInfo(c.storedIp, c.storedMac, c.storedIp.isEmpty() ? 0 : 1546300800);
+        CConfigManager::GetInstance()->SetEquipInfo(c.storedIp, c.storedMac,
+                                                    c.storedIp.isEmpty() ? 0 : 1546300800);
         fixture.pHost->SetAddress(c.currentIp, c.currentMac);
         EXPECT_EQ(fixture.manager->NeedDetectEquip(), c.need) << c.situation;
     }
@@ -261,9 +276,10 @@ TEST(EquipManagerTest, DeviceCallsReachTheDeviceObjectWithTheirWindows)
     // The preview has no event window and draws into the camera window; volume reports of the
     // echo and microphone tests go to the main window.
     const std::vector<std::string> expected = {
-        "SelectCamera(video0)", "SelectSpeaker(扬声器-1)", "SelectMicrophone(mic-2)", "SetSpeakerVolume(64)",
-        "SetMicrophoneVolume(12)", "TestSpeaker(true)", "PreviewCamera(0,202,true)", "ShowCamera(true)",
-        "PreviewCamera(0,202,false)", "ShowCamera(false)", "EchoTest(231,true)", "TestMicrophone(231,false)",
+        "SelectCamera(video0)",      "SelectSpeaker(扬声器-1)", "SelectMicrophone(mic-2)",
+        "SetSpeakerVolume(64)",      "SetMicrophoneVolume(12)", "TestSpeaker(true)",
+        "PreviewCamera(0,202,true)", "ShowCamera(true)",        "PreviewCamera(0,202,false)",
+        "ShowCamera(false)",         "EchoTest(231,true)",      "TestMicrophone(231,false)",
     };
     EXPECT_EQ(fixture.pHost->m_calls, expected);
 }
@@ -273,8 +289,9 @@ TEST(EquipManagerTest, SystemInfoArrivesFromAPoolThreadWithSevenMembers)
     SFixture fixture;
     QSignalSpy spy(fixture.manager.get(), &CEquipManager::responseGetSystemInfo);
     QThread* pSignalThread = nullptr;
-    QObject::connect(fixture.manager.get(), &CEquipManager::responseGetSystemInfo, fixture.manager.get(),
-                     [&pSignalThread]() { pSignalThread = QThread::currentThread(); }, Qt::DirectConnection);
+    QObject::connect(
+        fixture.manager.get(), &CEquipManager::responseGetSystemInfo, fixture.manager.get(),
+        [&pSignalThread]() { pSignalThread = QThread::currentThread(); }, Qt::DirectConnection);
 
     QElapsedTimer timer;
     timer.start();
@@ -294,7 +311,8 @@ TEST(EquipManagerTest, SystemInfoArrivesFromAPoolThreadWithSevenMembers)
     const QJsonObject info = QJsonDocument::fromJson(text.toUtf8()).object();
     QStringList keys = info.keys();
     keys.sort();
-    EXPECT_EQ(keys, QStringList({"cpu", "delay", "ip", "mac", "memory", "pakloss", "system"})) << text.toStdString();
+    EXPECT_EQ(keys, QStringList({"cpu", "delay", "ip", "mac", "memory", "pakloss", "system"}))
+        << text.toStdString();
     for (const QString& key : info.keys())
     {
         EXPECT_TRUE(info[key].isString()) << key.toStdString();
@@ -350,7 +368,8 @@ TEST(EquipManagerEngineTest, ListsThisMachinesDevices)
         speakerIds << entry.toObject()["equipid"].toString();
     }
     EXPECT_TRUE(speakerIds.contains("quillon_null")) << speakerIds.join(",").toStdString();
-    EXPECT_TRUE(speakerIds.contains(manager.GerDefSoundspeaker())) << manager.GerDefSoundspeaker().toStdString();
+    EXPECT_TRUE(speakerIds.contains(manager.GerDefSoundspeaker()))
+        << manager.GerDefSoundspeaker().toStdString();
     EXPECT_FALSE(ParseList(manager.GetMicrophoneList()).isEmpty());
 }
 
@@ -358,8 +377,7 @@ TEST(EquipManagerEngineTest, ListsThisMachinesDevices)
 class CLessonService
 {
 public:
-    CLessonService()
-        : m_process(m_data.path().toStdString())
+    CLessonService() : m_process(m_data.path().toStdString())
     {
         EXPECT_FALSE(m_process.Base().empty()) << "the lesson service did not start";
     }
@@ -372,7 +390,8 @@ public:
         const httplib::Result result =
             client.Get("/teacher/api/facility", {{"X-Teacher-Secret", CLessondProcess::kSecret}});
         EXPECT_TRUE(result && result->status == 200);
-        const QJsonObject body = QJsonDocument::fromJson(result ? QByteArray::fromStdString(result->body) : "").object();
+        const QJsonObject body =
+            QJsonDocument::fromJson(result ? QByteArray::fromStdString(result->body) : "").object();
         return body["result"].toObject()["reports"].toArray();
     }
 
@@ -393,8 +412,10 @@ TEST(EquipManagerLessonService, UnansweredReportReachesTheServiceAndIsRemembered
     ASSERT_EQ(pHttp->LoginByPassword("13800138000", "demo1234", userInfo), 0);
     CConfigManager::GetInstance()->SetAccountInfo(QString::fromStdString(userInfo));
     CConfigManager::GetInstance()->SetEquipInfo("", "", 0);
-    const std::string passToken =
-        QJsonDocument::fromJson(QByteArray::fromStdString(userInfo)).object()["passToken"].toString().toStdString();
+    const std::string passToken = QJsonDocument::fromJson(QByteArray::fromStdString(userInfo))
+                                      .object()["passToken"]
+                                      .toString()
+                                      .toStdString();
     ASSERT_FALSE(passToken.empty());
 
     QTemporaryDir logDir;
@@ -429,7 +450,8 @@ TEST(EquipManagerLessonService, UnansweredReportReachesTheServiceAndIsRemembered
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     const QByteArray text = log.readAll();
     EXPECT_TRUE(text.contains("FacilityAdd end \nnRet:0")) << text.constData();
-    EXPECT_FALSE(text.contains(QByteArray::fromStdString(passToken))) << "the login token stays out of the log";
+    EXPECT_FALSE(text.contains(QByteArray::fromStdString(passToken)))
+        << "the login token stays out of the log";
 
     {
         SFixture fixture(pHttp);

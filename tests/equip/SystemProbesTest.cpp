@@ -1,9 +1,8 @@
+#include "SystemProbes.h"
+
 #include "Log.h"
 #include "Platform.h"
 #include "SystemInfoCollector.h"
-#include "SystemProbes.h"
-
-#include <gtest/gtest.h>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -11,10 +10,12 @@
 #include <QRegularExpression>
 #include <QUrl>
 
+#include <gtest/gtest.h>
+#include <unistd.h>
+
 #include <fstream>
 #include <sstream>
 #include <thread>
-#include <unistd.h>
 
 namespace
 {
@@ -223,9 +224,14 @@ TEST(SystemProbes, MemoryIsRoundedToWholeGigabytes)
         uint64_t bytes;
         const char* expected;
     } cases[] = {
-        {8 * GiB, "8.00 GB"},          {7 * GiB + 919 * MiB, "8.00 GB"}, {3 * GiB + 512 * MiB, "4.00 GB"},
-        {3 * GiB + 511 * MiB, "3.00 GB"}, {512 * MiB, "1.00 GB"},        {511 * MiB, "0.00 GB"},
-        {64 * GiB + 1, "64.00 GB"},     {0, ""},
+        {8 * GiB, "8.00 GB"},
+        {7 * GiB + 919 * MiB, "8.00 GB"},
+        {3 * GiB + 512 * MiB, "4.00 GB"},
+        {3 * GiB + 511 * MiB, "3.00 GB"},
+        {512 * MiB, "1.00 GB"},
+        {511 * MiB, "0.00 GB"},
+        {64 * GiB + 1, "64.00 GB"},
+        {0, ""},
     };
     for (const Case& c : cases)
     {

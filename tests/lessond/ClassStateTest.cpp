@@ -2,6 +2,7 @@
 // what the courseware page is sent, and what is refused.
 
 #include "ClassState.h"
+
 #include "Json.h"
 #include "ServiceErrors.h"
 
@@ -36,7 +37,7 @@ Json::Value ParseValue(const std::string& text)
 
 SClassState Fresh()
 {
-    return SClassState {NewClassState(kTeacher, "Ms. Rose", kMia, "Mia"), "running"};
+    return SClassState{NewClassState(kTeacher, "Ms. Rose", kMia, "Mia"), "running"};
 }
 
 // The member a path such as "students/1/trophy/value" names; array steps are indices.
@@ -125,22 +126,33 @@ TEST(ClassState, AcceptedCommandsChangeOnlyWhatTheySay)
          R"(["{\"height\":0,\"target\":100,\"type\":\"SetVideoPos\",\"width\":0,\"x\":-20,\"y\":0}"])",
          {{"teacher/videoPos/value", R"({"x":-20,"y":0,"width":0,"height":0})"}},
          "running"},
-        {R"({"method":"ReceiveSingleMsg","msg":{"type":"AddTrophy","target":910002}})", "ReceiveSingleMsg",
-         R"(["{\"target\":910002,\"type\":\"AddTrophy\"}"])", {{"students/1/trophy/value", "1"}}, "running"},
+        {R"({"method":"ReceiveSingleMsg","msg":{"type":"AddTrophy","target":910002}})",
+         "ReceiveSingleMsg",
+         R"(["{\"target\":910002,\"type\":\"AddTrophy\"}"])",
+         {{"students/1/trophy/value", "1"}},
+         "running"},
         {R"({"method":"ReceiveSingleMsg","msg":{"type":"SetAudioEnable","target":7,"enable":false}})",
-         "ReceiveSingleMsg", R"(["{\"enable\":false,\"target\":7,\"type\":\"SetAudioEnable\"}"])",
-         {{"students/0/audioEnable/value", "false"}}, "running"},
+         "ReceiveSingleMsg",
+         R"(["{\"enable\":false,\"target\":7,\"type\":\"SetAudioEnable\"}"])",
+         {{"students/0/audioEnable/value", "false"}},
+         "running"},
         // A student who has not come may still be given the pen.
         {R"({"method":"ReceiveSingleMsg","msg":{"type":"SetPenEnable","target":910003,"enable":true}})",
-         "ReceiveSingleMsg", R"(["{\"enable\":true,\"target\":910003,\"type\":\"SetPenEnable\"}"])",
-         {{"students/2/penEnable/value", "true"}}, "running"},
+         "ReceiveSingleMsg",
+         R"(["{\"enable\":true,\"target\":910003,\"type\":\"SetPenEnable\"}"])",
+         {{"students/2/penEnable/value", "true"}},
+         "running"},
         {R"({"method":"ReceiveSingleMsg","msg":{"type":"SetVideoEnable","target":910002,"enable":false}})",
-         "ReceiveSingleMsg", R"(["{\"enable\":false,\"target\":910002,\"type\":\"SetVideoEnable\"}"])",
-         {{"students/1/videoEnable/value", "false"}}, "running"},
+         "ReceiveSingleMsg",
+         R"(["{\"enable\":false,\"target\":910002,\"type\":\"SetVideoEnable\"}"])",
+         {{"students/1/videoEnable/value", "false"}},
+         "running"},
         // Only who is in gets a trophy: Lily, not Mia (not in yet) nor Tom.
         {R"({"method":"AddAllTrophy"})", "AddAllTrophy", "[]", {{"students/1/trophy/value", "1"}}, "running"},
         // true mutes everyone (the client's meaning), false leaves every microphone on.
-        {R"({"method":"SetAllAudioEnable","value":true})", "SetAllAudioEnable", "[true]",
+        {R"({"method":"SetAllAudioEnable","value":true})",
+         "SetAllAudioEnable",
+         "[true]",
          {{"students/0/audioEnable/value", "false"},
           {"students/1/audioEnable/value", "false"},
           {"students/2/audioEnable/value", "false"}},
@@ -149,13 +161,21 @@ TEST(ClassState, AcceptedCommandsChangeOnlyWhatTheySay)
         {R"({"method":"ResetAllVideoPos"})", "ResetAllVideoPos", "[]", {}, "running"},
         // Only the known members of the hot areas are kept and sent.
         {R"({"method":"SetAllVideoHotArea","hotArea":{"1v1":true,"extra":1,"hotarea":[{"x":1,"y":2,"width":3,"height":4,"z":9}]}})",
-         "SetAllVideoHotArea", R"(["{\"1v1\":true,\"hotarea\":[{\"height\":4,\"width\":3,\"x\":1,\"y\":2}]}"])",
-         {{"hotArea", R"({"1v1":true,"hotarea":[{"x":1,"y":2,"width":3,"height":4}]})"}}, "running"},
+         "SetAllVideoHotArea",
+         R"(["{\"1v1\":true,\"hotarea\":[{\"height\":4,\"width\":3,\"x\":1,\"y\":2}]}"])",
+         {{"hotArea", R"({"1v1":true,"hotarea":[{"x":1,"y":2,"width":3,"height":4}]})"}},
+         "running"},
         // The online flag only changes the state; the page is told to fetch it again.
-        {R"({"method":"SetOnline","target":910003,"online":true})", "UpdateClassState", "[]",
-         {{"students/2/online", "true"}}, "running"},
-        {R"({"method":"SetOnline","target":910002,"online":false})", "UpdateClassState", "[]",
-         {{"students/1/online", "false"}}, "running"},
+        {R"({"method":"SetOnline","target":910003,"online":true})",
+         "UpdateClassState",
+         "[]",
+         {{"students/2/online", "true"}},
+         "running"},
+        {R"({"method":"SetOnline","target":910002,"online":false})",
+         "UpdateClassState",
+         "[]",
+         {{"students/1/online", "false"}},
+         "running"},
         {R"({"method":"Close","model":1})", "Close", "[1]", {}, "ended"},
         {R"({"method":"Close"})", "Close", "[2]", {}, "ended"},
     };
@@ -187,10 +207,12 @@ TEST(ClassState, RefusedCommandsSayWhy)
         {"[]", kBadParameter, "the command needs a \"method\""},
         {R"({"method":{"not":"text"}})", kBadParameter, "the command needs a \"method\""},
         {R"({"method":"Explode"})", kBadParameter, "unknown method"},
-        {R"({"method":"ReceiveSingleMsg"})", kBadParameter, "\"msg\" needs \"type\" and an integer \"target\""},
+        {R"({"method":"ReceiveSingleMsg"})", kBadParameter,
+         "\"msg\" needs \"type\" and an integer \"target\""},
         {R"({"method":"ReceiveSingleMsg","msg":{"type":"AddTrophy","target":"7"}})", kBadParameter,
          "\"msg\" needs \"type\" and an integer \"target\""},
-        {R"({"method":"ReceiveSingleMsg","msg":{"type":"Wave","target":7}})", kBadParameter, "unknown message type"},
+        {R"({"method":"ReceiveSingleMsg","msg":{"type":"Wave","target":7}})", kBadParameter,
+         "unknown message type"},
         {R"({"method":"ReceiveSingleMsg","msg":{"type":"SetVideoPos","target":7,"x":"1","y":0,"width":1,"height":1}})",
          kBadParameter, "\"SetVideoPos\" needs integer \"x\", \"y\", \"width\", \"height\""},
         {R"({"method":"ReceiveSingleMsg","msg":{"type":"SetVideoPos","target":7,"x":0,"y":0,"width":-1,"height":1}})",
@@ -201,10 +223,10 @@ TEST(ClassState, RefusedCommandsSayWhy)
          kBadParameter, "no such participant"},
         {R"({"method":"ReceiveSingleMsg","msg":{"type":"AddTrophy","target":100}})", kBadParameter,
          "trophies go to students"},
-        {R"({"method":"ReceiveSingleMsg","msg":{"type":"SetPenEnable","target":100,"enable":true}})", kBadParameter,
-         "needs a student \"target\" and a boolean \"enable\""},
-        {R"({"method":"ReceiveSingleMsg","msg":{"type":"SetAudioEnable","target":7,"enable":1}})", kBadParameter,
-         "needs a student \"target\" and a boolean \"enable\""},
+        {R"({"method":"ReceiveSingleMsg","msg":{"type":"SetPenEnable","target":100,"enable":true}})",
+         kBadParameter, "needs a student \"target\" and a boolean \"enable\""},
+        {R"({"method":"ReceiveSingleMsg","msg":{"type":"SetAudioEnable","target":7,"enable":1}})",
+         kBadParameter, "needs a student \"target\" and a boolean \"enable\""},
         {R"({"method":"SetAllAudioEnable","value":"yes"})", kBadParameter,
          "\"SetAllAudioEnable\" needs a boolean \"value\""},
         {R"({"method":"SetAllVideoHotArea","hotArea":{"1v1":"no","hotarea":[]}})", kBadParameter,
@@ -241,7 +263,8 @@ TEST(ClassState, AnEndedLessonTakesNoMoreCommands)
 {
     SClassState ended = Apply(Fresh(), R"({"method":"Close","model":2})").next;
     ASSERT_EQ("ended", ended.sStatus);
-    for (const char* command : {R"({"method":"AddAllTrophy"})", R"({"method":"Close"})", R"({"method":"Explode"})"})
+    for (const char* command :
+         {R"({"method":"AddAllTrophy"})", R"({"method":"Close"})", R"({"method":"Explode"})"})
     {
         SCOPED_TRACE(command);
         const SCommandResult result = Apply(ended, command);
@@ -257,14 +280,15 @@ TEST(ClassState, AnEndedLessonTakesNoMoreCommands)
 TEST(ClassState, CommandsBuildOnEachOther)
 {
     SClassState state = Fresh();
-    for (const char* command : {
-             R"({"method":"ReceiveSingleMsg","msg":{"type":"AddTrophy","target":910002}})",
-             R"({"method":"AddAllTrophy"})",
-             R"({"method":"SetOnline","target":7,"online":true})",
-             R"({"method":"AddAllTrophy"})",
-             R"({"method":"ReceiveSingleMsg","msg":{"type":"SetVideoPos","target":100,"x":5,"y":6,"width":7,"height":8}})",
-             R"({"method":"ReceiveSingleMsg","msg":{"type":"SetVideoPos","target":910003,"x":5,"y":6,"width":7,"height":8}})",
-         })
+    for (
+        const char* command : {
+            R"({"method":"ReceiveSingleMsg","msg":{"type":"AddTrophy","target":910002}})",
+            R"({"method":"AddAllTrophy"})",
+            R"({"method":"SetOnline","target":7,"online":true})",
+            R"({"method":"AddAllTrophy"})",
+            R"({"method":"ReceiveSingleMsg","msg":{"type":"SetVideoPos","target":100,"x":5,"y":6,"width":7,"height":8}})",
+            R"({"method":"ReceiveSingleMsg","msg":{"type":"SetVideoPos","target":910003,"x":5,"y":6,"width":7,"height":8}})",
+        })
     {
         const SCommandResult result = Apply(state, command);
         ASSERT_EQ(kOk, result.nCode) << command << ": " << result.sError;

@@ -7,11 +7,11 @@
 
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <thread>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -90,25 +90,31 @@ TEST_F(HostileTrafficTest, BrokenFramingAndOversizedBodiesAreRefused)
         int status;
     };
     const SCase cases[] = {
-        {"two equal Content-Length", "POST /id/login/pwd HTTP/1.1\r\n" + form + "Content-Length: 5\r\nContent-Length: 5\r\n\r\nabcde",
+        {"two equal Content-Length",
+         "POST /id/login/pwd HTTP/1.1\r\n" + form + "Content-Length: 5\r\nContent-Length: 5\r\n\r\nabcde",
          400},
         {"two different Content-Length",
-         "POST /id/login/pwd HTTP/1.1\r\n" + form + "Content-Length: 5\r\nContent-Length: 50\r\n\r\nabcde", 400},
-        {"Content-Length not a number", "POST /id/login/pwd HTTP/1.1\r\n" + form + "Content-Length: 5x\r\n\r\nabcde",
+         "POST /id/login/pwd HTTP/1.1\r\n" + form + "Content-Length: 5\r\nContent-Length: 50\r\n\r\nabcde",
          400},
-        {"header line without a colon", "GET /quillon/hosts HTTP/1.1\r\nHost: 127.0.0.1\r\nNoColonHere\r\n"
-                                        "Connection: close\r\n\r\n",
+        {"Content-Length not a number",
+         "POST /id/login/pwd HTTP/1.1\r\n" + form + "Content-Length: 5x\r\n\r\nabcde", 400},
+        {"header line without a colon",
+         "GET /quillon/hosts HTTP/1.1\r\nHost: 127.0.0.1\r\nNoColonHere\r\n"
+         "Connection: close\r\n\r\n",
          400},
-        {"folded header line", "GET /quillon/hosts HTTP/1.1\r\nHost: 127.0.0.1\r\nX-A: b\r\n c\r\n"
-                               "Connection: close\r\n\r\n",
+        {"folded header line",
+         "GET /quillon/hosts HTTP/1.1\r\nHost: 127.0.0.1\r\nX-A: b\r\n c\r\n"
+         "Connection: close\r\n\r\n",
          400},
         {"chunked and Content-Length",
-         "POST /id/login/pwd HTTP/1.1\r\n" + form + "Content-Length: 5\r\nTransfer-Encoding: chunked\r\n\r\n" +
-             Chunked(5, 5),
+         "POST /id/login/pwd HTTP/1.1\r\n" + form +
+             "Content-Length: 5\r\nTransfer-Encoding: chunked\r\n\r\n" + Chunked(5, 5),
          400},
-        {"unknown transfer coding", "POST /id/login/pwd HTTP/1.1\r\n" + form + "Transfer-Encoding: gzip\r\n\r\nabc",
-         501},
-        {"bad chunk size", "POST /id/login/pwd HTTP/1.1\r\n" + form + "Transfer-Encoding: chunked\r\n\r\nzz\r\nabc\r\n0\r\n\r\n",
+        {"unknown transfer coding",
+         "POST /id/login/pwd HTTP/1.1\r\n" + form + "Transfer-Encoding: gzip\r\n\r\nabc", 501},
+        {"bad chunk size",
+         "POST /id/login/pwd HTTP/1.1\r\n" + form +
+             "Transfer-Encoding: chunked\r\n\r\nzz\r\nabc\r\n0\r\n\r\n",
          400},
         {"chunked body over the limit",
          "POST /quillon/facility/add HTTP/1.1\r\n" + json + "Transfer-Encoding: chunked\r\n\r\n" +
@@ -119,17 +125,19 @@ TEST_F(HostileTrafficTest, BrokenFramingAndOversizedBodiesAreRefused)
              Chunked(2 << 20, 2 << 20),
          413},
         {"Content-Length body over the limit",
-         "POST /quillon/facility/add HTTP/1.1\r\n" + json + "Content-Length: " + std::to_string(bigBody.size()) +
-             "\r\n\r\n" + bigBody,
+         "POST /quillon/facility/add HTTP/1.1\r\n" + json +
+             "Content-Length: " + std::to_string(bigBody.size()) + "\r\n\r\n" + bigBody,
          413},
-        {"head without end", "GET /quillon/hosts HTTP/1.1\r\nHost: 127.0.0.1\r\n" + std::string(256 * 1024, 'x'), 431},
+        {"head without end",
+         "GET /quillon/hosts HTTP/1.1\r\nHost: 127.0.0.1\r\n" + std::string(256 * 1024, 'x'), 431},
         // What well-formed clients send still gets through.
         {"small chunked body with an extension and a trailer",
          "POST /id/login/pwd HTTP/1.1\r\n" + form + "Transfer-Encoding: chunked\r\n\r\n" + "10;ext=1\r\n" +
              login.substr(0, 16) + "\r\n" + ChunksOf(login.substr(16), 1000, "X-T: t\r\n"),
          200},
-        {"Content-Length body", "POST /id/login/pwd HTTP/1.1\r\n" + form + "Content-Length: " +
-                                    std::to_string(login.size()) + "\r\n\r\n" + login,
+        {"Content-Length body",
+         "POST /id/login/pwd HTTP/1.1\r\n" + form + "Content-Length: " + std::to_string(login.size()) +
+             "\r\n\r\n" + login,
          200},
         {"no body", "GET /quillon/hosts HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n", 200},
     };
@@ -149,9 +157,10 @@ TEST_F(HostileTrafficTest, SignedInChunkedPostReachesItsHandler)
     const std::string login = "sid=&externalId=13800138000&password=demo1234&device=windows";
     CRawConnection connection(s_pService->Port());
     ASSERT_TRUE(connection.IsOpen());
-    ASSERT_TRUE(connection.Send("POST /id/login/pwd HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n"
-                                "Content-Type: application/x-www-form-urlencoded\r\nTransfer-Encoding: chunked\r\n\r\n" +
-                                ChunksOf(login, 7)));
+    ASSERT_TRUE(connection.Send(
+        "POST /id/login/pwd HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n"
+        "Content-Type: application/x-www-form-urlencoded\r\nTransfer-Encoding: chunked\r\n\r\n" +
+        ChunksOf(login, 7)));
     const std::string answer = connection.ReadAll(std::chrono::seconds(20));
     EXPECT_EQ(200, StatusOf(answer));
     EXPECT_NE(std::string::npos, answer.find("\"passToken\"")) << answer;

@@ -17,7 +17,7 @@ CRawConnection::CRawConnection(int port)
     {
         return;
     }
-    sockaddr_in address {};
+    sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(static_cast<uint16_t>(port));
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -58,8 +58,9 @@ std::string CRawConnection::ReadAll(std::chrono::milliseconds timeout)
     while (m_nFd >= 0)
     {
         const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
-        pollfd p {m_nFd, POLLIN, 0};
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now())
+                .count();
+        pollfd p{m_nFd, POLLIN, 0};
         if (left <= 0 || poll(&p, 1, static_cast<int>(left)) <= 0)
         {
             break;
@@ -77,7 +78,7 @@ std::string CRawConnection::ReadAll(std::chrono::milliseconds timeout)
 
 bool CRawConnection::PeerClosed()
 {
-    pollfd p {m_nFd, POLLIN, 0};
+    pollfd p{m_nFd, POLLIN, 0};
     if (m_nFd < 0 || poll(&p, 1, 0) <= 0)
     {
         return m_nFd < 0;
@@ -107,7 +108,7 @@ int StatusOf(const std::string& answer)
 
 void RaiseOpenFileLimit()
 {
-    rlimit limit {};
+    rlimit limit{};
     if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max)
     {
         limit.rlim_cur = limit.rlim_max;

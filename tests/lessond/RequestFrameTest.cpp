@@ -44,31 +44,33 @@ TEST(RequestFrameTest, SameResultWholeOrTrickled)
         const char* what;
         std::string bytes;
         EState eState;
-        std::string sRequest;  // kComplete: what the routes read
-        int nStatus;           // kRefused
+        std::string sRequest; // kComplete: what the routes read
+        int nStatus;          // kRefused
     };
     const SCase cases[] = {
-        {"no body", "GET / HTTP/1.1\r\nHost: h\r\n\r\n", EState::kComplete, "GET / HTTP/1.1\r\nHost: h\r\n\r\n", 0},
+        {"no body", "GET / HTTP/1.1\r\nHost: h\r\n\r\n", EState::kComplete,
+         "GET / HTTP/1.1\r\nHost: h\r\n\r\n", 0},
         {"length body", post + "Content-Length: 3\r\n\r\nabc", EState::kComplete,
          post + "Content-Length: 3\r\n\r\nabc", 0},
-        {"chunked, decoded", post + "Transfer-Encoding: Chunked\r\n\r\n3;x=y\r\nabc\r\nA\r\n0123456789\r\n0\r\nT: 1\r\n\r\n",
+        {"chunked, decoded",
+         post + "Transfer-Encoding: Chunked\r\n\r\n3;x=y\r\nabc\r\nA\r\n0123456789\r\n0\r\nT: 1\r\n\r\n",
          EState::kComplete, post + "Content-Length: 13\r\n\r\nabc0123456789", 0},
         {"body not all there", post + "Content-Length: 5\r\n\r\nabc", EState::kIncomplete, "", 0},
-        {"chunked without its last chunk", post + "Transfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n", EState::kIncomplete,
-         "", 0},
+        {"chunked without its last chunk", post + "Transfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n",
+         EState::kIncomplete, "", 0},
         {"length over the limit", post + "Content-Length: 65\r\n\r\n", EState::kRefused, "", 413},
-        {"chunks over the limit together", post + "Transfer-Encoding: chunked\r\n\r\n20\r\n" + std::string(32, 'a') +
-                                               "\r\n21\r\n",
+        {"chunks over the limit together",
+         post + "Transfer-Encoding: chunked\r\n\r\n20\r\n" + std::string(32, 'a') + "\r\n21\r\n",
          EState::kRefused, "", 413},
         {"chunk data longer than its size", post + "Transfer-Encoding: chunked\r\n\r\n2\r\nabc\r\n0\r\n\r\n",
          EState::kRefused, "", 400},
-        {"chunk size too long for any body", post + "Transfer-Encoding: chunked\r\n\r\nffffffffffffffffff\r\n",
-         EState::kRefused, "", 400},
+        {"chunk size too long for any body",
+         post + "Transfer-Encoding: chunked\r\n\r\nffffffffffffffffff\r\n", EState::kRefused, "", 400},
         {"bare LF in the head", "GET / HTTP/1.1\nHost: h\r\n\r\n", EState::kRefused, "", 400},
         {"space before the colon", "GET / HTTP/1.1\r\nHost : h\r\n\r\n", EState::kRefused, "", 400},
         {"empty request line", "\r\n\r\n", EState::kRefused, "", 400},
-        {"head over the limit", "GET / HTTP/1.1\r\nX: " + std::string(kMaxHead, 'x') + "\r\n\r\n", EState::kRefused, "",
-         431},
+        {"head over the limit", "GET / HTTP/1.1\r\nX: " + std::string(kMaxHead, 'x') + "\r\n\r\n",
+         EState::kRefused, "", 431},
     };
     for (const auto& c : cases)
     {

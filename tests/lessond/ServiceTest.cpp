@@ -4,14 +4,13 @@
 
 #include "LessondProcess.h"
 
-#include <vtHttps.h>
-
 #include <archive.h>
 #include <archive_entry.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <json/json.h>
 #include <openssl/evp.h>
+#include <vtHttps.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -107,7 +106,10 @@ Json::Value RunningLesson(const Json::Value& phases)
 // Points the service library at another service for one scope.
 struct SIniFor
 {
-    explicit SIniFor(const std::string& base, const std::string& caFile = "") { WriteInterfaceIni(base, caFile); }
+    explicit SIniFor(const std::string& base, const std::string& caFile = "")
+    {
+        WriteInterfaceIni(base, caFile);
+    }
     ~SIniFor();
 };
 
@@ -148,7 +150,8 @@ protected:
     }
     static httplib::Headers Cookies(const Json::Value& user)
     {
-        return {{"Cookie", "userId=" + user["userId"].asString() + "; passToken=" + user["passToken"].asString()}};
+        return {{"Cookie",
+                 "userId=" + user["userId"].asString() + "; passToken=" + user["passToken"].asString()}};
     }
     static Json::Value Login(SStudent& s, const std::string& phone = kDemoPhone,
                              const std::string& password = kDemoPassword)
@@ -306,7 +309,8 @@ TEST_F(LessondTest, VerificationCodes)
     // The code goes to the console only, as a text message would; the log file never has it.
     {
         std::ifstream logFile(s_dataDir / "lessond.log");
-        const std::string logText((std::istreambuf_iterator<char>(logFile)), std::istreambuf_iterator<char>());
+        const std::string logText((std::istreambuf_iterator<char>(logFile)),
+                                  std::istreambuf_iterator<char>());
         EXPECT_NE(std::string::npos, logText.find("request POST /id/register/code"));
         EXPECT_EQ(std::string::npos, logText.find("code register " + phone)) << logText;
     }
@@ -320,7 +324,8 @@ TEST_F(LessondTest, VerificationCodes)
 // A code is good for its lifetime and for four wrong tries; the fifth wrong one ends it.
 TEST_F(LessondTest, CodesExpireAndEndAfterWrongTries)
 {
-    CLessondProcess fast((s_dataDir / "codes").string(), {"--code-interval-ms", "0", "--code-lifetime-ms", "1500"});
+    CLessondProcess fast((s_dataDir / "codes").string(),
+                         {"--code-interval-ms", "0", "--code-lifetime-ms", "1500"});
     ASSERT_FALSE(fast.Base().empty());
     SIniFor ini(fast.Base());
     SStudent f;
@@ -353,7 +358,8 @@ TEST_F(LessondTest, CodesExpireAndEndAfterWrongTries)
     ASSERT_EQ(0, f->GetRegisterCode(phone, ""));
     for (int i = 0; i < 4; ++i)
     {
-        ASSERT_EQ(400010006, f->RegisterByPhone(phone, "guess-pass", wrong(fast.WaitCode("register", phone)), ""));
+        ASSERT_EQ(400010006,
+                  f->RegisterByPhone(phone, "guess-pass", wrong(fast.WaitCode("register", phone)), ""));
     }
     ASSERT_EQ(0, f->GetRegisterCode(phone, ""));
     // The second code line may still be on its way from the service's output.
@@ -402,7 +408,8 @@ TEST_F(LessondTest, PasswordReset)
 
 TEST_F(LessondTest, HttpsWithTestCertificate)
 {
-    CLessondProcess tls((s_dataDir / "tls").string(), {"--cert", LESSOND_TEST_CERT, "--key", LESSOND_TEST_KEY});
+    CLessondProcess tls((s_dataDir / "tls").string(),
+                        {"--cert", LESSOND_TEST_CERT, "--key", LESSOND_TEST_KEY});
     ASSERT_EQ(0u, tls.Base().rfind("https://127.0.0.1:", 0)) << tls.Base();
     std::string info;
     {
@@ -482,25 +489,34 @@ TEST_F(LessondTest, BadParametersGetErrorEnvelopes)
     };
     const SCase cases[] = {
         {"POST", "/id/login/pwd", "sid=&externalId=&password=x&device=windows", false, 400010001},
-        {"POST", "/id/login/pwd", "sid=&externalId=13800138000&password=wrong-one&device=windows", false, 400010003},
-        {"POST", "/id/register/phone", "phone=123&password=secret12&code=123456&device=windows", false, 400010001},
-        {"POST", "/id/register/phone", "phone=13900000009&password=12&code=123456&device=windows", false, 400010008},
+        {"POST", "/id/login/pwd", "sid=&externalId=13800138000&password=wrong-one&device=windows", false,
+         400010003},
+        {"POST", "/id/register/phone", "phone=123&password=secret12&code=123456&device=windows", false,
+         400010001},
+        {"POST", "/id/register/phone", "phone=13900000009&password=12&code=123456&device=windows", false,
+         400010008},
         {"POST", "/id/login/check", "userId=abc&passToken=x&device=windows", false, 400010001},
-        {"POST", "/id/login/check", "userId=99999999999999999999999&passToken=x&device=windows", false, 400010001},
+        {"POST", "/id/login/check", "userId=99999999999999999999999&passToken=x&device=windows", false,
+         400010001},
         {"GET", "/id/phone/check?sid=&phone=&device=windows", "", false, 400010001},
         {"GET", "/quillon/student_info?device=windows", "", false, 400010002},
         {"GET", "/api/course/info/list?device=windows", "", false, 400010002},
         {"POST", "/quillon/student_info/update?device=windows", "not json", true, 400010001},
-        {"POST", "/quillon/student_info/update?device=windows", R"({"birthday":"x","name":"A"})", true, 400010001},
-        {"POST", "/quillon/student_info/update?device=windows", R"({"birthday":-1,"name":""})", true, 400010001},
-        {"POST", "/quillon/facility/add", R"({"camera":"on","loudspeaker":1,"microphone":1,"network":"","system":""})",
-         true, 400010001},
-        {"GET", "/quillon/courseware/student_download?level=1&unit=x&lesson=1&device=windows", "", true, 400010001},
+        {"POST", "/quillon/student_info/update?device=windows", R"({"birthday":"x","name":"A"})", true,
+         400010001},
+        {"POST", "/quillon/student_info/update?device=windows", R"({"birthday":-1,"name":""})", true,
+         400010001},
+        {"POST", "/quillon/facility/add",
+         R"({"camera":"on","loudspeaker":1,"microphone":1,"network":"","system":""})", true, 400010001},
+        {"GET", "/quillon/courseware/student_download?level=1&unit=x&lesson=1&device=windows", "", true,
+         400010001},
         {"GET", "/quillon/courseware/student_download?level=1&unit=2&device=windows", "", true, 400010001},
-        {"GET", "/quillon/courseware/student_download?level=9&unit=9&lesson=9&device=windows", "", true, 400020001},
+        {"GET", "/quillon/courseware/student_download?level=9&unit=9&lesson=9&device=windows", "", true,
+         400020001},
         {"GET", "/client/classroom/token?classStartTime=soon&device=windows", "", true, 400010001},
         {"GET", "/client/classroom/token?classStartTime=-1&device=windows", "", true, 400020001},
-        {"GET", "/client/classroom/status?classroomId=room-none&classStartTime=1&device=windows", "", true, 400020002},
+        {"GET", "/client/classroom/status?classroomId=room-none&classStartTime=1&device=windows", "", true,
+         400020002},
         {"GET", "/quillon/file/latest_version?device=windows&role=guest", "", false, 400010001},
         {"GET", "/client/classroom/commands?classroomId=x", "", false, 400010002},
         {"GET", "/no/such/path", "", false, 400040004},
@@ -508,12 +524,12 @@ TEST_F(LessondTest, BadParametersGetErrorEnvelopes)
     for (const auto& c : cases)
     {
         const httplib::Headers headers = c.bCookies ? cookies : httplib::Headers();
-        const Json::Value answer = std::string(c.method) == "GET"
-                                       ? Get(c.path, headers)
-                                       : Post(c.path, c.body, c.body.rfind('{', 0) == 0 || c.body == "not json"
-                                                                    ? "application/json"
-                                                                    : form,
-                                              headers);
+        const Json::Value answer =
+            std::string(c.method) == "GET"
+                ? Get(c.path, headers)
+                : Post(c.path, c.body,
+                       c.body.rfind('{', 0) == 0 || c.body == "not json" ? "application/json" : form,
+                       headers);
         EXPECT_EQ(c.code, answer["code"].asInt()) << c.method << " " << c.path << " " << c.body;
         const std::string tips = answer["result"]["tips_message"].asString();
         EXPECT_NE(std::string::npos, tips.find('|')) << c.path << ": " << tips;
@@ -539,8 +555,9 @@ TEST_F(LessondTest, HostsVersionAndPackageFile)
     ASSERT_TRUE(r);
     EXPECT_EQ(200, r->status);
     EXPECT_EQ(std::to_string(r->body.size()), r->get_header_value("Content-Length"));
-    for (const char* path : {"/quillon/courseware/file/9_9_9.zip", "/quillon/courseware/file/..%2f..%2flessond.db",
-                             "/quillon/courseware/file/1_2_4.zip.tmp"})
+    for (const char* path :
+         {"/quillon/courseware/file/9_9_9.zip", "/quillon/courseware/file/..%2f..%2flessond.db",
+          "/quillon/courseware/file/1_2_4.zip.tmp"})
     {
         r = Raw().Get(path);
         ASSERT_TRUE(r) << path;
@@ -569,12 +586,14 @@ TEST_F(LessondTest, StudentUnheardShowsOffline)
     STeacher t;
     std::string teacherInfo;
     ASSERT_EQ(0, t->LoginByPassword("teacher", "teach1234", teacherInfo));
-    auto seenByTeacher = [&] {
+    auto seenByTeacher = [&]
+    {
         std::string state;
         EXPECT_EQ(0, t->GetUserClassRoomHistoryInfo(teacherInfo, roomId, start, state));
         return Parse(state)["students"][0]["online"].asBool();
     };
-    auto pageQueue = [&] {
+    auto pageQueue = [&]
+    {
         httplib::Client c("127.0.0.1", svc.Port());
         auto r = c.Get(("/client/classroom/commands?classroomId=" + roomId).c_str(),
                        {{"Authorization", "Bearer " + Parse(userInfo)["passToken"].asString()}});
@@ -640,8 +659,8 @@ TEST_F(LessondTest, WebSiteAndStaticPictures)
     EXPECT_NE(std::string::npos, page.find("User agreement"));
 
     // Only those exact files: no look-alike or neighbour of them.
-    for (const char* path : {"/static/about_us/about_usXhtml", "/static/about_us/", "/mp/images/qr_buy_course.jpg/x",
-                             "/static/about_us/../../lessond.db"})
+    for (const char* path : {"/static/about_us/about_usXhtml", "/static/about_us/",
+                             "/mp/images/qr_buy_course.jpg/x", "/static/about_us/../../lessond.db"})
     {
         auto r = Raw().Get(path);
         ASSERT_TRUE(r) << path;
@@ -688,18 +707,21 @@ TEST_F(LessondTest, TeacherCommandsReachTheCoursewareQueue)
     EXPECT_EQ(0, t->FacilityAdd(teacherInfo, "Debian 12", "wired", 1, 1, 1));
 
     // The console needs its secret.
-    auto denied = Raw().Post("/teacher/api/command", R"({"classroomId":"x","command":{"method":"AddAllTrophy"}})",
-                             "application/json");
+    auto denied =
+        Raw().Post("/teacher/api/command", R"({"classroomId":"x","command":{"method":"AddAllTrophy"}})",
+                   "application/json");
     ASSERT_TRUE(denied);
     EXPECT_EQ(403, denied->status);
 
-    auto command = [&roomId](const Json::Value& c) {
+    auto command = [&roomId](const Json::Value& c)
+    {
         Json::Value body;
         body["classroomId"] = roomId;
         body["command"] = c;
         return Teacher("/teacher/api/command", body)["code"].asInt();
     };
-    Json::Value move = Parse(R"({"method":"ReceiveSingleMsg","msg":{"type":"SetVideoPos","x":400,"y":200,"width":260,"height":146}})");
+    Json::Value move = Parse(
+        R"({"method":"ReceiveSingleMsg","msg":{"type":"SetVideoPos","x":400,"y":200,"width":260,"height":146}})");
     move["msg"]["target"] = Json::Int64(me);
     EXPECT_EQ(0, command(move));
     Json::Value trophy = Parse(R"({"method":"ReceiveSingleMsg","msg":{"type":"AddTrophy"}})");
@@ -708,7 +730,8 @@ TEST_F(LessondTest, TeacherCommandsReachTheCoursewareQueue)
     EXPECT_EQ(0, command(Parse(R"({"method":"AddAllTrophy"})")));
     EXPECT_EQ(0, command(Parse(R"({"method":"SetAllAudioEnable","value":true})")));
     EXPECT_EQ(400010001, command(Parse(R"({"method":"SetAllAudioEnable","value":"yes"})")));
-    EXPECT_EQ(400010001, command(Parse(R"({"method":"ReceiveSingleMsg","msg":{"type":"AddTrophy","target":424242}})")));
+    EXPECT_EQ(400010001,
+              command(Parse(R"({"method":"ReceiveSingleMsg","msg":{"type":"AddTrophy","target":424242}})")));
     EXPECT_EQ(400010001, command(Parse(R"({"method":"Explode"})")));
     EXPECT_EQ(400010001, command(Parse(R"({"method":"Close","model":"soon"})")));
 
@@ -724,7 +747,8 @@ TEST_F(LessondTest, TeacherCommandsReachTheCoursewareQueue)
     // The page fetches the queue with a token of its client information.
     const httplib::Headers bearer = {{"Authorization", "Bearer " + user["serviceToken"].asString()}};
     const Json::Value queue =
-        Get("/client/classroom/commands?classroomId=" + roomId + "&after=" + room["lastCommand"].asString(), bearer);
+        Get("/client/classroom/commands?classroomId=" + roomId + "&after=" + room["lastCommand"].asString(),
+            bearer);
     ASSERT_EQ(0, queue["code"].asInt());
     const Json::Value& commands = queue["result"]["commands"];
     ASSERT_EQ(4u, commands.size());
@@ -735,8 +759,8 @@ TEST_F(LessondTest, TeacherCommandsReachTheCoursewareQueue)
     EXPECT_EQ("AddAllTrophy", commands[2]["method"].asString());
     EXPECT_EQ(0u, commands[2]["args"].size());
     EXPECT_TRUE(commands[3]["args"][0].asBool());
-    const Json::Value rest = Get("/client/classroom/commands?classroomId=" + roomId + "&after=" +
-                                     queue["result"]["last"].asString(),
+    const Json::Value rest = Get("/client/classroom/commands?classroomId=" + roomId +
+                                     "&after=" + queue["result"]["last"].asString(),
                                  bearer);
     EXPECT_EQ(0u, rest["result"]["commands"].size());
 
@@ -749,13 +773,14 @@ TEST_F(LessondTest, TeacherCommandsReachTheCoursewareQueue)
     EXPECT_EQ(400020003, Get("/client/classroom/commands?classroomId=" + roomId,
                              {{"Authorization", "Bearer " + other["passToken"].asString()}})["code"]
                              .asInt());
-    EXPECT_EQ(400020003, stranger->GetUserClassRoomHistoryInfo(Json::writeString(Json::StreamWriterBuilder(), other),
-                                                                roomId, start, info));
+    EXPECT_EQ(400020003, stranger->GetUserClassRoomHistoryInfo(
+                             Json::writeString(Json::StreamWriterBuilder(), other), roomId, start, info));
 
     // A scripted step the store refuses is logged; the service keeps running.
     Json::Value script;
     script["classroomId"] = roomId;
-    script["steps"] = Parse(R"([{"command":{"method":{"not":"text"}}},{"command":{"method":"AddAllTrophy"}}])");
+    script["steps"] =
+        Parse(R"([{"command":{"method":{"not":"text"}}},{"command":{"method":"AddAllTrophy"}}])");
     EXPECT_EQ(0, Teacher("/teacher/api/script", script)["code"].asInt());
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     ASSERT_EQ(0, s->GetUserClassRoomHistoryInfo(userInfo, roomId, start, info));

@@ -7,13 +7,13 @@
 
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <memory>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -27,9 +27,9 @@ constexpr int kProbeBoundSeconds = 10;
 
 struct SProbes
 {
-    std::atomic<int> nSent {0};
-    std::atomic<int> nAnswered {0};
-    std::atomic<long> nSlowestMs {0};
+    std::atomic<int> nSent{0};
+    std::atomic<int> nAnswered{0};
+    std::atomic<long> nSlowestMs{0};
 };
 
 void Probe(int port, const std::atomic<bool>& bRunning, SProbes& probes)
@@ -43,7 +43,8 @@ void Probe(int port, const std::atomic<bool>& bRunning, SProbes& probes)
         ++probes.nSent;
         auto answer = client.Get("/quillon/hosts");
         const long ms =
-            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
+                .count();
         if (answer && answer->status == 200 && answer->body.find("studentHost") != std::string::npos)
         {
             ++probes.nAnswered;
@@ -66,7 +67,8 @@ TEST(SlowClientsTest, AnswersWhileAThousandConnectionsTrickle)
 
         // Every fourth connection stays idle; the others send one header line a second.
         std::vector<std::unique_ptr<CRawConnection>> slow(kSlowConnections);
-        auto open = [port](std::unique_ptr<CRawConnection>& c, int i) {
+        auto open = [port](std::unique_ptr<CRawConnection>& c, int i)
+        {
             c = std::make_unique<CRawConnection>(port);
             if (i % 4 != 0)
             {
@@ -81,7 +83,7 @@ TEST(SlowClientsTest, AnswersWhileAThousandConnectionsTrickle)
         }
         ASSERT_EQ(kSlowConnections, opened);
 
-        std::atomic<bool> bRunning {true};
+        std::atomic<bool> bRunning{true};
         SProbes probes;
         std::thread prober(Probe, port, std::cref(bRunning), std::ref(probes));
         int closedByService = 0;
@@ -90,8 +92,9 @@ TEST(SlowClientsTest, AnswersWhileAThousandConnectionsTrickle)
         {
             for (int i = 0; i < kSlowConnections; ++i)
             {
-                const bool bAlive = !slow[i]->PeerClosed() &&
-                                    (i % 4 == 0 || slow[i]->Send("X-Slow-" + std::to_string(tick) + ": 1\r\n"));
+                const bool bAlive =
+                    !slow[i]->PeerClosed() &&
+                    (i % 4 == 0 || slow[i]->Send("X-Slow-" + std::to_string(tick) + ": 1\r\n"));
                 if (!bAlive)
                 {
                     // Take its place again, as an attacker would.
@@ -107,8 +110,8 @@ TEST(SlowClientsTest, AnswersWhileAThousandConnectionsTrickle)
 
         std::printf("slow connections: %d held for %lld s, %d closed by the service and opened again\n",
                     kSlowConnections, static_cast<long long>(kAttack.count()), closedByService);
-        std::printf("probes: %d of %d answered, slowest %ld ms\n", probes.nAnswered.load(), probes.nSent.load(),
-                    probes.nSlowestMs.load());
+        std::printf("probes: %d of %d answered, slowest %ld ms\n", probes.nAnswered.load(),
+                    probes.nSent.load(), probes.nSlowestMs.load());
         EXPECT_GT(probes.nSent.load(), 3);
         EXPECT_EQ(probes.nSent.load(), probes.nAnswered.load());
     }

@@ -1,8 +1,7 @@
-#include "QuillonMainWindow.h"
-#include "QuillonUpdateWindow.h"
-
 #include "EngineEvent.h"
 #include "Log.h"
+#include "QuillonMainWindow.h"
+#include "QuillonUpdateWindow.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -61,10 +60,12 @@ private:
 void CMainWindowTest::initTestCase()
 {
     QVERIFY(m_logDir.isValid());
-    m_server.Get("/quillon/file/latest_version", [this](const httplib::Request&, httplib::Response& res) {
-        std::lock_guard<std::mutex> guard(m_replyLock);
-        res.set_content(m_sVersionReply, "application/json");
-    });
+    m_server.Get("/quillon/file/latest_version",
+                 [this](const httplib::Request&, httplib::Response& res)
+                 {
+                     std::lock_guard<std::mutex> guard(m_replyLock);
+                     res.set_content(m_sVersionReply, "application/json");
+                 });
     const int nPort = m_server.bind_to_any_port("127.0.0.1");
     QVERIFY(nPort > 0);
     m_serverThread = std::thread([this]() { m_server.listen_after_bind(); });
@@ -92,7 +93,8 @@ void CMainWindowTest::initTestCase()
     // The scene starts with the automatic sign-in under the loading overlay; its answer hides it.
     QObject* pLoading = SceneObject("loadingView");
     QVERIFY(pLoading);
-    if (m_pMainWindow->rootContext()->contextProperty(QStringLiteral("AccountMgr")).value<QObject*>()) {
+    if (m_pMainWindow->rootContext()->contextProperty(QStringLiteral("AccountMgr")).value<QObject*>())
+    {
         QTRY_VERIFY_WITH_TIMEOUT(!pLoading->property("visible").toBool(), 10000);
         QVERIFY(ReadLog().contains(QStringLiteral("CQuillonMainWindow::ShowLoading: \nText自动登录...")));
     }
@@ -101,7 +103,8 @@ void CMainWindowTest::initTestCase()
 void CMainWindowTest::cleanupTestCase()
 {
     m_server.stop();
-    if (m_serverThread.joinable()) {
+    if (m_serverThread.joinable())
+    {
         m_serverThread.join();
     }
 }
@@ -115,17 +118,20 @@ void CMainWindowTest::StartLog(const QString& sName)
 void CMainWindowTest::Shoot(const char* szName, int nSettleMs)
 {
     const QString sDir = qEnvironmentVariable("QUILLON_SCREENSHOT_DIR");
-    if (sDir.isEmpty()) {
+    if (sDir.isEmpty())
+    {
         return;
     }
     QTest::qWait(nSettleMs);
-    m_pMainWindow->grabWindow().save(sDir + QLatin1Char('/') + QLatin1String(szName) + QStringLiteral(".png"));
+    m_pMainWindow->grabWindow().save(sDir + QLatin1Char('/') + QLatin1String(szName) +
+                                     QStringLiteral(".png"));
 }
 
 QString CMainWindowTest::ReadLog() const
 {
     QFile file(m_sLogFile);
-    if (!file.open(QIODevice::ReadOnly)) {
+    if (!file.open(QIODevice::ReadOnly))
+    {
         return QString();
     }
     return QString::fromUtf8(file.readAll());
@@ -168,7 +174,8 @@ void CMainWindowTest::updateVerdict()
         std::lock_guard<std::mutex> guard(m_replyLock);
         m_sVersionReply = reply.toStdString();
     }
-    StartLog(QStringLiteral("update-%1").arg(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_')));
+    StartLog(
+        QStringLiteral("update-%1").arg(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_')));
     CQuillonUpdateWindow window;
     // Whatever the reply, the check never takes over start-up.
     QVERIFY(!window.init());
@@ -177,7 +184,8 @@ void CMainWindowTest::updateVerdict()
     QCOMPARE(window.GetChangeProgressStatus(), 0);
     // The program never shows this window; shown here only to look at its scene.
     const QString sShots = qEnvironmentVariable("QUILLON_SCREENSHOT_DIR");
-    if (!sShots.isEmpty() && QByteArray(QTest::currentDataTag()) == "same") {
+    if (!sShots.isEmpty() && QByteArray(QTest::currentDataTag()) == "same")
+    {
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QTest::qWait(300);
@@ -186,17 +194,24 @@ void CMainWindowTest::updateVerdict()
     }
 
     const QString sLog = ReadLog();
-    QVERIFY2(sLog.contains(QStringLiteral("CQuillonUpdateWindow::init GetClientVersionInfo begin:")), qPrintable(sLog));
-    QVERIFY2(sLog.contains(QStringLiteral("CQuillonUpdateWindow::init GetClientVersionInfo end: ")), qPrintable(sLog));
-    if (verdict.isEmpty()) {
+    QVERIFY2(sLog.contains(QStringLiteral("CQuillonUpdateWindow::init GetClientVersionInfo begin:")),
+             qPrintable(sLog));
+    QVERIFY2(sLog.contains(QStringLiteral("CQuillonUpdateWindow::init GetClientVersionInfo end: ")),
+             qPrintable(sLog));
+    if (verdict.isEmpty())
+    {
         QVERIFY2(!sLog.contains(QStringLiteral("need update!")), qPrintable(sLog));
         QVERIFY2(!sLog.contains(QStringLiteral("getAppVersion")), qPrintable(sLog));
-    } else {
+    }
+    else
+    {
         const QString sAppVersion = kProductVersion.isEmpty() ? QString() : QStringLiteral("2.1.3.2");
-        QVERIFY2(sLog.contains(QStringLiteral("\nappVersion:") + sAppVersion + QLatin1Char('\n')), qPrintable(sLog));
+        QVERIFY2(sLog.contains(QStringLiteral("\nappVersion:") + sAppVersion + QLatin1Char('\n')),
+                 qPrintable(sLog));
         QVERIFY2(sLog.contains(QStringLiteral("CQuillonUpdateWindow::init ") + verdict), qPrintable(sLog));
-        const QString sOther = verdict.contains(QStringLiteral("did not")) ? QStringLiteral("client need update!")
-                                                                           : QStringLiteral("did not need update!");
+        const QString sOther = verdict.contains(QStringLiteral("did not"))
+                                   ? QStringLiteral("client need update!")
+                                   : QStringLiteral("did not need update!");
         QVERIFY2(!sLog.contains(sOther), qPrintable(sLog));
     }
 }
@@ -220,7 +235,8 @@ void CMainWindowTest::popupArgumentOrders()
         void (CQuillonMainWindow::*show)(bool, QString);
     } phonePopups[] = {{"phoneUnregPopup", &CQuillonMainWindow::ShowPhoneUnregPopup},
                        {"phoneRegedPopup", &CQuillonMainWindow::ShowPhoneRegedPopup}};
-    for (const auto& popup : phonePopups) {
+    for (const auto& popup : phonePopups)
+    {
         QObject* pPopup = SceneObject(popup.szName);
         QVERIFY2(pPopup, popup.szName);
         (m_pMainWindow->*popup.show)(true, QStringLiteral("13800000000"));
@@ -241,8 +257,10 @@ void CMainWindowTest::popupArgumentOrders()
 
     // The equipment notice goes to the popup of the account's kind of member.
     bool bNewMember = false;
-    QObject* pAccountMgr = m_pMainWindow->rootContext()->contextProperty(QStringLiteral("AccountMgr")).value<QObject*>();
-    if (pAccountMgr) {
+    QObject* pAccountMgr =
+        m_pMainWindow->rootContext()->contextProperty(QStringLiteral("AccountMgr")).value<QObject*>();
+    if (pAccountMgr)
+    {
         QVERIFY(QMetaObject::invokeMethod(pAccountMgr, "isNewMember", Q_RETURN_ARG(bool, bNewMember)));
     }
     QObject* pShown = SceneObject(bNewMember ? "equipCheckNoticePopupNew" : "equipCheckNoticePopupOld");
@@ -268,12 +286,15 @@ void CMainWindowTest::popupArgumentOrders()
     QTRY_COMPARE(pCourseware->property("visible").toBool(), false);
 
     // The booking view, once its folder is there.
-    if (QObject* pBooking = SceneObject("bookClassView")) {
+    if (QObject* pBooking = SceneObject("bookClassView"))
+    {
         m_pMainWindow->ShowBookingView(true);
         QCOMPARE(pBooking->property("visible").toBool(), true);
         m_pMainWindow->ShowBookingView(false);
         QCOMPARE(pBooking->property("visible").toBool(), false);
-    } else {
+    }
+    else
+    {
         m_pMainWindow->ShowBookingView(true);
     }
 }
@@ -281,24 +302,29 @@ void CMainWindowTest::popupArgumentOrders()
 void CMainWindowTest::popupsHoldTheirButtons()
 {
     // Every button and text of an open popup lies inside its panel.
-    const char* const popups[] = {"phoneUnregPopup", "phoneRegedPopup", "equipCheckNoticePopupOld",
-                                  "equipCheckNoticePopupNew", "logoutPopup", "quitAppPopup"};
-    for (const char* szName : popups) {
+    const char* const popups[] = {"phoneUnregPopup",          "phoneRegedPopup", "equipCheckNoticePopupOld",
+                                  "equipCheckNoticePopupNew", "logoutPopup",     "quitAppPopup"};
+    for (const char* szName : popups)
+    {
         auto* pPopup = qobject_cast<QQuickItem*>(SceneObject(szName));
         QVERIFY2(pPopup, szName);
         QVERIFY(QMetaObject::invokeMethod(pPopup, "show"));
         QTRY_COMPARE(pPopup->scale(), 1.0);
         const QRectF panel(0, 0, pPopup->width(), pPopup->height());
         int nButtons = 0;
-        for (QQuickItem* pItem : pPopup->findChildren<QQuickItem*>()) {
+        for (QQuickItem* pItem : pPopup->findChildren<QQuickItem*>())
+        {
             const QString sType = QString::fromLatin1(pItem->metaObject()->className());
-            if (!sType.startsWith(QLatin1String("QmButton")) && !sType.startsWith(QLatin1String("QmText"))) {
+            if (!sType.startsWith(QLatin1String("QmButton")) && !sType.startsWith(QLatin1String("QmText")))
+            {
                 continue;
             }
             const QRectF rect = pItem->mapRectToItem(pPopup, QRectF(0, 0, pItem->width(), pItem->height()));
             QVERIFY2(panel.contains(rect), qPrintable(QStringLiteral("%1: %2 at %3,%4 %5x%6")
                                                           .arg(QLatin1String(szName), sType)
-                                                          .arg(rect.x()).arg(rect.y()).arg(rect.width())
+                                                          .arg(rect.x())
+                                                          .arg(rect.y())
+                                                          .arg(rect.width())
                                                           .arg(rect.height())));
             nButtons += sType.startsWith(QLatin1String("QmButton")) ? 1 : 0;
         }
@@ -312,26 +338,32 @@ void CMainWindowTest::switchingHidesAllForUnknownNames()
 {
     QQuickItem* pRoot = m_pMainWindow->rootObject();
     const char* const views[] = {"equipView", "accountInfoView", "accountView"};
-    auto visibleViews = [pRoot, &views]() {
+    auto visibleViews = [pRoot, &views]()
+    {
         QStringList listVisible;
-        for (const char* szView : views) {
+        for (const char* szView : views)
+        {
             // The placed view when its folder exists, else its empty place holder.
-            for (QQuickItem* pChild : pRoot->childItems()) {
-                if (pChild->property("viewName").toString() == QLatin1String(szView) && pChild->isVisible()) {
+            for (QQuickItem* pChild : pRoot->childItems())
+            {
+                if (pChild->property("viewName").toString() == QLatin1String(szView) && pChild->isVisible())
+                {
                     listVisible << QString::fromLatin1(szView);
                 }
             }
         }
         return listVisible;
     };
-    for (const char* szView : views) {
+    for (const char* szView : views)
+    {
         QMetaObject::invokeMethod(pRoot, "showPopUpView", Q_ARG(QVariant, QString::fromLatin1(szView)));
         QCOMPARE(visibleViews(), QStringList{QString::fromLatin1(szView)});
     }
     QMetaObject::invokeMethod(pRoot, "showPopUpView", Q_ARG(QVariant, QStringLiteral("diaableall")));
     QCOMPARE(visibleViews(), QStringList());
     Shoot("mainScene");
-    if (QObject* pQuit = SceneObject("quitAppPopup")) {
+    if (QObject* pQuit = SceneObject("quitAppPopup"))
+    {
         QMetaObject::invokeMethod(pQuit, "showPopupView", Q_ARG(QVariant, true));
         Shoot("quitAppPopup");
         QMetaObject::invokeMethod(pQuit, "showPopupView", Q_ARG(QVariant, false));
@@ -416,7 +448,8 @@ void CMainWindowTest::cameraShowsAfterTheDelay()
 void CMainWindowTest::volumeNotices()
 {
     QSignalSpy spy(m_pMainWindow, &CQuillonMainWindow::signalNotifyAudioVal);
-    for (int nTotal : {255, 128, 0}) {
+    for (int nTotal : {255, 128, 0})
+    {
         auto* pPayload = new vtVideoAudio::EngineVolumePayload{nullptr, 0, nTotal};
         vtVideoAudio::PostEngineEvent(m_pMainWindow->winId(), vtVideoAudio::WM_AUDIO_VOLUME, pPayload);
     }
@@ -428,7 +461,8 @@ void CMainWindowTest::volumeNotices()
 
 void CMainWindowTest::versionAndSignIn()
 {
-    const QString sVersion = kProductVersion.isEmpty() ? QString() : QStringLiteral("v%1 beta").arg(kProductVersion);
+    const QString sVersion =
+        kProductVersion.isEmpty() ? QString() : QStringLiteral("v%1 beta").arg(kProductVersion);
     QCOMPARE(m_pMainWindow->GetAppVersion(), sVersion);
     QCOMPARE(m_pMainWindow->title(), QStringLiteral("Vantor学生端"));
     QObject* pVersion = SceneObject("versionText");

@@ -1,15 +1,16 @@
 #include "Platform.h"
+
 #include "ProgramSettings.h"
 #include "VersionBlock.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
 #include <sstream>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace
 {
@@ -62,7 +63,7 @@ TEST_F(ProfileFileTest, ReadsLikePrivateProfileStrings)
     } cases[] = {
         {"region", "domain", "http://127.0.0.1:8080"},
         {"REGION", "DOMAIN", "http://127.0.0.1:8080"},
-        {"region", "develop", ""},        // existing key, empty value: not the default
+        {"region", "develop", ""},          // existing key, empty value: not the default
         {"region", "quoted", "  spaced  "}, // quotes removed, inner blanks kept
         {"region", "single", "x"},
         {"region", "mixed", "Case"},
@@ -263,8 +264,8 @@ TEST(PlatformTest, AdaptersCarryTheirHardwareAddresses)
         size_t used = 0;
         for (size_t i = 0; i < adapter.hardwareAddress.size(); ++i)
         {
-            used += static_cast<size_t>(snprintf(text + used, sizeof(text) - used, i ? ":%02x" : "%02x",
-                                                 adapter.hardwareAddress[i]));
+            used += static_cast<size_t>(
+                snprintf(text + used, sizeof(text) - used, i ? ":%02x" : "%02x", adapter.hardwareAddress[i]));
         }
         EXPECT_EQ(sysfs.substr(0, used), text) << adapter.name;
     }

@@ -15,8 +15,8 @@ extern char** environ;
 
 CLessondProcess::CLessondProcess(const std::string& dataDir, const std::vector<std::string>& extra)
 {
-    std::vector<std::string> args = {LESSOND_BINARY, "--data", dataDir, "--seed", "demo", "--teacher-secret", kSecret,
-                                     "--courseware", LESSOND_COURSEWARE};
+    std::vector<std::string> args = {LESSOND_BINARY,     "--data", dataDir,        "--seed",          "demo",
+                                     "--teacher-secret", kSecret,  "--courseware", LESSOND_COURSEWARE};
     args.insert(args.end(), extra.begin(), extra.end());
     std::vector<char*> argv;
     for (auto& a : args)
@@ -46,26 +46,28 @@ CLessondProcess::CLessondProcess(const std::string& dataDir, const std::vector<s
     }
     m_nPid = pid;
     m_nFd = fds[0];
-    m_reader = std::thread([this] {
-        std::string pending;
-        char buffer[4096];
-        ssize_t n = 0;
-        while ((n = read(m_nFd, buffer, sizeof buffer)) > 0)
+    m_reader = std::thread(
+        [this]
         {
-            pending.append(buffer, static_cast<size_t>(n));
-            size_t eol = 0;
-            while ((eol = pending.find('\n')) != std::string::npos)
+            std::string pending;
+            char buffer[4096];
+            ssize_t n = 0;
+            while ((n = read(m_nFd, buffer, sizeof buffer)) > 0)
             {
-                std::lock_guard<std::mutex> lock(m_mutex);
-                m_lines.push_back(pending.substr(0, eol));
-                pending.erase(0, eol + 1);
-                m_changed.notify_all();
+                pending.append(buffer, static_cast<size_t>(n));
+                size_t eol = 0;
+                while ((eol = pending.find('\n')) != std::string::npos)
+                {
+                    std::lock_guard<std::mutex> lock(m_mutex);
+                    m_lines.push_back(pending.substr(0, eol));
+                    pending.erase(0, eol + 1);
+                    m_changed.notify_all();
+                }
             }
-        }
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_bEnded = true;
-        m_changed.notify_all();
-    });
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_bEnded = true;
+            m_changed.notify_all();
+        });
 
     std::string first;
     const std::regex listening(R"(lessond listening on (https?://127\.0\.0\.1:(\d+)))");
@@ -97,8 +99,8 @@ CLessondProcess::~CLessondProcess()
     }
 }
 
-bool CLessondProcess::WaitLine(const std::function<bool(const std::string&)>& match, std::chrono::seconds timeout,
-                               std::string* pLine)
+bool CLessondProcess::WaitLine(const std::function<bool(const std::string&)>& match,
+                               std::chrono::seconds timeout, std::string* pLine)
 {
     std::unique_lock<std::mutex> lock(m_mutex);
     size_t seen = 0;

@@ -7,10 +7,7 @@
 
 #include <utility>
 
-CQmlTestSetup::CQmlTestSetup(ContextObjects contextObjects)
-    : m_contextObjects(std::move(contextObjects))
-{
-}
+CQmlTestSetup::CQmlTestSetup(ContextObjects contextObjects) : m_contextObjects(std::move(contextObjects)) {}
 
 void CQmlTestSetup::qmlEngineAvailable(QQmlEngine* engine)
 {
@@ -18,7 +15,8 @@ void CQmlTestSetup::qmlEngineAvailable(QQmlEngine* engine)
     auto* pServices = new CQmlServices();
     pServices->Install(engine, engine->rootContext());
     connect(engine, &QObject::destroyed, engine, [pServices]() { delete pServices; });
-    for (const auto& object : m_contextObjects) {
+    for (const auto& object : m_contextObjects)
+    {
         engine->rootContext()->setContextProperty(object.first, object.second);
     }
 }

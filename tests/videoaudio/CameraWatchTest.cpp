@@ -5,7 +5,6 @@
 #include "GstMediaEngine.h"
 
 #include <gst/gst.h>
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -37,11 +36,12 @@ void quillon_test_camera_init(QuillonTestCamera*) {}
 
 GstDevice* MakeCamera(const char* path)
 {
-    GstStructure* properties = gst_structure_new("quillon-test-camera", "device.path", G_TYPE_STRING, path, nullptr);
+    GstStructure* properties =
+        gst_structure_new("quillon-test-camera", "device.path", G_TYPE_STRING, path, nullptr);
     GstCaps* caps = gst_caps_new_empty_simple("video/x-raw");
-    auto* camera = GST_DEVICE(g_object_new(quillon_test_camera_get_type(), "display-name", "Quillon test camera",
-                                           "device-class", "Video/Source", "caps", caps, "properties", properties,
-                                           nullptr));
+    auto* camera = GST_DEVICE(g_object_new(quillon_test_camera_get_type(), "display-name",
+                                           "Quillon test camera", "device-class", "Video/Source", "caps",
+                                           caps, "properties", properties, nullptr));
     gst_caps_unref(caps);
     gst_structure_free(properties);
     gst_object_ref_sink(camera);
@@ -117,18 +117,22 @@ public:
     int Count(const std::string& id, int state)
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        return static_cast<int>(std::count_if(m_states.begin(), m_states.end(), [&](const DeviceState& s) {
-            return s.id == id && s.type == ENGINE_DEVICE_VIDEO_CAPTURE && s.state == state;
-        }));
+        return static_cast<int>(std::count_if(
+            m_states.begin(), m_states.end(),
+            [&](const DeviceState& s)
+            { return s.id == id && s.type == ENGINE_DEVICE_VIDEO_CAPTURE && s.state == state; }));
     }
 
     bool WaitFor(const std::string& id, int state)
     {
         std::unique_lock<std::mutex> lock(m_mutex);
-        return m_changed.wait_for(lock, std::chrono::seconds(3), [&] {
-            return std::any_of(m_states.begin(), m_states.end(),
-                               [&](const DeviceState& s) { return s.id == id && s.state == state; });
-        });
+        return m_changed.wait_for(lock, std::chrono::seconds(3),
+                                  [&]
+                                  {
+                                      return std::any_of(m_states.begin(), m_states.end(),
+                                                         [&](const DeviceState& s)
+                                                         { return s.id == id && s.state == state; });
+                                  });
     }
 
     std::size_t Size()
@@ -146,7 +150,8 @@ private:
 bool Lists(CGstMediaEngine& engine, const std::string& id)
 {
     std::vector<MediaDevice> cameras = engine.ListDevices(MediaDeviceKind::Video);
-    return std::any_of(cameras.begin(), cameras.end(), [&](const MediaDevice& camera) { return camera.id == id; });
+    return std::any_of(cameras.begin(), cameras.end(),
+                       [&](const MediaDevice& camera) { return camera.id == id; });
 }
 
 TEST(CameraWatchTest, CamerasComingAndGoingAreReportedAndListed)
@@ -188,9 +193,9 @@ TEST(CameraWatchTest, CamerasComingAndGoingAreReportedAndListed)
 int main(int argc, char** argv)
 {
     gst_init(&argc, &argv);
-    if (!gst_plugin_register_static(GST_VERSION_MAJOR, GST_VERSION_MINOR, "quillontestcameras", "Test cameras",
-                                    RegisterTestCameras, "1.0", "LGPL", "quillon", "QuillonStudent",
-                                    "https://localhost/"))
+    if (!gst_plugin_register_static(GST_VERSION_MAJOR, GST_VERSION_MINOR, "quillontestcameras",
+                                    "Test cameras", RegisterTestCameras, "1.0", "LGPL", "quillon",
+                                    "QuillonStudent", "https://localhost/"))
     {
         return 2;
     }

@@ -41,14 +41,10 @@ TEST(ChannelStatsTest, AudioQualityFollowsLossAndJitter)
         double jitterMs;
         int quality;
     } const cases[] = {
-        {100, 0, 5, AUDIO_QUALITY_EXCELLENT},
-        {100, 2, 5, AUDIO_QUALITY_GOOD},
-        {100, 0, 30, AUDIO_QUALITY_GOOD},
-        {100, 5, 5, AUDIO_QUALITY_POOR},
-        {100, 10, 5, AUDIO_QUALITY_BAD},
-        {100, 50, 5, AUDIO_QUALITY_VERY_BAD},
-        {100, 0, 500, AUDIO_QUALITY_VERY_BAD},
-        {0, 0, 0, AUDIO_QUALITY_DOWN},
+        {100, 0, 5, AUDIO_QUALITY_EXCELLENT},  {100, 2, 5, AUDIO_QUALITY_GOOD},
+        {100, 0, 30, AUDIO_QUALITY_GOOD},      {100, 5, 5, AUDIO_QUALITY_POOR},
+        {100, 10, 5, AUDIO_QUALITY_BAD},       {100, 50, 5, AUDIO_QUALITY_VERY_BAD},
+        {100, 0, 500, AUDIO_QUALITY_VERY_BAD}, {0, 0, 0, AUDIO_QUALITY_DOWN},
         {0, 30, 0, AUDIO_QUALITY_DOWN},
     };
     for (const Case& c : cases)

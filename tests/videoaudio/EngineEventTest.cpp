@@ -3,9 +3,9 @@
 #include "EngineEventHandler.h"
 #include "EngineEventReceiver.h"
 
-#include <gtest/gtest.h>
-
 #include <QApplication>
+
+#include <gtest/gtest.h>
 
 #include <atomic>
 #include <cstdlib>
@@ -90,10 +90,12 @@ TEST(EngineEventTest, VolumeReportReachesTheWindowOnTheGuiThread)
     // A report with no speaker at all still carries the total.
     FromEngineThread([&] { handler.OnAudioVolumeIndication(nullptr, 0, 77); });
     EngineSpeakerVolume speakers[2] = {{0, 200}, {3000000000u, 30}};
-    FromEngineThread([&] {
-        handler.OnAudioVolumeIndication(speakers, 2, 210);
-        speakers[0].volume = 1; // the payload is a copy
-    });
+    FromEngineThread(
+        [&]
+        {
+            handler.OnAudioVolumeIndication(speakers, 2, 210);
+            speakers[0].volume = 1; // the payload is a copy
+        });
     ASSERT_TRUE(WaitFor([&] { return widget.received.size() == 2; }, 3000));
 
     const ReceivedEvent& silent = widget.received[0];
@@ -119,14 +121,16 @@ TEST(EngineEventTest, EventsKeepTheirOrderAndTextsAreCopied)
     CEngineEventHandler handler;
     handler.SetEventWindow(widget.winId());
     char channel[] = "class-1";
-    FromEngineThread([&] {
-        handler.OnJoinChannelSuccess(channel, 5, 12);
-        std::strcpy(channel, "changed");
-        handler.OnError(17, nullptr);
-        handler.OnCameraReady();
-        handler.PostSignalD(1);
-        handler.OnFirstLocalVideoFrame(640, 480, 30);
-    });
+    FromEngineThread(
+        [&]
+        {
+            handler.OnJoinChannelSuccess(channel, 5, 12);
+            std::strcpy(channel, "changed");
+            handler.OnError(17, nullptr);
+            handler.OnCameraReady();
+            handler.PostSignalD(1);
+            handler.OnFirstLocalVideoFrame(640, 480, 30);
+        });
     ASSERT_TRUE(WaitFor([&] { return widget.received.size() == 5; }, 3000));
     EXPECT_EQ(widget.received[0].code, 0x601);
     EXPECT_EQ(widget.received[0].text, "class-1");
@@ -163,11 +167,13 @@ TEST(EngineEventTest, UnfreedAndUndeliverablePayloadsAreFreedOnce)
     EngineSpeakerVolume speakers[1] = {{0, 9}};
 
     handler.SetEventWindow(keeper.winId());
-    FromEngineThread([&] {
-        handler.OnAudioVolumeIndication(speakers, 1, 9);
-        handler.OnJoinChannelSuccess("room", 1, 1);
-        handler.OnStreamMessage(1, 2, "abc", 3);
-    });
+    FromEngineThread(
+        [&]
+        {
+            handler.OnAudioVolumeIndication(speakers, 1, 9);
+            handler.OnJoinChannelSuccess("room", 1, 1);
+            handler.OnStreamMessage(1, 2, "abc", 3);
+        });
     ASSERT_TRUE(WaitFor([&] { return keeper.received.size() == 3; }, 3000));
 
     // A window id that no window of this process has.

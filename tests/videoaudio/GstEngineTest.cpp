@@ -8,14 +8,10 @@
 #include "MediaEngineState.h"
 #include "VideoAudio.h"
 
-#include <gst/gst.h>
-
-#include <gtest/gtest.h>
-
 #include <QApplication>
 #include <QColor>
-#include <QElapsedTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QJsonArray>
@@ -26,6 +22,9 @@
 #include <QScreen>
 #include <QSet>
 #include <QTemporaryDir>
+
+#include <gst/gst.h>
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
@@ -63,12 +62,8 @@ QByteArray ToneWav()
         samples.append(static_cast<char>(value & 0xff));
         samples.append(static_cast<char>((value >> 8) & 0xff));
     }
-    auto u32 = [](std::uint32_t v) {
-        return QByteArray(reinterpret_cast<const char*>(&v), 4);
-    };
-    auto u16 = [](std::uint16_t v) {
-        return QByteArray(reinterpret_cast<const char*>(&v), 2);
-    };
+    auto u32 = [](std::uint32_t v) { return QByteArray(reinterpret_cast<const char*>(&v), 4); };
+    auto u16 = [](std::uint16_t v) { return QByteArray(reinterpret_cast<const char*>(&v), 2); };
     QByteArray wav = "RIFF" + u32(36 + samples.size()) + "WAVEfmt " + u32(16) + u16(1) + u16(1) + u32(rate) +
                      u32(rate * 2) + u16(2) + u16(16) + "data" + u32(samples.size()) + samples;
     return wav;
@@ -91,8 +86,7 @@ QString RunPactl(const QStringList& arguments)
 class CPrivateSoundDevices
 {
 public:
-    explicit CPrivateSoundDevices(const QString& name)
-        : m_sName(name)
+    explicit CPrivateSoundDevices(const QString& name) : m_sName(name)
     {
         Load({"module-null-sink", "sink_name=" + name, "sink_properties=device.description=" + name});
         Load({"module-remap-source", "master=" + name + ".monitor", "source_name=" + Microphone(),
@@ -136,7 +130,9 @@ int OwnStreams()
         QJsonArray streams = QJsonDocument::fromJson(RunPactl({"-f", "json", "list", kind}).toUtf8()).array();
         for (const QJsonValue& stream : streams)
         {
-            count += stream.toObject()["properties"].toObject()["application.process.id"].toString() == pid ? 1 : 0;
+            count += stream.toObject()["properties"].toObject()["application.process.id"].toString() == pid
+                         ? 1
+                         : 0;
         }
     }
     return count;
@@ -250,8 +246,8 @@ protected:
 
     bool QTest_WaitExposed()
     {
-        return WaitFor([&] { return m_events.windowHandle() != nullptr && m_events.windowHandle()->isExposed(); },
-                       3000);
+        return WaitFor(
+            [&] { return m_events.windowHandle() != nullptr && m_events.windowHandle()->isExposed(); }, 3000);
     }
 
     static IvtDeviceObject& Devices() { return *s_pFacade->GetVendor()->GetDeviceObject(); }
@@ -297,11 +293,16 @@ TEST_F(GstEngineTest, SoundDevicesComingAndGoingAreReported)
     Channel().SetEventWindow(EventWindow());
     QString module = RunPactl({"load-module", "module-null-sink", "sink_name=quillon_plugged"});
     ASSERT_FALSE(module.isEmpty());
-    auto stateOf = [&](int state) {
-        return std::count_if(m_events.received.begin(), m_events.received.end(), [&](const ReceivedEvent& event) {
-            return event.code == ENGINE_EVENT_AUDIO_DEVICE_STATE && event.text == "quillon_plugged" &&
-                   event.deviceType == ENGINE_DEVICE_PLAYOUT && event.deviceState == state;
-        });
+    auto stateOf = [&](int state)
+    {
+        return std::count_if(m_events.received.begin(), m_events.received.end(),
+                             [&](const ReceivedEvent& event)
+                             {
+                                 return event.code == ENGINE_EVENT_AUDIO_DEVICE_STATE &&
+                                        event.text == "quillon_plugged" &&
+                                        event.deviceType == ENGINE_DEVICE_PLAYOUT &&
+                                        event.deviceState == state;
+                             });
     };
     EXPECT_TRUE(WaitFor([&] { return stateOf(ENGINE_DEVICE_STATE_ACTIVE) == 1; }, 3000));
     EXPECT_TRUE(HasDevice(Devices().EnumSpeakers(), L"quillon_plugged"));
@@ -456,7 +457,8 @@ TEST_F(GstEngineTest, PreviewDrawsTheTestPatternIntoTheWindow)
     video.show();
     ASSERT_TRUE(WaitFor([&] { return video.windowHandle()->isExposed(); }, 3000));
     Devices().PreviewCamera(EventWindow(), video.winId(), true);
-    ASSERT_TRUE(WaitFor([&] { return CountCode(m_events.received, ENGINE_EVENT_FIRST_LOCAL_VIDEO_FRAME) == 1; }, 5000));
+    ASSERT_TRUE(WaitFor(
+        [&] { return CountCode(m_events.received, ENGINE_EVENT_FIRST_LOCAL_VIDEO_FRAME) == 1; }, 5000));
     ASSERT_GE(m_events.received.size(), 2u);
     const ReceivedEvent& ready = m_events.received[m_events.received.size() - 2];
     EXPECT_EQ(ready.code, ENGINE_EVENT_CAMERA_READY) << "the camera is ready before its first picture";
@@ -468,7 +470,8 @@ TEST_F(GstEngineTest, PreviewDrawsTheTestPatternIntoTheWindow)
     QImage picture;
     QSet<QRgb> colours;
     WaitFor(
-        [&] {
+        [&]
+        {
             picture = video.screen()->grabWindow(video.winId()).toImage();
             colours.clear();
             for (int x = 5; x < picture.width(); x += 10)

@@ -2,25 +2,25 @@
 // picture and the sound the test plays, and receives the other's. What the lesson window of each
 // sees arrives as engine events on the GUI thread.
 
+#include "JanusChannel.h"
+
 #include "EngineEventHandler.h"
 #include "EngineEventReceiver.h"
 #include "GstMediaEngine.h"
-#include "JanusChannel.h"
 #include "JanusTestServer.h"
-
-#include <gst/gst.h>
-
-#include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QPixmap>
 #include <QProcess>
 #include <QProcessEnvironment>
-#include <QPixmap>
 #include <QScreen>
 #include <QThread>
 #include <QWidget>
+
+#include <gst/gst.h>
+#include <gtest/gtest.h>
 
 #include <csignal>
 #include <cstdlib>
@@ -232,7 +232,8 @@ struct Participant
         engine->SetMediaServer(ServerSettings(server, pin));
         if (const char* folder = std::getenv("QUILLON_ENGINE_LOG_DIR"))
         {
-            engine->ApplyParameter("rtc.log_file", "\"" + std::string(folder) + "/engine-" + std::to_string(uid) + ".log\"");
+            engine->ApplyParameter("rtc.log_file",
+                                   "\"" + std::string(folder) + "/engine-" + std::to_string(uid) + ".log\"");
         }
         engine->ApplyParameter("che.audio.volume_indication", "{\"interval\":200,\"smooth\":3}");
         engine->SetVideoProfile(30, false);
@@ -270,8 +271,8 @@ struct Participant
     void MuteLocal(bool mute) { engine->ApplyParameter("rtc.audio.mute_me", mute ? "true" : "false"); }
     void MuteRemote(std::uint32_t other, bool mute)
     {
-        engine->ApplyParameter("rtc.audio.mute_peer",
-                               "{\"uid\":" + std::to_string(other) + ",\"mute\":" + (mute ? "true" : "false") + "}");
+        engine->ApplyParameter("rtc.audio.mute_peer", "{\"uid\":" + std::to_string(other) +
+                                                          ",\"mute\":" + (mute ? "true" : "false") + "}");
     }
     void MuteAllRemote(bool mute) { engine->ApplyParameter("rtc.audio.mute_peers", mute ? "true" : "false"); }
 
@@ -315,7 +316,8 @@ void ExpectTestPicture(QWidget& tile)
     QColor yellow = image.pixelColor(image.width() * 3 / 14, y);
     QColor cyan = image.pixelColor(image.width() * 5 / 14, y);
     EXPECT_TRUE(grey.red() > 150 && grey.green() > 150 && grey.blue() > 150) << grey.name().toStdString();
-    EXPECT_TRUE(yellow.red() > 150 && yellow.green() > 150 && yellow.blue() < 90) << yellow.name().toStdString();
+    EXPECT_TRUE(yellow.red() > 150 && yellow.green() > 150 && yellow.blue() < 90)
+        << yellow.name().toStdString();
     EXPECT_TRUE(cyan.red() < 90 && cyan.green() > 150 && cyan.blue() > 150) << cyan.name().toStdString();
 }
 
@@ -348,10 +350,12 @@ TEST(JanusChannelTest, TwoParticipantsSeeHearAndLoseEachOther)
     // Each learns of the other; the student is told after its own join.
     ASSERT_TRUE(WaitFor([&] { return student.window.Count(ENGINE_EVENT_USER_JOINED, 101) == 1; }, 5000));
     ASSERT_TRUE(WaitFor([&] { return teacher.window.Count(ENGINE_EVENT_USER_JOINED, 202) == 1; }, 5000));
-    EXPECT_LT(student.window.Index(ENGINE_EVENT_JOIN_CHANNEL), student.window.Index(ENGINE_EVENT_USER_JOINED, 101));
+    EXPECT_LT(student.window.Index(ENGINE_EVENT_JOIN_CHANNEL),
+              student.window.Index(ENGINE_EVENT_USER_JOINED, 101));
 
     // The window given before the stream came shows it.
-    ASSERT_TRUE(WaitFor([&] { return student.window.Count(ENGINE_EVENT_FIRST_REMOTE_VIDEO_FRAME, 101) == 1; }, 8000));
+    ASSERT_TRUE(
+        WaitFor([&] { return student.window.Count(ENGINE_EVENT_FIRST_REMOTE_VIDEO_FRAME, 101) == 1; }, 8000));
     const LessonEvent& decoded =
         student.window.events[student.window.Index(ENGINE_EVENT_FIRST_REMOTE_VIDEO_DECODED, 101)];
     EXPECT_EQ(decoded.width, 640);
@@ -362,11 +366,13 @@ TEST(JanusChannelTest, TwoParticipantsSeeHearAndLoseEachOther)
     ExpectTestPicture(teacherTile);
 
     // The teacher's tile for the student comes after the stream: decoded at once, shown once it exists.
-    ASSERT_TRUE(WaitFor([&] { return teacher.window.Count(ENGINE_EVENT_FIRST_REMOTE_VIDEO_DECODED, 202) == 1; }, 8000));
+    ASSERT_TRUE(WaitFor(
+        [&] { return teacher.window.Count(ENGINE_EVENT_FIRST_REMOTE_VIDEO_DECODED, 202) == 1; }, 8000));
     EXPECT_EQ(teacher.window.Count(ENGINE_EVENT_FIRST_REMOTE_VIDEO_FRAME, 202), 0);
     QWidget studentTile;
     teacher.ShowTile(202, studentTile);
-    ASSERT_TRUE(WaitFor([&] { return teacher.window.Count(ENGINE_EVENT_FIRST_REMOTE_VIDEO_FRAME, 202) == 1; }, 5000));
+    ASSERT_TRUE(
+        WaitFor([&] { return teacher.window.Count(ENGINE_EVENT_FIRST_REMOTE_VIDEO_FRAME, 202) == 1; }, 5000));
     Pump(500);
     ExpectTestPicture(studentTile);
 
@@ -386,7 +392,9 @@ TEST(JanusChannelTest, TwoParticipantsSeeHearAndLoseEachOther)
     EXPECT_TRUE(WaitFor([&] { return student.window.LastRemoteVolume(101) > 100; }, 5000));
     ASSERT_TRUE(WaitFor([&] { return student.window.Count(ENGINE_EVENT_USER_MUTE_AUDIO, 101) == 2; }, 3000));
     int firstMute = student.window.Index(ENGINE_EVENT_USER_MUTE_AUDIO, 101);
-    EXPECT_EQ(student.window.events[student.window.Index(ENGINE_EVENT_USER_MUTE_AUDIO, 101, firstMute + 1)].value, 0);
+    EXPECT_EQ(
+        student.window.events[student.window.Index(ENGINE_EVENT_USER_MUTE_AUDIO, 101, firstMute + 1)].value,
+        0);
 
     // Not playing the teacher here: no longer among the audible speakers of the student's reports.
     const std::pair<const char*, std::function<void(bool)>> remoteMutes[] = {
@@ -397,7 +405,8 @@ TEST(JanusChannelTest, TwoParticipantsSeeHearAndLoseEachOther)
     {
         mute.second(true);
         mutedFrom = student.window.events.size();
-        EXPECT_TRUE(WaitFor([&] { return student.window.LastRemoteVolume(101, mutedFrom) == 0; }, 2000)) << mute.first;
+        EXPECT_TRUE(WaitFor([&] { return student.window.LastRemoteVolume(101, mutedFrom) == 0; }, 2000))
+            << mute.first;
         mute.second(false);
         EXPECT_TRUE(WaitFor([&] { return student.window.LastRemoteVolume(101) > 100; }, 2000)) << mute.first;
     }
@@ -405,7 +414,8 @@ TEST(JanusChannelTest, TwoParticipantsSeeHearAndLoseEachOther)
     // The statistics of the last interval: the student sends its picture and receives the
     // teacher's at the profile's size, and hears the teacher.
     std::size_t statsFrom = student.window.events.size();
-    ASSERT_TRUE(WaitFor([&] { return student.window.Count(ENGINE_EVENT_REMOTE_VIDEO_STATS, 101, statsFrom) > 0; }, 5000));
+    ASSERT_TRUE(WaitFor(
+        [&] { return student.window.Count(ENGINE_EVENT_REMOTE_VIDEO_STATS, 101, statsFrom) > 0; }, 5000));
     const LessonEvent& remoteVideo =
         student.window.events[student.window.Index(ENGINE_EVENT_REMOTE_VIDEO_STATS, 101, statsFrom)];
     EXPECT_EQ(remoteVideo.width, 640);
@@ -418,17 +428,20 @@ TEST(JanusChannelTest, TwoParticipantsSeeHearAndLoseEachOther)
     EXPECT_GT(localVideo.value, 20) << "kbit/s";
     EXPECT_GT(localVideo.rate, 3) << "frames/s";
     ASSERT_GE(student.window.Index(ENGINE_EVENT_AUDIO_QUALITY, 101, statsFrom), 0);
-    int quality = student.window.events[student.window.Index(ENGINE_EVENT_AUDIO_QUALITY, 101, statsFrom)].value;
+    int quality =
+        student.window.events[student.window.Index(ENGINE_EVENT_AUDIO_QUALITY, 101, statsFrom)].value;
     EXPECT_GE(quality, 1);
     EXPECT_LT(quality, 6) << "audio down";
 
     // Leaving: the other is told the student went offline, having quit.
     ASSERT_EQ(student.engine->LeaveChannel(), 0);
     ASSERT_TRUE(WaitFor([&] { return teacher.window.Count(ENGINE_EVENT_USER_OFFLINE, 202) == 1; }, 5000));
-    EXPECT_EQ(teacher.window.events[teacher.window.Index(ENGINE_EVENT_USER_OFFLINE, 202)].value, OFFLINE_QUIT);
+    EXPECT_EQ(teacher.window.events[teacher.window.Index(ENGINE_EVENT_USER_OFFLINE, 202)].value,
+              OFFLINE_QUIT);
     ASSERT_TRUE(WaitFor([&] { return student.window.Count(ENGINE_EVENT_LEAVE_CHANNEL) == 1; }, 2000));
     // The leave's record tells what went through the call.
-    const EngineCallStats& call = student.window.events[student.window.Index(ENGINE_EVENT_LEAVE_CHANNEL)].call;
+    const EngineCallStats& call =
+        student.window.events[student.window.Index(ENGINE_EVENT_LEAVE_CHANNEL)].call;
     EXPECT_GT(call.txBytes, 50000u);
     EXPECT_GT(call.rxBytes, 50000u);
     EXPECT_EQ(call.userCount, 2u);
@@ -441,7 +454,8 @@ TEST(JanusChannelTest, TwoParticipantsSeeHearAndLoseEachOther)
     late.Join();
     ASSERT_TRUE(WaitFor([&] { return late.window.Count(ENGINE_EVENT_USER_MUTE_AUDIO, 101) == 1; }, 5000));
     EXPECT_EQ(late.window.events[late.window.Index(ENGINE_EVENT_USER_MUTE_AUDIO, 101)].value, 1);
-    EXPECT_LT(late.window.Index(ENGINE_EVENT_USER_JOINED, 101), late.window.Index(ENGINE_EVENT_USER_MUTE_AUDIO, 101));
+    EXPECT_LT(late.window.Index(ENGINE_EVENT_USER_JOINED, 101),
+              late.window.Index(ENGINE_EVENT_USER_MUTE_AUDIO, 101));
 
     for (const CLessonWindow* window : {&teacher.window, &student.window, &late.window})
     {
@@ -468,7 +482,8 @@ TEST(JanusChannelTest, LeavingWhileTheRoomIsStillTalkingIsHarmless)
     }
     // Whoever the teacher saw come, it saw go.
     Pump(1500);
-    EXPECT_EQ(teacher.window.Count(ENGINE_EVENT_USER_JOINED, 202), teacher.window.Count(ENGINE_EVENT_USER_OFFLINE, 202));
+    EXPECT_EQ(teacher.window.Count(ENGINE_EVENT_USER_JOINED, 202),
+              teacher.window.Count(ENGINE_EVENT_USER_OFFLINE, 202));
 }
 
 TEST(JanusChannelTest, AWrongRoomCredentialIsRefusedAndReported)
@@ -480,7 +495,8 @@ TEST(JanusChannelTest, AWrongRoomCredentialIsRefusedAndReported)
         Participant intruder(303, janustest::Server(), "not-the-pin");
         intruder.Join();
         ASSERT_TRUE(WaitFor([&] { return intruder.window.Count(ENGINE_EVENT_ERROR) == 1; }, 5000));
-        EXPECT_EQ(intruder.window.events[intruder.window.Index(ENGINE_EVENT_ERROR)].value, ERROR_INVALID_CREDENTIAL);
+        EXPECT_EQ(intruder.window.events[intruder.window.Index(ENGINE_EVENT_ERROR)].value,
+                  ERROR_INVALID_CREDENTIAL);
         Pump(1500);
         EXPECT_EQ(intruder.window.Count(ENGINE_EVENT_JOIN_CHANNEL), 0);
         EXPECT_EQ(intruder.window.Count(ENGINE_EVENT_VIDEO_CHANGED), 0); // refused, not lost: no retrying
@@ -504,12 +520,14 @@ TEST(JanusChannelTest, AServerGoneMidLessonIsReportedAndRejoinedWhenBack)
     student.ShowTile(101, teacherTile);
     teacher.Join();
     student.Join();
-    ASSERT_TRUE(WaitFor([&] { return student.window.Count(ENGINE_EVENT_FIRST_REMOTE_VIDEO_FRAME, 101) == 1; }, 8000));
+    ASSERT_TRUE(
+        WaitFor([&] { return student.window.Count(ENGINE_EVENT_FIRST_REMOTE_VIDEO_FRAME, 101) == 1; }, 8000));
 
     server.Stop();
     for (Participant* each : {&teacher, &student})
     {
-        EXPECT_TRUE(WaitFor([&] { return each->window.Count(ENGINE_EVENT_VIDEO_CHANGED) == 1; }, 5000)) << each->uid;
+        EXPECT_TRUE(WaitFor([&] { return each->window.Count(ENGINE_EVENT_VIDEO_CHANGED) == 1; }, 5000))
+            << each->uid;
     }
     // The lesson window goes on using the engine meanwhile.
     student.MuteLocal(true);
@@ -520,11 +538,14 @@ TEST(JanusChannelTest, AServerGoneMidLessonIsReportedAndRejoinedWhenBack)
     ASSERT_TRUE(server.Start(config, error)) << error;
     for (Participant* each : {&teacher, &student})
     {
-        EXPECT_TRUE(WaitFor([&] { return each->window.Count(ENGINE_EVENT_REJOIN_CHANNEL) == 1; }, 10000)) << each->uid;
-        EXPECT_LT(each->window.Index(ENGINE_EVENT_VIDEO_CHANGED), each->window.Index(ENGINE_EVENT_REJOIN_CHANNEL));
+        EXPECT_TRUE(WaitFor([&] { return each->window.Count(ENGINE_EVENT_REJOIN_CHANNEL) == 1; }, 10000))
+            << each->uid;
+        EXPECT_LT(each->window.Index(ENGINE_EVENT_VIDEO_CHANGED),
+                  each->window.Index(ENGINE_EVENT_REJOIN_CHANNEL));
     }
     // The teacher's picture is back, in the window given during the outage.
-    EXPECT_TRUE(WaitFor([&] { return student.window.Count(ENGINE_EVENT_FIRST_REMOTE_VIDEO_FRAME, 101) == 2; }, 8000));
+    EXPECT_TRUE(
+        WaitFor([&] { return student.window.Count(ENGINE_EVENT_FIRST_REMOTE_VIDEO_FRAME, 101) == 2; }, 8000));
     Pump(500);
     ExpectTestPicture(otherTile);
 
@@ -538,8 +559,8 @@ TEST(JanusChannelTest, AServerGoneMidLessonIsReportedAndRejoinedWhenBack)
     EXPECT_LT(leaving.elapsed(), 3000);
     ASSERT_TRUE(server.Start(config, error)) << error;
     ASSERT_TRUE(WaitFor([&] { return teacher.window.Count(ENGINE_EVENT_REJOIN_CHANNEL) == 2; }, 10000));
-    ASSERT_TRUE(
-        WaitFor([&] { return teacher.window.Count(ENGINE_EVENT_USER_OFFLINE, 202, secondOutage) == 1; }, 3000));
+    ASSERT_TRUE(WaitFor(
+        [&] { return teacher.window.Count(ENGINE_EVENT_USER_OFFLINE, 202, secondOutage) == 1; }, 3000));
     EXPECT_EQ(teacher.window.events[teacher.window.Index(ENGINE_EVENT_USER_OFFLINE, 202, secondOutage)].value,
               OFFLINE_DROPPED);
     Pump(1500);
@@ -588,8 +609,8 @@ TEST(JanusChannelTest, ALessonParticipantProgramIsSeenAndHeard)
     environment.insert("QUILLON_MEDIA_ICE_ADDRESS", quillon::MEDIA_NETWORK_ADDRESS);
     scripted.setProcessEnvironment(environment);
     scripted.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    scripted.start(QUILLON_LESSON_PARTICIPANT,
-                   {QString::fromStdString(janustest::Server().Url()), QString::number(janustest::ROOM), "101"});
+    scripted.start(QUILLON_LESSON_PARTICIPANT, {QString::fromStdString(janustest::Server().Url()),
+                                                QString::number(janustest::ROOM), "101"});
     ASSERT_TRUE(scripted.waitForStarted(5000));
     ASSERT_TRUE(WaitFor([&] { return scripted.canReadLine() || scripted.waitForReadyRead(50); }, 5000));
     EXPECT_TRUE(scripted.readLine().startsWith("joined 101"));
@@ -598,7 +619,8 @@ TEST(JanusChannelTest, ALessonParticipantProgramIsSeenAndHeard)
     QWidget teacherTile;
     student.ShowTile(101, teacherTile);
     student.Join();
-    ASSERT_TRUE(WaitFor([&] { return student.window.Count(ENGINE_EVENT_FIRST_REMOTE_VIDEO_FRAME, 101) == 1; }, 8000));
+    ASSERT_TRUE(
+        WaitFor([&] { return student.window.Count(ENGINE_EVENT_FIRST_REMOTE_VIDEO_FRAME, 101) == 1; }, 8000));
     Pump(500);
     ExpectTestPicture(teacherTile);
     EXPECT_TRUE(WaitFor([&] { return student.window.LastRemoteVolume(101) > 100; }, 5000));

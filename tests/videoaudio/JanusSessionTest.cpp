@@ -3,12 +3,13 @@
 // goings, refused joins, keepalives and a server that goes away.
 
 #include "JanusSession.h"
-#include "JanusTestServer.h"
 
-#include <gtest/gtest.h>
+#include "JanusTestServer.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
+
+#include <gtest/gtest.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -34,34 +35,43 @@ struct SessionEvents
 
     void Watch(CJanusSession& session)
     {
-        session.SetEventCallback([this](std::uint64_t, const QJsonObject& message) {
-            std::lock_guard<std::mutex> lock(mutex);
-            events.push_back(message);
-            changed.notify_all();
-        });
-        session.SetLostCallback([this](const std::string& reason) {
-            std::lock_guard<std::mutex> lock(mutex);
-            lost = reason;
-            wasLost = true;
-            changed.notify_all();
-        });
+        session.SetEventCallback(
+            [this](std::uint64_t, const QJsonObject& message)
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                events.push_back(message);
+                changed.notify_all();
+            });
+        session.SetLostCallback(
+            [this](const std::string& reason)
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                lost = reason;
+                wasLost = true;
+                changed.notify_all();
+            });
     }
 
     // Waits for a room event with `key` naming participant `id`.
     bool WaitForRoomEvent(const char* key, int id, int timeoutMs)
     {
         std::unique_lock<std::mutex> lock(mutex);
-        return changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] {
-            for (const QJsonObject& message : events)
+        return changed.wait_for(
+            lock, std::chrono::milliseconds(timeoutMs),
+            [&]
             {
-                QJsonValue value = message.value("plugindata").toObject().value("data").toObject().value(key);
-                if ((value.isObject() && value.toObject().value("id").toInt() == id) || value.toInt() == id)
+                for (const QJsonObject& message : events)
                 {
-                    return true;
+                    QJsonValue value =
+                        message.value("plugindata").toObject().value("data").toObject().value(key);
+                    if ((value.isObject() && value.toObject().value("id").toInt() == id) ||
+                        value.toInt() == id)
+                    {
+                        return true;
+                    }
                 }
-            }
-            return false;
-        });
+                return false;
+            });
     }
 
     bool WaitForLost(int timeoutMs)
@@ -73,7 +83,10 @@ struct SessionEvents
 
 QJsonObject JoinRequest(std::uint64_t room, int id, const char* pin, const char* token = nullptr)
 {
-    QJsonObject join{{"request", "join"}, {"ptype", "publisher"}, {"room", static_cast<double>(room)}, {"id", id},
+    QJsonObject join{{"request", "join"},
+                     {"ptype", "publisher"},
+                     {"room", static_cast<double>(room)},
+                     {"id", id},
                      {"display", QString::number(id)}};
     if (pin != nullptr)
     {
@@ -89,8 +102,7 @@ QJsonObject JoinRequest(std::uint64_t room, int id, const char* pin, const char*
 // A session attached to the room plugin; handle 0 when that failed.
 struct Participant
 {
-    explicit Participant(const std::string& url = janustest::Server().Url())
-        : session(url)
+    explicit Participant(const std::string& url = janustest::Server().Url()) : session(url)
     {
         session.SetKeepAliveInterval(janustest::KEEPALIVE_MS);
         events.Watch(session);
@@ -137,7 +149,8 @@ TEST(JanusServerTest, GoesWithTheThreadThatStartedIt)
     std::string reply;
     // It shuts down in its own time (a few seconds).
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (JanusHttp(server.Url() + "/info", nullptr, reply, error, 1000) && std::chrono::steady_clock::now() < deadline)
+    while (JanusHttp(server.Url() + "/info", nullptr, reply, error, 1000) &&
+           std::chrono::steady_clock::now() < deadline)
     {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }

@@ -4,13 +4,12 @@
 
 #include "JanusTestServer.h"
 
-#include <gst/gst.h>
-
-#include <gtest/gtest.h>
-
 #include <QApplication>
 #include <QDir>
 #include <QTemporaryDir>
+
+#include <gst/gst.h>
+#include <gtest/gtest.h>
 
 #include <cstdio>
 #include <memory>

@@ -26,9 +26,7 @@ class CRecordingCollection : public IDeviceCollection
 public:
     CRecordingCollection(CRecordingEngine& engine, std::string kind,
                          std::vector<std::pair<std::string, std::string>> devices)
-        : m_engine(engine)
-        , m_sKind(std::move(kind))
-        , m_devices(std::move(devices))
+        : m_engine(engine), m_sKind(std::move(kind)), m_devices(std::move(devices))
     {
     }
     void Release() override
@@ -69,10 +67,7 @@ int CopyCurrent(CRecordingEngine& engine, const std::string& kind, char* id)
 class CRecordingAudioManager : public IAudioDeviceManager
 {
 public:
-    explicit CRecordingAudioManager(CRecordingEngine& engine)
-        : m_engine(engine)
-    {
-    }
+    explicit CRecordingAudioManager(CRecordingEngine& engine) : m_engine(engine) {}
     void Release() override
     {
         m_engine.Record("Release audio manager");
@@ -81,13 +76,16 @@ public:
     IDeviceCollection* EnumeratePlaybackDevices() override
     {
         m_engine.Record("EnumeratePlaybackDevices");
-        return m_engine.noCollections ? nullptr : new CRecordingCollection(m_engine, "playback", m_engine.playbackDevices);
+        return m_engine.noCollections
+                   ? nullptr
+                   : new CRecordingCollection(m_engine, "playback", m_engine.playbackDevices);
     }
     IDeviceCollection* EnumerateRecordingDevices() override
     {
         m_engine.Record("EnumerateRecordingDevices");
-        return m_engine.noCollections ? nullptr
-                                      : new CRecordingCollection(m_engine, "recording", m_engine.recordingDevices);
+        return m_engine.noCollections
+                   ? nullptr
+                   : new CRecordingCollection(m_engine, "recording", m_engine.recordingDevices);
     }
     int SetPlaybackDevice(const char* id) override
     {
@@ -151,10 +149,7 @@ private:
 class CRecordingVideoManager : public IVideoDeviceManager
 {
 public:
-    explicit CRecordingVideoManager(CRecordingEngine& engine)
-        : m_engine(engine)
-    {
-    }
+    explicit CRecordingVideoManager(CRecordingEngine& engine) : m_engine(engine) {}
     void Release() override
     {
         m_engine.Record("Release video manager");
@@ -163,7 +158,8 @@ public:
     IDeviceCollection* EnumerateVideoDevices() override
     {
         m_engine.Record("EnumerateVideoDevices");
-        return m_engine.noCollections ? nullptr : new CRecordingCollection(m_engine, "video", m_engine.videoDevices);
+        return m_engine.noCollections ? nullptr
+                                      : new CRecordingCollection(m_engine, "video", m_engine.videoDevices);
     }
     int SetDevice(const char* id) override
     {
@@ -179,10 +175,7 @@ private:
 class CRecordingParameters : public IEngineParameters
 {
 public:
-    explicit CRecordingParameters(CRecordingEngine& engine)
-        : m_engine(engine)
-    {
-    }
+    explicit CRecordingParameters(CRecordingEngine& engine) : m_engine(engine) {}
     void Release() override
     {
         m_engine.Record("Release parameters");
@@ -229,7 +222,8 @@ IMediaEngine* MakeRecordingEngine()
 }
 
 // Installed before main runs, so the layer's first need of an engine finds the double.
-const bool g_bInstalled = [] {
+const bool g_bInstalled = []
+{
     SetMediaEngineFactory(&MakeRecordingEngine);
     return true;
 }();
@@ -305,9 +299,11 @@ int CRecordingEngine::QueryInterface(int id, void** out)
     }
 }
 
-int CRecordingEngine::JoinChannel(const char* token, const char* channelName, const char* info, std::uint32_t uid)
+int CRecordingEngine::JoinChannel(const char* token, const char* channelName, const char* info,
+                                  std::uint32_t uid)
 {
-    Record("JoinChannel " + Text(token) + " " + Text(channelName) + " " + Text(info) + " " + std::to_string(uid));
+    Record("JoinChannel " + Text(token) + " " + Text(channelName) + " " + Text(info) + " " +
+           std::to_string(uid));
     return result;
 }
 

@@ -31,7 +31,7 @@ public:
     // Behaviour.
     std::set<int> refusedInterfaces;
     bool noCollections = false;
-    int result = 0;             // returned by the operations whose result the layer passes on
+    int result = 0; // returned by the operations whose result the layer passes on
     int convertPathResult = 0;
     std::string convertedPrefix = "/converted";
     std::vector<std::pair<std::string, std::string>> playbackDevices;

@@ -6,11 +6,11 @@
 #include "RecordingEngine.h"
 #include "VideoAudio.h"
 
-#include <gtest/gtest.h>
-
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+
+#include <gtest/gtest.h>
 
 #include <functional>
 #include <memory>
@@ -91,8 +91,8 @@ TEST(VendorSetUpTest, DestructionReleasesDeviceObjectThenChannelObjectCameraFirs
     CRecordingEngine::Instance().Reset();
     facade.reset();
     const Calls holders = {
-        "Release video collection",     "Release video manager",     "Release recording collection",
-        "Release audio manager",        "Release playback collection", "Release audio manager",
+        "Release video collection", "Release video manager",       "Release recording collection",
+        "Release audio manager",    "Release playback collection", "Release audio manager",
     };
     Calls expected = holders;
     expected.insert(expected.end(), holders.begin(), holders.end());
@@ -149,12 +149,14 @@ TEST_F(VendorTest, ChannelParameterTexts)
          "SetParameters {\"rtc.audio.mute_me\":true,\"che.audio.mute_me\":true}"},
         {[](IvtCommunicateObject& c) { return c.MuteLocalAudio(false); },
          "SetParameters {\"rtc.audio.mute_me\":false,\"che.audio.mute_me\":false}"},
-        {[](IvtCommunicateObject& c) { return c.MuteAllRemoteAudio(true); }, "SetBool rtc.audio.mute_peers true"},
+        {[](IvtCommunicateObject& c) { return c.MuteAllRemoteAudio(true); },
+         "SetBool rtc.audio.mute_peers true"},
         {[](IvtCommunicateObject& c) { return c.MuteRemoteAudio(2147483653u, true); },
          "SetObject rtc.audio.mute_peer {\"uid\":2147483653,\"mute\":true}"},
         {[](IvtCommunicateObject& c) { return c.MuteRemoteAudio(12, false); },
          "SetObject rtc.audio.mute_peer {\"uid\":12,\"mute\":false}"},
-        {[](IvtCommunicateObject& c) {
+        {[](IvtCommunicateObject& c)
+         {
              c.EnableVolumeIndication();
              return -5;
          },
@@ -166,7 +168,8 @@ TEST_F(VendorTest, ChannelParameterTexts)
         Engine().result = -5;
         EXPECT_EQ(c.call(Channel()), -5) << c.sent;
         EXPECT_EQ(Engine().Calls(), Calls{c.sent});
-        EXPECT_EQ(Engine().AllCalls().front(), "QueryInterface 3") << "parameter interface obtained per operation";
+        EXPECT_EQ(Engine().AllCalls().front(), "QueryInterface 3")
+            << "parameter interface obtained per operation";
         EXPECT_EQ(Engine().AllCalls().back(), "Release parameters");
     }
 }
@@ -209,18 +212,20 @@ TEST_F(VendorTest, VolumesScaleBothWaysTruncating)
 
 TEST_F(VendorTest, ListsAreEnumeratedFreshInEngineOrder)
 {
-    Engine().recordingDevices = {{"Mic \xc3\xa9", "alsa_input.1"}, {"Broken", "fail"}, {"USB", "alsa_input.2"}};
+    Engine().recordingDevices = {
+        {"Mic \xc3\xa9", "alsa_input.1"}, {"Broken", "fail"}, {"USB", "alsa_input.2"}};
     DeviceList microphones = Devices().EnumMicrophones();
     ASSERT_EQ(microphones.size(), 2u);
     EXPECT_EQ(microphones[0].name, L"Mic \u00e9");
     EXPECT_EQ(microphones[0].id, L"alsa_input.1");
     EXPECT_EQ(microphones[1].id, L"alsa_input.2");
-    EXPECT_EQ(Engine().AllCalls(), (Calls{"QueryInterface 1", "EnumerateRecordingDevices", "Release recording collection",
-                                          "Release audio manager"}));
+    EXPECT_EQ(Engine().AllCalls(), (Calls{"QueryInterface 1", "EnumerateRecordingDevices",
+                                          "Release recording collection", "Release audio manager"}));
 
     Engine().Reset();
     EXPECT_TRUE(Devices().EnumCameras().empty());
-    EXPECT_EQ(Engine().Calls(), (Calls{"EnableVideo", "EnumerateVideoDevices"})) << "cameras enable video even with none";
+    EXPECT_EQ(Engine().Calls(), (Calls{"EnableVideo", "EnumerateVideoDevices"}))
+        << "cameras enable video even with none";
 
     Engine().Reset();
     Engine().playbackDevices = {{"Speakers", "sink.a"}};
@@ -283,8 +288,9 @@ TEST_F(VendorTest, MicrophoneTestKeepsTheFirstSavedEventWindow)
     EXPECT_EQ(EngineEventHandler().EventWindow(), 10u);
     Devices().TestMicrophone(30, false);
     EXPECT_EQ(EngineEventHandler().EventWindow(), 10u);
-    EXPECT_EQ(Engine().Calls(), (Calls{"SetObject che.audio.volume_indication {\"interval\":200,\"smooth\":3}",
-                                       "StartRecordingDeviceTest 200", "StopRecordingDeviceTest"}));
+    EXPECT_EQ(Engine().Calls(),
+              (Calls{"SetObject che.audio.volume_indication {\"interval\":200,\"smooth\":3}",
+                     "StartRecordingDeviceTest 200", "StopRecordingDeviceTest"}));
 }
 
 TEST_F(VendorTest, EchoTestRedirectsEventsAndClearsThemOnStop)
@@ -313,10 +319,10 @@ TEST_F(VendorTest, RecordingToFile)
 {
     EXPECT_TRUE(Devices().RecordToFile(true, L"/tmp/a \"b\".wav"));
     EXPECT_TRUE(Devices().RecordToFile(false, nullptr));
-    EXPECT_EQ(Engine().Calls(),
-              (Calls{"ConvertPath /tmp/a \"b\".wav",
-                     "SetObject che.audio.start_recording {\"filePath\":\"/converted/tmp/a \\\"b\\\".wav\",\"quality\":2}",
-                     "SetBool che.audio.stop_recording true"}));
+    EXPECT_EQ(Engine().Calls(), (Calls{"ConvertPath /tmp/a \"b\".wav",
+                                       "SetObject che.audio.start_recording {\"filePath\":\"/converted/tmp/a "
+                                       "\\\"b\\\".wav\",\"quality\":2}",
+                                       "SetBool che.audio.stop_recording true"}));
 
     Engine().Reset();
     Engine().convertPathResult = -1;
@@ -340,7 +346,8 @@ TEST(VendorEmptyHoldersTest, DeviceOperationsAreHarmlessWithoutManagers)
         }
         else
         {
-            engine.refusedInterfaces = {ENGINE_INTERFACE_AUDIO_DEVICE_MANAGER, ENGINE_INTERFACE_VIDEO_DEVICE_MANAGER};
+            engine.refusedInterfaces = {ENGINE_INTERFACE_AUDIO_DEVICE_MANAGER,
+                                        ENGINE_INTERFACE_VIDEO_DEVICE_MANAGER};
         }
         CVTVideoAudio facade(0);
         IvtDeviceObject& devices = *facade.GetVendor()->GetDeviceObject();

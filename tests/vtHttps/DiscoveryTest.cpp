@@ -6,10 +6,10 @@
 #include "TeacherObject.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <fstream>
 #include <optional>
-#include <sys/stat.h>
 
 using namespace vtHttp;
 
@@ -50,9 +50,12 @@ TEST_F(DiscoveryTest, AnswersDecideTheHost)
         SAnswer answer;
         const char* host; // empty: the built-in address stays
     } cases[] = {
-        {"student host given", {200, R"({"code":0,"result":{"studentHost":"https://s.example","teacherHost":"x"}})"},
+        {"student host given",
+         {200, R"({"code":0,"result":{"studentHost":"https://s.example","teacherHost":"x"}})"},
          "https://s.example"},
-        {"code missing counts as 0", {200, R"({"result":{"studentHost":"https://t.example"}})"}, "https://t.example"},
+        {"code missing counts as 0",
+         {200, R"({"result":{"studentHost":"https://t.example"}})"},
+         "https://t.example"},
         {"empty result", {200, R"({"code":0,"result":{}})"}, ""},
         {"only the teacher's host", {200, R"({"code":0,"result":{"teacherHost":"https://t.example"}})"}, ""},
         {"service error", {200, R"({"code":3,"result":{"studentHost":"https://s.example"}})"}, ""},
@@ -78,7 +81,8 @@ TEST_F(DiscoveryTest, AnswersDecideTheHost)
 TEST_F(DiscoveryTest, DiscoveredHostServesTheCalls)
 {
     CFixtureServer service;
-    m_main.Answer("/quillon/hosts", {200, R"({"code":0,"result":{"studentHost":")" + service.Base() + R"("}})"});
+    m_main.Answer("/quillon/hosts",
+                  {200, R"({"code":0,"result":{"studentHost":")" + service.Base() + R"("}})"});
     service.Answer("/id/login/pwd", {200, R"({"code":0,"result":{"userId":12,"passToken":"p"}})"});
     CVTStudentObject object("", m_main.Base());
     std::string userInfo;
@@ -89,7 +93,8 @@ TEST_F(DiscoveryTest, DiscoveredHostServesTheCalls)
 
 TEST_F(DiscoveryTest, TeacherReadsTeacherHost)
 {
-    m_main.Answer("/quillon/hosts", {200, R"({"code":0,"result":{"studentHost":"s","teacherHost":"https://t"}})"});
+    m_main.Answer("/quillon/hosts",
+                  {200, R"({"code":0,"result":{"studentHost":"s","teacherHost":"https://t"}})"});
     CVTTeacherObject teacher("", m_main.Base());
     EXPECT_EQ(teacher.GetHost(), "https://t");
 }

@@ -4,9 +4,9 @@
 #include "ServiceTestSupport.h"
 
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <mutex>
-#include <cctype>
 #include <thread>
 #include <vector>
 
@@ -29,8 +29,9 @@ struct SReport
 class CRecordingCallback : public IVTHttpCallback
 {
 public:
-    void onProgressCallback(const std::string& speed, const std::string& remainTime, const std::string& percent,
-                            double dltotal, double dlnow, double ultotal, double ulnow) override
+    void onProgressCallback(const std::string& speed, const std::string& remainTime,
+                            const std::string& percent, double dltotal, double dlnow, double ultotal,
+                            double ulnow) override
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_reports.push_back({speed, remainTime, percent, dltotal, dlnow, ultotal, ulnow});
@@ -142,11 +143,16 @@ TEST_F(CDownloadTest, StatusRulesAndFailuresKeepTheOldFile)
     {
         const char* situation;
         SAnswer answer;
-        int (IVTStudentHttpInterface::*download)(const std::string&, const std::wstring&, const std::wstring&);
+        int (IVTStudentHttpInterface::*download)(const std::string&, const std::wstring&,
+                                                 const std::wstring&);
         int result;
         std::string content; // of the target afterwards
     } cases[] = {
-        {"404 page", {404, "<html>gone</html>", "text/html"}, &IVTStudentHttpInterface::DownloadPackage, 404, "old"},
+        {"404 page",
+         {404, "<html>gone</html>", "text/html"},
+         &IVTStudentHttpInterface::DownloadPackage,
+         404,
+         "old"},
         {"500", {500, "x"}, &IVTStudentHttpInterface::DownloadFile, 500, "old"},
         {"226 for a file", {226, "im used"}, &IVTStudentHttpInterface::DownloadFile, 226, "old"},
         {"226 for a package", {226, "im used"}, &IVTStudentHttpInterface::DownloadPackage, 226, "old"},
@@ -184,7 +190,8 @@ TEST_F(CDownloadTest, StatusRulesAndFailuresKeepTheOldFile)
 TEST_F(CDownloadTest, RedirectToAnotherHostIsFollowed)
 {
     CFixtureServer other;
-    m_server.Answer("/p.zip", {302, "", "text/plain", "http://localhost:" + std::to_string(other.Port()) + "/p.zip"});
+    m_server.Answer("/p.zip",
+                    {302, "", "text/plain", "http://localhost:" + std::to_string(other.Port()) + "/p.zip"});
     other.Answer("/p.zip", {200, "moved package"});
     EXPECT_EQ(0, m_pStudent->DownloadPackage(Url("/p.zip"), Wide(m_scratch.Path()), L"p.zip"));
     EXPECT_EQ("moved package", ReadFile(m_scratch.Path() + "/p.zip"));
@@ -197,7 +204,8 @@ TEST_F(CDownloadTest, DiskFailuresAreReported)
     m_server.Answer("/p.zip", {200, "data"});
     // The folder cannot be made: a file stands in its place.
     WriteFile(m_scratch.Path() + "/blocker", "x");
-    EXPECT_EQ(m_pStudent->DownloadPackage(Url("/p.zip"), Wide(m_scratch.Path() + "/blocker/sub"), L"p.zip"), 23);
+    EXPECT_EQ(m_pStudent->DownloadPackage(Url("/p.zip"), Wide(m_scratch.Path() + "/blocker/sub"), L"p.zip"),
+              23);
 
     // The final move cannot replace the target (a folder with content): the target stays.
     const std::string target = m_scratch.Path() + "/busy.zip";

@@ -102,7 +102,8 @@ void CFixtureServer::Clear()
 
 void CFixtureServer::Start()
 {
-    auto handler = [this](const httplib::Request& req, httplib::Response& res) {
+    auto handler = [this](const httplib::Request& req, httplib::Response& res)
+    {
         SRecordedRequest recorded;
         recorded.method = req.method;
         recorded.path = req.path;
@@ -140,10 +141,11 @@ void CFixtureServer::Start()
             return;
         }
         auto content = std::make_shared<std::string>(answer.bodySize != 0 ? GeneratedBody(answer.bodySize)
-                                                                           : answer.body);
-        const std::size_t chunk = answer.bytesPerSecond != 0 ? std::max<std::size_t>(answer.bytesPerSecond / 20, 1)
-                                                             : 64 * 1024;
-        auto provide = [this, content, answer, chunk](std::size_t offset, httplib::DataSink& sink) {
+                                                                          : answer.body);
+        const std::size_t chunk =
+            answer.bytesPerSecond != 0 ? std::max<std::size_t>(answer.bytesPerSecond / 20, 1) : 64 * 1024;
+        auto provide = [this, content, answer, chunk](std::size_t offset, httplib::DataSink& sink)
+        {
             if (answer.breakAfter != 0 && offset >= answer.breakAfter)
             {
                 return false;
@@ -175,16 +177,14 @@ void CFixtureServer::Start()
         if (answer.noContentLength)
         {
             res.set_chunked_content_provider(answer.contentType.c_str(),
-                                             [provide](std::size_t offset, httplib::DataSink& sink) {
-                                                 return provide(offset, sink);
-                                             });
+                                             [provide](std::size_t offset, httplib::DataSink& sink)
+                                             { return provide(offset, sink); });
         }
         else
         {
             res.set_content_provider(content->size(), answer.contentType.c_str(),
-                                     [provide](std::size_t offset, std::size_t, httplib::DataSink& sink) {
-                                         return provide(offset, sink);
-                                     });
+                                     [provide](std::size_t offset, std::size_t, httplib::DataSink& sink)
+                                     { return provide(offset, sink); });
         }
     };
     m_pServer->Get(".*", handler);

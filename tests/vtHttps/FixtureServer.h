@@ -32,20 +32,21 @@ struct SAnswer
     SAnswer() = default;
     SAnswer(int status_, std::string body_, std::string contentType_ = "application/json",
             std::string location_ = std::string())
-        : status(status_), body(std::move(body_)), contentType(std::move(contentType_)), location(std::move(location_))
+        : status(status_), body(std::move(body_)), contentType(std::move(contentType_)),
+          location(std::move(location_))
     {
     }
 
     int status = 200;
     std::string body;
     std::string contentType = "application/json";
-    std::string location;          // sets a Location header (redirects)
-    int delayMs = 0;               // before the headers
-    bool noContentLength = false;  // chunked body
-    std::size_t bodySize = 0;      // when not 0: a generated body of this size instead of body
+    std::string location;           // sets a Location header (redirects)
+    int delayMs = 0;                // before the headers
+    bool noContentLength = false;   // chunked body
+    std::size_t bodySize = 0;       // when not 0: a generated body of this size instead of body
     std::size_t bytesPerSecond = 0; // throttle, 0 = as fast as possible
-    std::size_t breakAfter = 0;    // when not 0: close the connection after this many body bytes
-    std::size_t stallAfter = 0;    // when not 0: stop sending after this many bytes until the server stops
+    std::size_t breakAfter = 0;     // when not 0: close the connection after this many body bytes
+    std::size_t stallAfter = 0;     // when not 0: stop sending after this many bytes until the server stops
 };
 
 // A generated body of size bytes sent at bytesPerSecond.

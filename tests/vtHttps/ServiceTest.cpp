@@ -17,8 +17,7 @@ const char kJson[] = "application/json";
 const char kStudentCookie[] = "userId=12; passToken=tok";
 const char kTeacherCookie[] = "userId=3; serviceToken=st";
 
-template <class TInterface>
-struct SRequestCase
+template <class TInterface> struct SRequestCase
 {
     const char* operation;
     std::function<int(TInterface&)> call;
@@ -31,7 +30,8 @@ struct SRequestCase
 };
 
 template <class TInterface>
-void ExpectRequests(CFixtureServer& server, TInterface& object, const std::vector<SRequestCase<TInterface>>& cases)
+void ExpectRequests(CFixtureServer& server, TInterface& object,
+                    const std::vector<SRequestCase<TInterface>>& cases)
 {
     for (const auto& c : cases)
     {
@@ -62,21 +62,22 @@ TEST_F(CServiceTest, StudentRequests)
     using I = IVTStudentHttpInterface;
     std::string out;
     const std::vector<SRequestCase<I>> cases = {
-        {"login", [&](I& o) { return o.LoginByPassword("13800138000", "pw", out); }, "POST", "/id/login/pwd", "",
-         "sid=&callback=&externalId=13800138000&password=pw&keepLogin=true&device=windows", kForm, ""},
-        {"login with signs in the password", [&](I& o) { return o.LoginByPassword("+86 138", "a&b=c%", out); },
-         "POST", "/id/login/pwd", "",
-         "sid=&callback=&externalId=%2B86%20138&password=a%26b%3Dc%25&keepLogin=true&device=windows", kForm, ""},
+        {"login", [&](I& o) { return o.LoginByPassword("13800138000", "pw", out); }, "POST", "/id/login/pwd",
+         "", "sid=&callback=&externalId=13800138000&password=pw&keepLogin=true&device=windows", kForm, ""},
+        {"login with signs in the password",
+         [&](I& o) { return o.LoginByPassword("+86 138", "a&b=c%", out); }, "POST", "/id/login/pwd", "",
+         "sid=&callback=&externalId=%2B86%20138&password=a%26b%3Dc%25&keepLogin=true&device=windows", kForm,
+         ""},
         {"logout", [&](I& o) { return o.Logout(kUserInfo); }, "GET", "/id/logout", "device=windows", "", "",
          kStudentCookie},
-        {"logout signed out", [&](I& o) { return o.Logout("{}"); }, "GET", "/id/logout", "device=windows", "", "",
-         "userId=; passToken="},
+        {"logout signed out", [&](I& o) { return o.Logout("{}"); }, "GET", "/id/logout", "device=windows", "",
+         "", "userId=; passToken="},
         {"register code", [&](I& o) { return o.GetRegisterCode("138", ""); }, "POST", "/id/register/code", "",
          "phone=138&device=windows", kForm, ""},
         {"register code with icode", [&](I& o) { return o.GetRegisterCode("138", "X1"); }, "POST",
          "/id/register/code", "", "phone=138&device=windows&icode=X1", kForm, ""},
-        {"register", [&](I& o) { return o.RegisterByPhone("138", "pw", "4321", ""); }, "POST", "/id/register/phone",
-         "", "phone=138&password=pw&device=windows&code=4321", kForm, ""},
+        {"register", [&](I& o) { return o.RegisterByPhone("138", "pw", "4321", ""); }, "POST",
+         "/id/register/phone", "", "phone=138&password=pw&device=windows&code=4321", kForm, ""},
         {"register with name", [&](I& o) { return o.RegisterByPhone("138", "pw", "4321", "Amy"); }, "POST",
          "/id/register/phone", "", "phone=138&password=pw&device=windows&code=4321&name=Amy", kForm, ""},
         {"reset code", [&](I& o) { return o.GetResetPwdCode("138", ""); }, "POST", "/id/resetpwd/code", "",
@@ -86,8 +87,8 @@ TEST_F(CServiceTest, StudentRequests)
         {"profile", [&](I& o) { return o.GetStudentInfo(kUserInfo, out); }, "GET", "/quillon/student_info",
          "device=windows", "", "", kStudentCookie},
         {"profile update", [&](I& o) { return o.UpdateStudentInfo(kUserInfo, "Amy", 946684800000); }, "POST",
-         "/quillon/student_info/update", "device=windows", "{\"birthday\":946684800000,\"name\":\"Amy\"}\n", kJson,
-         kStudentCookie},
+         "/quillon/student_info/update", "device=windows", "{\"birthday\":946684800000,\"name\":\"Amy\"}\n",
+         kJson, kStudentCookie},
         {"token check", [&](I& o) { return o.CheckLoginToken(12, "tok"); }, "POST", "/id/login/check", "",
          "userId=12&passToken=tok&device=windows", kForm, ""},
         {"phone check", [&](I& o) { return o.CheckPhoneNumber("138"); }, "GET", "/id/phone/check",
@@ -97,18 +98,20 @@ TEST_F(CServiceTest, StudentRequests)
          "{\"camera\":1,\"device\":\"windows\",\"loudspeaker\":0,\"microphone\":1,\"network\":\"wifi "
          "\\\"5G\\\"\",\"system\":\"Debian 12\"}\n",
          kJson, kStudentCookie},
-        {"client version", [&](I& o) { return o.GetClientVersionInfo(out); }, "GET", "/quillon/file/latest_version",
-         "device=windows&role=student", "", "", ""},
+        {"client version", [&](I& o) { return o.GetClientVersionInfo(out); }, "GET",
+         "/quillon/file/latest_version", "device=windows&role=student", "", "", ""},
         {"course config", [&](I& o) { return o.GetUserCourseConfig(kUserInfo, out); }, "GET",
          "/api/course/server/config", "device=windows", "", "", kStudentCookie},
         {"package", [&](I& o) { return o.GetUserCoursePackageInfo(kUserInfo, 2, 5, 13, out); }, "GET",
-         "/quillon/courseware/student_download", "level=2&unit=5&lesson=13&device=windows", "", "", kStudentCookie},
+         "/quillon/courseware/student_download", "level=2&unit=5&lesson=13&device=windows", "", "",
+         kStudentCookie},
         {"course list", [&](I& o) { return o.GetUserCourseInfoList(kUserInfo, out); }, "GET",
          "/api/course/info/list", "device=windows", "", "", kStudentCookie},
         {"classroom", [&](I& o) { return o.GetUserClassRoomInfo(kUserInfo, -1, out); }, "GET",
          "/client/classroom/token", "classStartTime=-1&device=windows", "", "", kStudentCookie},
-        {"classroom history", [&](I& o) { return o.GetUserClassRoomHistoryInfo(kUserInfo, "r 7", 1700000000000, out); },
-         "GET", "/client/classroom/status", "classroomId=r%207&classStartTime=1700000000000&device=windows", "", "",
+        {"classroom history",
+         [&](I& o) { return o.GetUserClassRoomHistoryInfo(kUserInfo, "r 7", 1700000000000, out); }, "GET",
+         "/client/classroom/status", "classroomId=r%207&classStartTime=1700000000000&device=windows", "", "",
          kStudentCookie},
     };
     ExpectRequests(m_server, *m_pStudent, cases);
@@ -123,8 +126,8 @@ TEST_F(CServiceTest, TeacherRequests)
     const std::vector<SRequestCase<I>> cases = {
         {"login", [&](I& o) { return o.LoginByPassword("t01", "pw", out); }, "POST", "/id/login/pwd", "",
          "sid=teacher&externalId=t01&password=pw&keepLogin=true&device=windows", kForm, ""},
-        {"logout", [&](I& o) { return o.Logout(kTeacherInfo); }, "GET", "/id/logout", "device=windows", "", "",
-         kTeacherCookie},
+        {"logout", [&](I& o) { return o.Logout(kTeacherInfo); }, "GET", "/id/logout", "device=windows", "",
+         "", kTeacherCookie},
         {"token check", [&](I& o) { return o.CheckLoginToken(3, "st"); }, "POST", "/id/login/check", "",
          "sid=teacher&userId=3&serviceToken=st&device=windows", kForm, ""},
         {"teacher info", [&](I& o) { return o.GetTeacherInfo(kTeacherInfo, out); }, "GET",
@@ -133,20 +136,24 @@ TEST_F(CServiceTest, TeacherRequests)
          "/api/teacher/teacher_info", "device=windows", "", "", "userId=; serviceToken="},
         {"device report", [&](I& o) { return o.FacilityAdd(kTeacherInfo, "s", "n", 0, 1, 0); }, "POST",
          "/quillon/facility/add", "",
-         "{\"camera\":0,\"device\":\"windows\",\"loudspeaker\":1,\"microphone\":0,\"network\":\"n\",\"system\":\"s\"}\n",
+         "{\"camera\":0,\"device\":\"windows\",\"loudspeaker\":1,\"microphone\":0,\"network\":\"n\","
+         "\"system\":\"s\"}\n",
          kJson, kTeacherCookie},
-        {"client version", [&](I& o) { return o.GetClientVersionInfo(out); }, "GET", "/quillon/file/latest_version",
-         "device=windows&role=teacher", "", "", ""},
+        {"client version", [&](I& o) { return o.GetClientVersionInfo(out); }, "GET",
+         "/quillon/file/latest_version", "device=windows&role=teacher", "", "", ""},
         {"course config", [&](I& o) { return o.GetUserCourseConfig(kTeacherInfo, out); }, "GET",
          "/api/course/server/config", "device=windows", "", "", kTeacherCookie},
         {"package", [&](I& o) { return o.GetUserCoursePackageInfo(kTeacherInfo, 2, 5, 13, out); }, "GET",
-         "/quillon/courseware/teacher_download", "level=2&unit=5&lesson=13&device=windows", "", "", kTeacherCookie},
-        {"course list", [&](I& o) { return o.GetUserCourseInfoList(kTeacherInfo, 1700000000000, -5, out); }, "GET",
-         "/api/course/info/list", "start_time=1700000000000&end_time=-5&device=windows", "", "", kTeacherCookie},
+         "/quillon/courseware/teacher_download", "level=2&unit=5&lesson=13&device=windows", "", "",
+         kTeacherCookie},
+        {"course list", [&](I& o) { return o.GetUserCourseInfoList(kTeacherInfo, 1700000000000, -5, out); },
+         "GET", "/api/course/info/list", "start_time=1700000000000&end_time=-5&device=windows", "", "",
+         kTeacherCookie},
         {"classroom", [&](I& o) { return o.GetUserClassRoomInfo(kTeacherInfo, 42, out); }, "GET",
          "/client/classroom/token", "classStartTime=42&device=windows", "", "", kTeacherCookie},
-        {"classroom history", [&](I& o) { return o.GetUserClassRoomHistoryInfo(kTeacherInfo, "c1", 42, out); },
-         "GET", "/client/classroom/status", "classroomId=c1&classStartTime=42&device=windows", "", "",
+        {"classroom history",
+         [&](I& o) { return o.GetUserClassRoomHistoryInfo(kTeacherInfo, "c1", 42, out); }, "GET",
+         "/client/classroom/status", "classroomId=c1&classStartTime=42&device=windows", "", "",
          kTeacherCookie},
     };
     ExpectRequests(m_server, *teacher, cases);
@@ -205,7 +212,10 @@ TEST_F(CServiceTest, ResultsOfAnsweredCalls)
         {"status 201", {201, R"({"code":0,"result":{"version":"x"}})"}, 201, false},
         {"status 404 page", {404, "<html>404</html>", "text/html"}, 404, false},
         {"html with 200", {200, "<html>oops</html>", "text/html"}, -5001, false},
-        {"service error", {200, R"({"code":20001,"result":{"tips_message":"已注册|registered"}})"}, 20001, false},
+        {"service error",
+         {200, R"({"code":20001,"result":{"tips_message":"已注册|registered"}})"},
+         20001,
+         false},
         {"no payload", {200, R"({"code":0})"}, -5003, false},
     };
     for (const auto& c : cases)
@@ -254,15 +264,18 @@ TEST_F(CServiceTest, RedirectsTakeCredentialsOnlyToTheOrigin)
     const char kLogin[] = R"({"code":0,"result":{"passToken":"p","userId":3}})";
     const char kForm[] = "sid=&callback=&externalId=p1&password=pw&keepLogin=true&device=windows";
     using Call = std::function<int(IVTStudentHttpInterface&)>;
-    const Call list = [](IVTStudentHttpInterface& s) {
+    const Call list = [](IVTStudentHttpInterface& s)
+    {
         std::string out;
         return s.GetUserCourseInfoList(kUserInfo, out);
     };
-    const Call login = [](IVTStudentHttpInterface& s) {
+    const Call login = [](IVTStudentHttpInterface& s)
+    {
         std::string out;
         return s.LoginByPassword("p1", "pw", out);
     };
-    const Call version = [](IVTStudentHttpInterface& s) {
+    const Call version = [](IVTStudentHttpInterface& s)
+    {
         std::string out;
         return s.GetClientVersionInfo(out);
     };
@@ -274,22 +287,23 @@ TEST_F(CServiceTest, RedirectsTakeCredentialsOnlyToTheOrigin)
         std::string location;
         Call call;
         int result;
-        bool reachesOther;    // the last leg went to the other server
-        const char* method;   // of the last leg
-        std::string body;     // of the last leg
-        const char* cookie;   // of the last leg
+        bool reachesOther;  // the last leg went to the other server
+        const char* method; // of the last leg
+        std::string body;   // of the last leg
+        const char* cookie; // of the last leg
     } cases[] = {
         {"cookies, same origin", "/api/course/info/list", 302, here + "/moved", list, 0, false, "GET", "",
          kStudentCookie},
         {"cookies, other origin", "/api/course/info/list", 302, there + "/moved", list, 47, false, "GET", "",
          kStudentCookie},
-        {"form kept, other origin", "/id/login/pwd", 307, there + "/moved", login, 47, false, "POST", kForm, ""},
+        {"form kept, other origin", "/id/login/pwd", 307, there + "/moved", login, 47, false, "POST", kForm,
+         ""},
         {"form kept, same origin", "/id/login/pwd", 308, here + "/moved", login, 0, false, "POST", kForm, ""},
         {"form dropped, other origin", "/id/login/pwd", 303, there + "/moved", login, 0, true, "GET", "", ""},
-        {"nothing to carry, other origin", "/quillon/file/latest_version", 302, there + "/moved", version, 0, true,
-         "GET", "", ""},
-        {"endless", "/quillon/file/latest_version", 302, here + "/quillon/file/latest_version", version, 47, false,
-         "GET", "", ""},
+        {"nothing to carry, other origin", "/quillon/file/latest_version", 302, there + "/moved", version, 0,
+         true, "GET", "", ""},
+        {"endless", "/quillon/file/latest_version", 302, here + "/quillon/file/latest_version", version, 47,
+         false, "GET", "", ""},
     };
     for (const auto& c : cases)
     {
@@ -368,10 +382,12 @@ TEST_F(CServiceTest, ReleaseStopsARequestWhileTheBodyArrives)
     m_server.Answer("/api/course/info/list", Streamed(1 << 20, 64 << 10));
     IVTStudentHttpInterface* object = m_pStudent.release();
     int result = -1;
-    std::thread worker([&] {
-        std::string out;
-        result = object->GetUserCourseInfoList(kUserInfo, out);
-    });
+    std::thread worker(
+        [&]
+        {
+            std::string out;
+            result = object->GetUserCourseInfoList(kUserInfo, out);
+        });
     std::this_thread::sleep_for(std::chrono::milliseconds(700));
     const auto start = std::chrono::steady_clock::now();
     FreeStudentObject(object);

@@ -2,12 +2,13 @@
 
 #include "Platform.h"
 
-#include <cstdlib>
-#include <fstream>
 #include <ftw.h>
-#include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
 
 void WriteSettings(const std::string& content)
 {
@@ -33,8 +34,9 @@ CScratchFolder::~CScratchFolder()
     if (!m_sPath.empty())
     {
         nftw(
-            m_sPath.c_str(), [](const char* path, const struct stat*, int, struct FTW*) { return std::remove(path); },
-            16, FTW_DEPTH | FTW_PHYS);
+            m_sPath.c_str(),
+            [](const char* path, const struct stat*, int, struct FTW*) { return std::remove(path); }, 16,
+            FTW_DEPTH | FTW_PHYS);
     }
 }
 

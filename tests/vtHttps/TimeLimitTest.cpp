@@ -12,7 +12,8 @@ TEST_F(CServiceTest, SlowAnswerHitsTheTimeLimit)
     std::string out = "kept";
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(m_pStudent->GetUserCourseConfig(kUserInfo, out), 28);
-    const auto took = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start);
+    const auto took =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start);
     EXPECT_GE(took.count(), 59);
     EXPECT_LE(took.count(), 62);
     EXPECT_EQ(out, "kept");

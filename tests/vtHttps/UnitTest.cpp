@@ -6,11 +6,11 @@
 #include "Text.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <fstream>
 #include <functional>
-#include <sys/stat.h>
 
 using namespace vtHttp;
 
@@ -103,8 +103,8 @@ TEST(Envelope, ReadingsOfStudentBodies)
         {"code not a number", EReading::Status, R"({"code":"12"})", -5001, kUnchanged},
         {"code out of range", EReading::Status, R"({"code":4294967296})", -5001, kUnchanged},
         {"empty body", EReading::Status, "", -5001, kUnchanged},
-        {"nesting beyond the reader's limit", EReading::Strict, "{\"result\":" + std::string(2000, '['), -5001,
-         kUnchanged},
+        {"nesting beyond the reader's limit", EReading::Strict, "{\"result\":" + std::string(2000, '['),
+         -5001, kUnchanged},
         {"profile", EReading::Result, R"({"code":0,"result":{"studentInfo":{"nickName":"Amy","age":7}}})", 0,
          "{\"studentInfo\":{\"age\":7,\"nickName\":\"Amy\"}}\n"},
         {"profile without result", EReading::Result, R"({"code":0})", 0, kUnchanged},
@@ -115,16 +115,18 @@ TEST(Envelope, ReadingsOfStudentBodies)
         {"course list without result", EReading::Strict, R"({"code":0})", -5003, kUnchanged},
         {"course list with string result", EReading::Strict, R"({"code":0,"result":"x"})", -5003, kUnchanged},
         {"course list failure", EReading::Strict, R"({"code":9})", 9, kUnchanged},
-        {"login", EReading::Login, R"({"code":0,"result":{"userId":12,"passToken":"t0k","zeta":[1,2],"age":3}})",
-         0, "{\"age\":3,\"passToken\":\"t0k\",\"userId\":12,\"zeta\":[1,2]}\n"},
+        {"login", EReading::Login,
+         R"({"code":0,"result":{"userId":12,"passToken":"t0k","zeta":[1,2],"age":3}})", 0,
+         "{\"age\":3,\"passToken\":\"t0k\",\"userId\":12,\"zeta\":[1,2]}\n"},
         {"login userId as string", EReading::Login, R"({"code":0,"result":{"userId":"12","passToken":"t"}})",
          -5003, kUnchanged},
         {"login userId beyond 32 bits", EReading::Login,
          R"({"code":0,"result":{"userId":2147483648,"passToken":"t"}})", -5003, kUnchanged},
-        {"login token not a string", EReading::Login, R"({"code":0,"result":{"userId":1,"passToken":5}})", -5003,
-         kUnchanged},
+        {"login token not a string", EReading::Login, R"({"code":0,"result":{"userId":1,"passToken":5}})",
+         -5003, kUnchanged},
         {"login without result", EReading::Login, R"({"code":0})", -5003, kUnchanged},
-        {"login failure", EReading::Login, R"({"code":401,"result":{"tips_message":"bad|x"}})", 401, kUnchanged},
+        {"login failure", EReading::Login, R"({"code":401,"result":{"tips_message":"bad|x"}})", 401,
+         kUnchanged},
     };
     for (const auto& c : cases)
     {
@@ -190,7 +192,8 @@ TEST(Envelope, StudentMessagesGrowTheTable)
 
     // A later message for the same code replaces the row; one without "|" is kept whole.
     std::string out;
-    EXPECT_EQ(reader.ParseResultStrict(R"({"code":400010003,"result":{"tips_message":"C"}})", out), 400010003);
+    EXPECT_EQ(reader.ParseResultStrict(R"({"code":400010003,"result":{"tips_message":"C"}})", out),
+              400010003);
     EXPECT_EQ(state.Text(400010003), "C");
 
     // An error without a message adds no row; a tips_message that is not a string is ignored.
@@ -241,16 +244,15 @@ TEST(Envelope, CredentialsAndCookies)
         {"[1,2]", &kStudentFlavour, true, -5002, ""},
         // Sign-out sends whatever is there, missing members as empty values.
         {"{}", &kStudentFlavour, false, 0, "userId=; passToken="},
-        {R"({"userId":"7","passToken":null})", &kStudentFlavour, false, 0,
-         "userId=7; passToken="},
-        {R"({"userId":5,"serviceToken":"s"})", &kTeacherFlavour, true, 0,
-         "userId=5; serviceToken=s"},
+        {R"({"userId":"7","passToken":null})", &kStudentFlavour, false, 0, "userId=7; passToken="},
+        {R"({"userId":5,"serviceToken":"s"})", &kTeacherFlavour, true, 0, "userId=5; serviceToken=s"},
         {R"({"userId":5,"passToken":"p"})", &kTeacherFlavour, true, -5002, ""},
     };
     for (const auto& c : cases)
     {
         Json::Value credentials;
-        EXPECT_EQ(MakeCredentials(*c.flavour, c.userInfo, c.testMembers, credentials), c.result) << c.userInfo;
+        EXPECT_EQ(MakeCredentials(*c.flavour, c.userInfo, c.testMembers, credentials), c.result)
+            << c.userInfo;
         if (c.result == 0)
         {
             EXPECT_EQ(CookieHeader(*c.flavour, credentials), c.cookies) << c.userInfo;
@@ -289,8 +291,8 @@ TEST(DownloadPaths, TargetAndTemporaryFile)
         // 1 + 250 + 1 + 3 + 4 = 259 units fits, one more does not.
         {"temporary path at the limit", "https://cdn.example/a.zip", L"/" + std::wstring(250, L'f'), L"a.b",
          "/" + std::string(250, 'f') + "/a.b"},
-        {"temporary path over the limit", "https://cdn.example/a.zip", L"/" + std::wstring(250, L'f'), L"a.bc",
-         ""},
+        {"temporary path over the limit", "https://cdn.example/a.zip", L"/" + std::wstring(250, L'f'),
+         L"a.bc", ""},
     };
     for (const auto& c : cases)
     {
@@ -375,10 +377,10 @@ TEST(Redirects, CredentialsStayAtTheOrigin)
         EXPECT_EQ(c.verdict, JudgeRedirect(kOrigin, c.from, c.to, c.credentials)) << c.from << " -> " << c.to;
     }
     // Going up to https is another origin too: only a request without credentials follows it.
-    EXPECT_EQ(ERedirect::RefuseOrigin,
-              JudgeRedirect("http://a.example.com/", "http://a.example.com/", "https://a.example.com/", true));
-    EXPECT_EQ(ERedirect::Follow,
-              JudgeRedirect("http://a.example.com/", "http://a.example.com/", "https://a.example.com/", false));
+    EXPECT_EQ(ERedirect::RefuseOrigin, JudgeRedirect("http://a.example.com/", "http://a.example.com/",
+                                                     "https://a.example.com/", true));
+    EXPECT_EQ(ERedirect::Follow, JudgeRedirect("http://a.example.com/", "http://a.example.com/",
+                                               "https://a.example.com/", false));
     EXPECT_STREQ("https", RedirectProtocolsFor("https://api.example.com/p.zip"));
     EXPECT_STREQ("http,https", RedirectProtocolsFor("http://127.0.0.1:8080/p.zip"));
 }

@@ -19,12 +19,13 @@ TEST(FontInfoTest, ColourTextsFollowTheWriteRules)
         {"#80ff0000", "#ff0000", 128 / 255.0, 1},
         {"#ff00ff", "#ff00ff", 1.0, 1},
         {"#abc", "#abc", 1.0, 1},
-        {"#-3ff0000", "#-3ff0000", 1.0, 1}, // nine characters, but not eight hexadecimal digits
+        {"#-3ff0000", "#-3ff0000", 1.0, 1},     // nine characters, but not eight hexadecimal digits
         {"#８０ff0000", "#８０ff0000", 1.0, 1}, // wide digits are no hexadecimal digits either
         {"red", "#aeaeae", 1.0, 0},
         {"", "#aeaeae", 1.0, 0},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         FontInfo info;
         QSignalSpy colourSpy(&info, &FontInfo::colorChanged);
         info.setColor(QString::fromUtf8(c.szWritten));

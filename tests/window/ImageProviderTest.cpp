@@ -26,20 +26,22 @@ TEST(ExternalImageProviderTest, FrameSelection)
         {":fixture/sprite_h4.png/-4,3", 10, 10, qRgb(128, 128, 128)},
         {":fixture/sprite_h4.png/-4,0", 10, 10, qRgb(255, 0, 0)},
         {":fixture/sprite_v4.png/0,0", 0, 0, 0},
-        {":fixture/sprite_v4.png/4", 0, 0, 0},          // no comma: a path that does not exist
+        {":fixture/sprite_v4.png/4", 0, 0, 0}, // no comma: a path that does not exist
         {":fixture/sprite_v4.png/4,", 20, 10, qRgb(255, 0, 0)},
-        {":fixture/sprite_v4.png/,x/y", 0, 0, 0},       // one field: ":fixture/sprite_v4.png/,x" as a path
-        {",:fixture/sprite_v4.png", 0, 0, 0},           // a leading comma does not select frames
+        {":fixture/sprite_v4.png/,x/y", 0, 0, 0}, // one field: ":fixture/sprite_v4.png/,x" as a path
+        {",:fixture/sprite_v4.png", 0, 0, 0},     // a leading comma does not select frames
         {":fixture/missing.png/4,1", 0, 0, 0},
     };
     ExternalImageProvider provider;
-    for (const FrameCase& c : cases) {
+    for (const FrameCase& c : cases)
+    {
         QSize size(-1, -1);
         const QImage image = provider.requestImage(QString::fromLatin1(c.szId), &size, QSize(5, 5));
         EXPECT_EQ(image.width(), c.nWidth) << c.szId;
         EXPECT_EQ(image.height(), c.nHeight) << c.szId;
         EXPECT_EQ(size, image.size()) << c.szId;
-        if (c.nWidth > 0) {
+        if (c.nWidth > 0)
+        {
             EXPECT_EQ(QColor(image.pixel(0, 0)).rgb(), c.colour) << c.szId;
         }
     }

@@ -12,19 +12,23 @@ namespace
 {
 QStringList AllKeyNames()
 {
-    QStringList listNames = {"Backspace", "Tab", "Clear", "Return", "Shift", "Ctrl", "Alt", "Pause",
-                             "CapsLock", "Escape", "Space", "PageUp", "PageDown", "End", "Home", "Left",
-                             "Up", "Right", "Down", "Select", "Print", "Insert", "Delete", "Help", "Win",
-                             "Asterisk", "Plus", "Minus", "Period", "Slash", "NumLock", "ScrollLock",
-                             "Semicolon", "Equal", "Comma", "AsciiTilde", "BracketLeft", "Backslash",
-                             "BracketRight"};
-    for (int n = 0; n <= 9; ++n) {
+    QStringList listNames = {"Backspace",   "Tab",        "Clear",       "Return", "Shift",  "Ctrl",
+                             "Alt",         "Pause",      "CapsLock",    "Escape", "Space",  "PageUp",
+                             "PageDown",    "End",        "Home",        "Left",   "Up",     "Right",
+                             "Down",        "Select",     "Print",       "Insert", "Delete", "Help",
+                             "Win",         "Asterisk",   "Plus",        "Minus",  "Period", "Slash",
+                             "NumLock",     "ScrollLock", "Semicolon",   "Equal",  "Comma",  "AsciiTilde",
+                             "BracketLeft", "Backslash",  "BracketRight"};
+    for (int n = 0; n <= 9; ++n)
+    {
         listNames << QString::number(n) << QStringLiteral("Numpad_%1").arg(n);
     }
-    for (char c = 'A'; c <= 'Z'; ++c) {
+    for (char c = 'A'; c <= 'Z'; ++c)
+    {
         listNames << QString(QLatin1Char(c));
     }
-    for (int n = 1; n <= 24; ++n) {
+    for (int n = 1; n <= 24; ++n)
+    {
         listNames << QStringLiteral("F%1").arg(n);
     }
     return listNames;
@@ -38,16 +42,28 @@ TEST(QmApiTest, KeyTableBothWays)
     {
         const char* szName;
         UINT nCode;
-    } fixed[] = {{"J", 74},        {"0", 48},          {"9", 57},        {"Numpad_0", 96}, {"Numpad_9", 105},
-                 {"F1", 112},      {"F24", 135},       {"Win", 91},      {"Minus", 109},   {"AsciiTilde", 192},
-                 {"BracketRight", 221}, {"ScrollLock", 145}, {"Print", 44}};
-    for (const auto& key : fixed) {
+    } fixed[] = {{"J", 74},
+                 {"0", 48},
+                 {"9", 57},
+                 {"Numpad_0", 96},
+                 {"Numpad_9", 105},
+                 {"F1", 112},
+                 {"F24", 135},
+                 {"Win", 91},
+                 {"Minus", 109},
+                 {"AsciiTilde", 192},
+                 {"BracketRight", 221},
+                 {"ScrollLock", 145},
+                 {"Print", 44}};
+    for (const auto& key : fixed)
+    {
         EXPECT_EQ(api.keyNameToUint(QString::fromLatin1(key.szName)), key.nCode) << key.szName;
         EXPECT_EQ(api.uintToKeyName(key.nCode), QString::fromLatin1(key.szName)) << key.szName;
     }
     const QStringList listNames = AllKeyNames();
     EXPECT_EQ(listNames.size(), 39 + 20 + 26 + 24);
-    for (const QString& sName : listNames) {
+    for (const QString& sName : listNames)
+    {
         const UINT nCode = api.keyNameToUint(sName);
         EXPECT_NE(nCode, 0u) << sName.toStdString();
         EXPECT_EQ(api.uintToKeyName(nCode), sName) << sName.toStdString();
@@ -107,7 +123,8 @@ TEST(QmApiTest, GlobalHotKeyTestSeesGrabsOfOtherClients)
     QmApi api;
     EXPECT_TRUE(api.hotkeyRegisterTest(QString()));
     Display* pOther = XOpenDisplay(nullptr);
-    if (!pOther) {
+    if (!pOther)
+    {
         GTEST_SKIP() << "no X display";
     }
     EXPECT_TRUE(api.hotkeyRegisterTest(QStringLiteral("Ctrl+Alt+F11")));

@@ -1,10 +1,9 @@
 #include "QmlTestSetup.h"
 
 #include <QObject>
-#include <QQuickItem>
 #include <QQueue>
+#include <QQuickItem>
 #include <QtQuickTest>
-
 
 // What QML cannot read itself: whether the text inputs below an item accept input-method events.
 class CInputMethodProbe : public QObject
@@ -19,20 +18,25 @@ public:
         int nInputs = 0;
         QQueue<QQuickItem*> queue;
         queue.enqueue(pRoot);
-        while (!queue.isEmpty()) {
+        while (!queue.isEmpty())
+        {
             QQuickItem* pItem = queue.dequeue();
-            if (!pItem) {
+            if (!pItem)
+            {
                 continue;
             }
-            if (pItem->inherits("QQuickTextInput")) {
+            if (pItem->inherits("QQuickTextInput"))
+            {
                 ++nInputs;
                 nAccepting += (pItem->flags() & QQuickItem::ItemAcceptsInputMethod) ? 1 : 0;
             }
-            for (QQuickItem* pChild : pItem->childItems()) {
+            for (QQuickItem* pChild : pItem->childItems())
+            {
                 queue.enqueue(pChild);
             }
         }
-        if (nInputs == 0) {
+        if (nInputs == 0)
+        {
             return -1;
         }
         return nAccepting == nInputs ? 1 : (nAccepting == 0 ? 0 : 2);
@@ -43,10 +47,7 @@ public:
 class CWindowServicesSetup : public CQmlTestSetup
 {
 public:
-    CWindowServicesSetup()
-        : CQmlTestSetup({{QStringLiteral("InputMethodProbe"), &m_probe}})
-    {
-    }
+    CWindowServicesSetup() : CQmlTestSetup({{QStringLiteral("InputMethodProbe"), &m_probe}}) {}
 
 private:
     CInputMethodProbe m_probe;

@@ -17,7 +17,8 @@ std::uint64_t Grown(std::uint64_t now, std::uint64_t before)
 
 std::uint32_t Clamp32(std::uint64_t value)
 {
-    return static_cast<std::uint32_t>(std::min<std::uint64_t>(value, std::numeric_limits<std::uint32_t>::max()));
+    return static_cast<std::uint32_t>(
+        std::min<std::uint64_t>(value, std::numeric_limits<std::uint32_t>::max()));
 }
 
 std::uint16_t Clamp16(double value)
@@ -73,15 +74,13 @@ int AudioQuality(std::uint64_t packets, std::uint64_t lost, double jitterMs)
 }
 
 CChannelStats::CChannelStats(Clock::time_point joinedAt)
-    : m_joinedAt(joinedAt)
-    , m_lastAt(joinedAt)
-    , m_cpu(Platform::ReadCpuTimes())
+    : m_joinedAt(joinedAt), m_lastAt(joinedAt), m_cpu(Platform::ReadCpuTimes())
 {
 }
 
 ChannelReports CChannelStats::Add(Clock::time_point now, const WebrtcTraffic* sent,
-                                  const std::map<std::uint32_t, WebrtcTraffic>& received, std::uint32_t userCount,
-                                  const Platform::CpuTimes& cpu)
+                                  const std::map<std::uint32_t, WebrtcTraffic>& received,
+                                  std::uint32_t userCount, const Platform::CpuTimes& cpu)
 {
     const std::int64_t ms = std::chrono::duration_cast<std::chrono::milliseconds>(now - m_lastAt).count();
     ChannelReports reports;
@@ -114,9 +113,9 @@ ChannelReports CChannelStats::Add(Clock::time_point now, const WebrtcTraffic* se
 
         const std::uint64_t packets = Grown(now.audioPackets, before.audioPackets);
         const std::uint64_t lost = Grown(now.audioPacketsLost, before.audioPacketsLost);
-        reports.audioQuality.push_back(RemoteAudioQuality{each.first, AudioQuality(packets, lost, now.audioJitterMs),
-                                                          Clamp16(now.audioJitterMs),
-                                                          static_cast<std::uint16_t>(std::min<std::uint64_t>(lost, 65535))});
+        reports.audioQuality.push_back(RemoteAudioQuality{
+            each.first, AudioQuality(packets, lost, now.audioJitterMs), Clamp16(now.audioJitterMs),
+            static_cast<std::uint16_t>(std::min<std::uint64_t>(lost, 65535))});
         if (now.width > 0)
         {
             EngineRemoteVideoStats remote{};
@@ -157,8 +156,8 @@ ChannelReports CChannelStats::Add(Clock::time_point now, const WebrtcTraffic* se
 EngineCallStats CChannelStats::Totals(Clock::time_point now) const
 {
     EngineCallStats totals = m_last;
-    totals.duration = static_cast<std::uint32_t>(
-        std::max<std::int64_t>(0, std::chrono::duration_cast<std::chrono::seconds>(now - m_joinedAt).count()));
+    totals.duration = static_cast<std::uint32_t>(std::max<std::int64_t>(
+        0, std::chrono::duration_cast<std::chrono::seconds>(now - m_joinedAt).count()));
     if (totals.userCount == 0)
     {
         totals.userCount = 1;

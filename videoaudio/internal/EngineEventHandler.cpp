@@ -71,27 +71,33 @@ void CEngineEventHandler::OnError(int error, const char* message)
     Post(ENGINE_EVENT_ERROR, [&] { return new EngineErrorPayload{error, DuplicateText(message)}; });
 }
 
-void CEngineEventHandler::OnAudioQuality(std::uint32_t uid, int quality, std::uint16_t delay, std::uint16_t lost)
+void CEngineEventHandler::OnAudioQuality(std::uint32_t uid, int quality, std::uint16_t delay,
+                                         std::uint16_t lost)
 {
-    Post(ENGINE_EVENT_AUDIO_QUALITY, [&] { return new EngineAudioQualityPayload{uid, quality, delay, lost}; });
+    Post(ENGINE_EVENT_AUDIO_QUALITY,
+         [&] {
+             return new EngineAudioQualityPayload{uid, quality, delay, lost};
+         });
 }
 
-void CEngineEventHandler::OnAudioVolumeIndication(const EngineSpeakerVolume* speakers, unsigned int speakerCount,
-                                                  int totalVolume)
+void CEngineEventHandler::OnAudioVolumeIndication(const EngineSpeakerVolume* speakers,
+                                                  unsigned int speakerCount, int totalVolume)
 {
-    Post(ENGINE_EVENT_AUDIO_VOLUME, [&] {
-        EngineSpeakerVolume* copy = nullptr;
-        if (speakerCount > 0 && speakers != nullptr)
-        {
-            copy = new EngineSpeakerVolume[speakerCount];
-            for (unsigned int i = 0; i < speakerCount; ++i)
-            {
-                copy[i] = speakers[i];
-            }
-        }
-        std::uint32_t count = copy != nullptr ? speakerCount : 0;
-        return new EngineVolumePayload{copy, count, totalVolume};
-    });
+    Post(ENGINE_EVENT_AUDIO_VOLUME,
+         [&]
+         {
+             EngineSpeakerVolume* copy = nullptr;
+             if (speakerCount > 0 && speakers != nullptr)
+             {
+                 copy = new EngineSpeakerVolume[speakerCount];
+                 for (unsigned int i = 0; i < speakerCount; ++i)
+                 {
+                     copy[i] = speakers[i];
+                 }
+             }
+             std::uint32_t count = copy != nullptr ? speakerCount : 0;
+             return new EngineVolumePayload{copy, count, totalVolume};
+         });
 }
 
 void CEngineEventHandler::OnLeaveChannel(const EngineCallStats& stats)
@@ -111,19 +117,26 @@ void CEngineEventHandler::OnLastmileQuality(int quality)
 
 void CEngineEventHandler::OnFirstLocalVideoFrame(int width, int height, int elapsed)
 {
-    Post(ENGINE_EVENT_FIRST_LOCAL_VIDEO_FRAME, [&] { return new EngineLocalFramePayload{width, height, elapsed}; });
+    Post(ENGINE_EVENT_FIRST_LOCAL_VIDEO_FRAME,
+         [&] {
+             return new EngineLocalFramePayload{width, height, elapsed};
+         });
 }
 
 void CEngineEventHandler::OnFirstRemoteVideoDecoded(std::uint32_t uid, int width, int height, int elapsed)
 {
     Post(ENGINE_EVENT_FIRST_REMOTE_VIDEO_DECODED,
-         [&] { return new EngineRemoteFramePayload{uid, width, height, elapsed}; });
+         [&] {
+             return new EngineRemoteFramePayload{uid, width, height, elapsed};
+         });
 }
 
 void CEngineEventHandler::OnFirstRemoteVideoFrame(std::uint32_t uid, int width, int height, int elapsed)
 {
     Post(ENGINE_EVENT_FIRST_REMOTE_VIDEO_FRAME,
-         [&] { return new EngineRemoteFramePayload{uid, width, height, elapsed}; });
+         [&] {
+             return new EngineRemoteFramePayload{uid, width, height, elapsed};
+         });
 }
 
 void CEngineEventHandler::OnUserJoined(std::uint32_t uid, int elapsed)
@@ -188,28 +201,34 @@ void CEngineEventHandler::OnRecordingServiceStatus(int status)
 
 void CEngineEventHandler::OnApiCallExecuted(const char* api, int error)
 {
-    Post(ENGINE_EVENT_API_CALL, [&] {
-        auto* record = new EngineApiCallPayload{};
-        if (api != nullptr)
-        {
-            std::strncpy(record->api, api, sizeof(record->api) - 1);
-        }
-        record->error = error;
-        return record;
-    });
+    Post(ENGINE_EVENT_API_CALL,
+         [&]
+         {
+             auto* record = new EngineApiCallPayload{};
+             if (api != nullptr)
+             {
+                 std::strncpy(record->api, api, sizeof(record->api) - 1);
+             }
+             record->error = error;
+             return record;
+         });
 }
 
-void CEngineEventHandler::OnStreamMessage(std::uint32_t uid, int streamId, const char* data, std::size_t length)
+void CEngineEventHandler::OnStreamMessage(std::uint32_t uid, int streamId, const char* data,
+                                          std::size_t length)
 {
-    Post(ENGINE_EVENT_STREAM_MESSAGE, [&] {
-        char* copy = nullptr;
-        if (data != nullptr && length > 0)
-        {
-            copy = new char[length];
-            std::memcpy(copy, data, length);
-        }
-        return new EngineStreamMessagePayload{uid, streamId, copy, copy != nullptr ? static_cast<std::uint32_t>(length) : 0};
-    });
+    Post(ENGINE_EVENT_STREAM_MESSAGE,
+         [&]
+         {
+             char* copy = nullptr;
+             if (data != nullptr && length > 0)
+             {
+                 copy = new char[length];
+                 std::memcpy(copy, data, length);
+             }
+             return new EngineStreamMessagePayload{uid, streamId, copy,
+                                                   copy != nullptr ? static_cast<std::uint32_t>(length) : 0};
+         });
 }
 
 void CEngineEventHandler::PostValue(std::uint32_t value)

@@ -47,9 +47,9 @@ public:
     void OnStreamMessage(std::uint32_t uid, int streamId, const char* data, std::size_t length) override;
 
     // Our own events, never called by the engine.
-    virtual void PostValue(std::uint32_t value);     // 0x60B with the value
-    virtual void PostSignalD(std::uint32_t value);   // 0x61D
-    virtual void PostSignalE(std::uint32_t value);   // 0x61E
+    virtual void PostValue(std::uint32_t value);   // 0x60B with the value
+    virtual void PostSignalD(std::uint32_t value); // 0x61D
+    virtual void PostSignalE(std::uint32_t value); // 0x61E
 
 private:
     // Builds and posts the payload only when an event window is set; make is called at most once.

@@ -33,12 +33,14 @@ void CEngineReporter::Post(std::function<void()> task)
 
 void CEngineReporter::Emit(std::function<void(IMediaEngineEventHandler&)> callback)
 {
-    m_thread.Post([this, callback = std::move(callback)] {
-        if (IMediaEngineEventHandler* handler = m_pHandler.load())
+    m_thread.Post(
+        [this, callback = std::move(callback)]
         {
-            callback(*handler);
-        }
-    });
+            if (IMediaEngineEventHandler* handler = m_pHandler.load())
+            {
+                callback(*handler);
+            }
+        });
 }
 
 void CEngineReporter::Log(const std::string& line)
@@ -81,12 +83,14 @@ void CEngineReporter::ReportError(const std::string& what, GstMessage* message)
 void CEngineReporter::WatchErrors(CGstPipeline& pipeline, const char* what)
 {
     std::string name = what;
-    pipeline.SetMessageHandler([this, name](GstMessage* message) {
-        if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR)
+    pipeline.SetMessageHandler(
+        [this, name](GstMessage* message)
         {
-            ReportError(name, message);
-        }
-    });
+            if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR)
+            {
+                ReportError(name, message);
+            }
+        });
 }
 
 bool CEngineReporter::StartLogged(CGstPipeline& pipeline, const std::string& what)

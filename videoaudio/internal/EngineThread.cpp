@@ -3,10 +3,7 @@
 namespace vtVideoAudio
 {
 
-CEngineThread::CEngineThread()
-    : m_thread([this] { Run(); })
-{
-}
+CEngineThread::CEngineThread() : m_thread([this] { Run(); }) {}
 
 CEngineThread::~CEngineThread()
 {

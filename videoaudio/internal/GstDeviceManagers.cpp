@@ -12,10 +12,7 @@ namespace
 class CGstDeviceCollection : public IDeviceCollection
 {
 public:
-    explicit CGstDeviceCollection(std::vector<MediaDevice> devices)
-        : m_devices(std::move(devices))
-    {
-    }
+    explicit CGstDeviceCollection(std::vector<MediaDevice> devices) : m_devices(std::move(devices)) {}
 
     void Release() override { delete this; }
     int GetCount() override { return static_cast<int>(m_devices.size()); }
@@ -55,10 +52,7 @@ int CopyDeviceId(CGstMediaEngine& engine, MediaDeviceKind kind, char* id)
 class CGstAudioDeviceManager : public IAudioDeviceManager
 {
 public:
-    explicit CGstAudioDeviceManager(CGstMediaEngine& engine)
-        : m_engine(engine)
-    {
-    }
+    explicit CGstAudioDeviceManager(CGstMediaEngine& engine) : m_engine(engine) {}
 
     void Release() override { delete this; }
     IDeviceCollection* EnumeratePlaybackDevices() override
@@ -69,7 +63,10 @@ public:
     {
         return new CGstDeviceCollection(m_engine.ListDevices(MediaDeviceKind::Recording));
     }
-    int SetPlaybackDevice(const char* id) override { return m_engine.SelectDevice(MediaDeviceKind::Playback, id); }
+    int SetPlaybackDevice(const char* id) override
+    {
+        return m_engine.SelectDevice(MediaDeviceKind::Playback, id);
+    }
     int GetPlaybackDevice(char* id) override { return CopyDeviceId(m_engine, MediaDeviceKind::Playback, id); }
     int SetPlaybackDeviceVolume(int volume) override
     {
@@ -80,8 +77,14 @@ public:
         return volume == nullptr ? ENGINE_ERR_INVALID_ARGUMENT
                                  : m_engine.GetDeviceVolume(MediaDeviceKind::Playback, *volume);
     }
-    int SetRecordingDevice(const char* id) override { return m_engine.SelectDevice(MediaDeviceKind::Recording, id); }
-    int GetRecordingDevice(char* id) override { return CopyDeviceId(m_engine, MediaDeviceKind::Recording, id); }
+    int SetRecordingDevice(const char* id) override
+    {
+        return m_engine.SelectDevice(MediaDeviceKind::Recording, id);
+    }
+    int GetRecordingDevice(char* id) override
+    {
+        return CopyDeviceId(m_engine, MediaDeviceKind::Recording, id);
+    }
     int SetRecordingDeviceVolume(int volume) override
     {
         return m_engine.SetDeviceVolume(MediaDeviceKind::Recording, volume);
@@ -91,7 +94,10 @@ public:
         return volume == nullptr ? ENGINE_ERR_INVALID_ARGUMENT
                                  : m_engine.GetDeviceVolume(MediaDeviceKind::Recording, *volume);
     }
-    int StartPlaybackDeviceTest(const char* soundFilePath) override { return m_engine.StartPlaybackTest(soundFilePath); }
+    int StartPlaybackDeviceTest(const char* soundFilePath) override
+    {
+        return m_engine.StartPlaybackTest(soundFilePath);
+    }
     int StopPlaybackDeviceTest() override { return m_engine.StopPlaybackTest(); }
     int StartRecordingDeviceTest(int indicationInterval) override
     {
@@ -106,10 +112,7 @@ private:
 class CGstVideoDeviceManager : public IVideoDeviceManager
 {
 public:
-    explicit CGstVideoDeviceManager(CGstMediaEngine& engine)
-        : m_engine(engine)
-    {
-    }
+    explicit CGstVideoDeviceManager(CGstMediaEngine& engine) : m_engine(engine) {}
 
     void Release() override { delete this; }
     IDeviceCollection* EnumerateVideoDevices() override

@@ -60,10 +60,7 @@ bool DeviceFlag(GstDevice* device, const char* property)
 
 } // namespace
 
-CGstDevices::CGstDevices(CEngineReporter& reporter)
-    : m_reporter(reporter)
-{
-}
+CGstDevices::CGstDevices(CEngineReporter& reporter) : m_reporter(reporter) {}
 
 CGstDevices::~CGstDevices() = default;
 
@@ -72,14 +69,15 @@ void CGstDevices::Watch()
     if (m_pDeviceWatcher == nullptr)
     {
         m_pDeviceWatcher = std::make_unique<CPulseDeviceWatcher>();
-        bool watching = m_pDeviceWatcher->Start([this](PulseDeviceKind kind, const std::string& name, bool added) {
-            int type = kind == PulseDeviceKind::Sink ? ENGINE_DEVICE_PLAYOUT : ENGINE_DEVICE_RECORDING;
-            int state = added ? ENGINE_DEVICE_STATE_ACTIVE : ENGINE_DEVICE_STATE_UNPLUGGED;
-            m_reporter.Log((added ? "device added: " : "device removed: ") + name);
-            m_reporter.Emit([name, type, state](IMediaEngineEventHandler& handler) {
-                handler.OnAudioDeviceStateChanged(name.c_str(), type, state);
+        bool watching = m_pDeviceWatcher->Start(
+            [this](PulseDeviceKind kind, const std::string& name, bool added)
+            {
+                int type = kind == PulseDeviceKind::Sink ? ENGINE_DEVICE_PLAYOUT : ENGINE_DEVICE_RECORDING;
+                int state = added ? ENGINE_DEVICE_STATE_ACTIVE : ENGINE_DEVICE_STATE_UNPLUGGED;
+                m_reporter.Log((added ? "device added: " : "device removed: ") + name);
+                m_reporter.Emit([name, type, state](IMediaEngineEventHandler& handler)
+                                { handler.OnAudioDeviceStateChanged(name.c_str(), type, state); });
             });
-        });
         if (!watching)
         {
             m_pDeviceWatcher.reset();
@@ -88,18 +86,20 @@ void CGstDevices::Watch()
     if (m_pCameraWatcher == nullptr)
     {
         m_pCameraWatcher = std::make_unique<CGstCameraWatcher>();
-        bool watching = m_pCameraWatcher->Start([this](GstDevice* device, bool added) {
-            std::string id = DeviceId(device);
-            if (id.empty())
+        bool watching = m_pCameraWatcher->Start(
+            [this](GstDevice* device, bool added)
             {
-                return;
-            }
-            int state = added ? ENGINE_DEVICE_STATE_ACTIVE : ENGINE_DEVICE_STATE_UNPLUGGED;
-            m_reporter.Log((added ? "camera added: " : "camera removed: ") + id);
-            m_reporter.Emit([id, state](IMediaEngineEventHandler& handler) {
-                handler.OnVideoDeviceStateChanged(id.c_str(), ENGINE_DEVICE_VIDEO_CAPTURE, state);
+                std::string id = DeviceId(device);
+                if (id.empty())
+                {
+                    return;
+                }
+                int state = added ? ENGINE_DEVICE_STATE_ACTIVE : ENGINE_DEVICE_STATE_UNPLUGGED;
+                m_reporter.Log((added ? "camera added: " : "camera removed: ") + id);
+                m_reporter.Emit(
+                    [id, state](IMediaEngineEventHandler& handler)
+                    { handler.OnVideoDeviceStateChanged(id.c_str(), ENGINE_DEVICE_VIDEO_CAPTURE, state); });
             });
-        });
         if (!watching)
         {
             m_pCameraWatcher.reset();
@@ -119,7 +119,8 @@ std::vector<MediaDevice> CGstDevices::List(MediaDeviceKind kind)
     if (kind != MediaDeviceKind::Video)
     {
         std::vector<PulseDevice> found;
-        ListPulseDevices(kind == MediaDeviceKind::Playback ? PulseDeviceKind::Sink : PulseDeviceKind::Source, found);
+        ListPulseDevices(kind == MediaDeviceKind::Playback ? PulseDeviceKind::Sink : PulseDeviceKind::Source,
+                         found);
         for (const PulseDevice& device : found)
         {
             // A sink's monitor is no microphone, unless the system made it the default recording device.
@@ -171,7 +172,8 @@ int CGstDevices::Select(MediaDeviceKind kind, const char* id)
         return ENGINE_ERR_INVALID_ARGUMENT;
     }
     std::vector<MediaDevice> devices = List(kind);
-    bool present = std::any_of(devices.begin(), devices.end(), [&](const MediaDevice& d) { return d.id == id; });
+    bool present =
+        std::any_of(devices.begin(), devices.end(), [&](const MediaDevice& d) { return d.id == id; });
     if (!present)
     {
         return ENGINE_ERR_INVALID_ARGUMENT;

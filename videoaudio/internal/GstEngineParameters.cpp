@@ -32,10 +32,7 @@ bool ParseJsonValue(const std::string& text, QJsonValue& value)
 class CGstEngineParameters : public IEngineParameters
 {
 public:
-    explicit CGstEngineParameters(CGstMediaEngine& engine)
-        : m_engine(engine)
-    {
-    }
+    explicit CGstEngineParameters(CGstMediaEngine& engine) : m_engine(engine) {}
 
     void Release() override { delete this; }
 
@@ -75,7 +72,8 @@ public:
 
     int SetBool(const char* key, bool value) override
     {
-        return key == nullptr ? ENGINE_ERR_INVALID_ARGUMENT : m_engine.ApplyParameter(key, value ? "true" : "false");
+        return key == nullptr ? ENGINE_ERR_INVALID_ARGUMENT
+                              : m_engine.ApplyParameter(key, value ? "true" : "false");
     }
 
     int SetString(const char* key, const char* value) override
@@ -87,7 +85,10 @@ public:
         return m_engine.ApplyParameter(key, JsonText(QJsonValue(QString::fromUtf8(value))));
     }
 
-    int ConvertPath(const char* path, std::string& converted) override { return ConvertEnginePath(path, converted); }
+    int ConvertPath(const char* path, std::string& converted) override
+    {
+        return ConvertEnginePath(path, converted);
+    }
 
 private:
     static std::string JsonText(const QJsonValue& value)

@@ -54,8 +54,9 @@ void LimitToProfile(GstElement* rate, GstElement* caps, const VideoProfile& prof
 {
     // Only dropped to the profile's rate: repeating a frame holds it until the next one comes.
     g_object_set(rate, "drop-only", TRUE, nullptr);
-    GstCaps* size = gst_caps_new_simple("video/x-raw", "width", G_TYPE_INT, profile.width, "height", G_TYPE_INT,
-                                        profile.height, "framerate", GST_TYPE_FRACTION, profile.frameRate, 1, nullptr);
+    GstCaps* size =
+        gst_caps_new_simple("video/x-raw", "width", G_TYPE_INT, profile.width, "height", G_TYPE_INT,
+                            profile.height, "framerate", GST_TYPE_FRACTION, profile.frameRate, 1, nullptr);
     g_object_set(caps, "caps", size, nullptr);
     gst_caps_unref(size);
 }
@@ -84,7 +85,8 @@ void ReportFirstFrame(GstElement* sink, CEngineReporter& reporter)
     GstPad* pad = gst_element_get_static_pad(sink, "sink");
     gst_pad_add_probe(
         pad, GST_PAD_PROBE_TYPE_BUFFER,
-        [](GstPad* probed, GstPadProbeInfo*, gpointer data) -> GstPadProbeReturn {
+        [](GstPad* probed, GstPadProbeInfo*, gpointer data) -> GstPadProbeReturn
+        {
             auto* first = static_cast<FirstFrame*>(data);
             int width = 0;
             int height = 0;
@@ -98,10 +100,12 @@ void ReportFirstFrame(GstElement* sink, CEngineReporter& reporter)
             int elapsed = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
                                                std::chrono::steady_clock::now() - first->start)
                                                .count());
-            first->reporter->Emit([width, height, elapsed](IMediaEngineEventHandler& handler) {
-                handler.OnCameraReady();
-                handler.OnFirstLocalVideoFrame(width, height, elapsed);
-            });
+            first->reporter->Emit(
+                [width, height, elapsed](IMediaEngineEventHandler& handler)
+                {
+                    handler.OnCameraReady();
+                    handler.OnFirstLocalVideoFrame(width, height, elapsed);
+                });
             return GST_PAD_PROBE_REMOVE;
         },
         new FirstFrame{&reporter, std::chrono::steady_clock::now()},
@@ -112,9 +116,7 @@ void ReportFirstFrame(GstElement* sink, CEngineReporter& reporter)
 } // namespace
 
 CGstLocalVideo::CGstLocalVideo(CEngineReporter& reporter, CGstDevices& devices, bool testPattern)
-    : m_reporter(reporter)
-    , m_devices(devices)
-    , m_bTestPattern(testPattern)
+    : m_reporter(reporter), m_devices(devices), m_bTestPattern(testPattern)
 {
 }
 
@@ -152,7 +154,8 @@ std::string CGstLocalVideo::Feed() const
     return "quillon-local-video-" + std::to_string(reinterpret_cast<std::uintptr_t>(this));
 }
 
-std::unique_ptr<CGstPipeline> CGstLocalVideo::Make(WindowHandle window, const VideoProfile& profile, bool mirror)
+std::unique_ptr<CGstPipeline> CGstLocalVideo::Make(WindowHandle window, const VideoProfile& profile,
+                                                   bool mirror)
 {
     std::string camera = m_devices.SelectedOrDefault(MediaDeviceKind::Video);
     if (camera.empty() && !m_bTestPattern)
@@ -204,9 +207,8 @@ bool CGstLocalVideo::Start(CGstPipeline& pipeline, const std::string& camera)
     if (!pipeline.Start())
     {
         m_reporter.Log("local video did not start");
-        m_reporter.Emit([](IMediaEngineEventHandler& handler) {
-            handler.OnError(ENGINE_ERROR_DEVICE_START, "video device could not be started");
-        });
+        m_reporter.Emit([](IMediaEngineEventHandler& handler)
+                        { handler.OnError(ENGINE_ERROR_DEVICE_START, "video device could not be started"); });
         return false;
     }
     m_reporter.Log(camera.empty() ? "local video started (test pattern)" : "local video started: " + camera);
@@ -214,4 +216,3 @@ bool CGstLocalVideo::Start(CGstPipeline& pipeline, const std::string& camera)
 }
 
 } // namespace vtVideoAudio
-

@@ -5,6 +5,7 @@
 #include "JanusChannel.h"
 #include "MediaEngineState.h"
 #include "ProgramSettings.h"
+
 #include <QString>
 
 namespace vtVideoAudio
@@ -23,7 +24,7 @@ struct ProfileSize
 
 // Our engine's profile numbers.
 const ProfileSize VIDEO_PROFILES[] = {
-    {0, 160, 120, 15},  {10, 320, 180, 15}, {20, 320, 240, 15}, {30, 640, 360, 15},
+    {0, 160, 120, 15},  {10, 320, 180, 15}, {20, 320, 240, 15},  {30, 640, 360, 15},
     {40, 640, 480, 15}, {50, 640, 480, 30}, {60, 1280, 720, 15},
 };
 
@@ -51,12 +52,10 @@ IMediaEngine* CreateGstMediaEngine()
 }
 
 CGstMediaEngine::CGstMediaEngine(const GstMediaEngineOptions& options)
-    : m_options(options)
-    , m_devices(m_reporter)
-    , m_microphone(m_reporter, m_devices, m_volumeIndication, m_bLocalAudioMuted, options.echoDelayMs)
-    , m_playbackTest(m_reporter)
-    , m_recorder(m_reporter)
-    , m_localVideo(m_reporter, m_devices, options.videoTestPattern)
+    : m_options(options), m_devices(m_reporter),
+      m_microphone(m_reporter, m_devices, m_volumeIndication, m_bLocalAudioMuted, options.echoDelayMs),
+      m_playbackTest(m_reporter), m_recorder(m_reporter),
+      m_localVideo(m_reporter, m_devices, options.videoTestPattern)
 {
     // The parts above only keep references; no GStreamer object exists before this.
     if (!gst_is_initialized())
@@ -188,7 +187,8 @@ int CGstMediaEngine::StopEchoTest()
     return m_microphone.StopEchoTest();
 }
 
-int CGstMediaEngine::JoinChannel(const char* token, const char* channelName, const char* info, std::uint32_t uid)
+int CGstMediaEngine::JoinChannel(const char* token, const char* channelName, const char* info,
+                                 std::uint32_t uid)
 {
     if (channelName == nullptr || *channelName == '\0')
     {
@@ -222,9 +222,8 @@ int CGstMediaEngine::JoinChannel(const char* token, const char* channelName, con
         setup.media.localFeed = m_localVideo.IsShowing() ? m_localVideo.Feed() : std::string();
         setup.speaker = m_devices.SelectedOrDefault(MediaDeviceKind::Playback);
         setup.volumes = &m_volumeIndication;
-        setup.post = [this](std::function<void(IMediaEngineEventHandler&)> callback) {
-            m_reporter.Emit(std::move(callback));
-        };
+        setup.post = [this](std::function<void(IMediaEngineEventHandler&)> callback)
+        { m_reporter.Emit(std::move(callback)); };
         setup.log = [this](const std::string& line) { Log(line); };
         setup.remoteWindows = m_channel.remoteWindows;
         setup.remoteAudioMuted = m_channel.remoteAudioMuted;
@@ -238,10 +237,10 @@ int CGstMediaEngine::JoinChannel(const char* token, const char* channelName, con
     Log("joined channel as " + std::to_string(uid));
     std::string name = channelName;
     int elapsed = static_cast<int>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());
-    m_reporter.Emit([name, uid, elapsed](IMediaEngineEventHandler& handler) {
-        handler.OnJoinChannelSuccess(name.c_str(), uid, elapsed);
-    });
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
+            .count());
+    m_reporter.Emit([name, uid, elapsed](IMediaEngineEventHandler& handler)
+                    { handler.OnJoinChannelSuccess(name.c_str(), uid, elapsed); });
     return 0;
 }
 
@@ -262,8 +261,9 @@ int CGstMediaEngine::LeaveChannel()
         m_teardown.Hand(std::move(m_pTransport));
         m_pTransport.reset();
     }
-    stats.duration = static_cast<std::uint32_t>(
-        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - m_channel.joinedAt).count());
+    stats.duration = static_cast<std::uint32_t>(std::chrono::duration_cast<std::chrono::seconds>(
+                                                    std::chrono::steady_clock::now() - m_channel.joinedAt)
+                                                    .count());
     m_channel = Channel();
     UpdateLocalVideo();
     Log("left channel");

@@ -18,13 +18,11 @@ std::uint64_t Milliseconds(int ms)
 
 } // namespace
 
-CGstMicrophone::CGstMicrophone(CEngineReporter& reporter, CGstDevices& devices, const VolumeIndication& volumes,
-                               const std::atomic<bool>& localAudioMuted, int echoDelayMs)
-    : m_reporter(reporter)
-    , m_devices(devices)
-    , m_volumes(volumes)
-    , m_bLocalAudioMuted(localAudioMuted)
-    , m_nEchoDelayMs(echoDelayMs)
+CGstMicrophone::CGstMicrophone(CEngineReporter& reporter, CGstDevices& devices,
+                               const VolumeIndication& volumes, const std::atomic<bool>& localAudioMuted,
+                               int echoDelayMs)
+    : m_reporter(reporter), m_devices(devices), m_volumes(volumes), m_bLocalAudioMuted(localAudioMuted),
+      m_nEchoDelayMs(echoDelayMs)
 {
 }
 
@@ -100,7 +98,8 @@ std::unique_ptr<CGstPipeline> CGstMicrophone::MakeCapture(LevelUse use, int inte
         return nullptr;
     }
     SetDeviceProperty(source, m_devices.SelectedOrDefault(MediaDeviceKind::Recording));
-    g_object_set(level, "interval", Milliseconds(intervalMs > 0 ? intervalMs : 200), "post-messages", TRUE, nullptr);
+    g_object_set(level, "interval", Milliseconds(intervalMs > 0 ? intervalMs : 200), "post-messages", TRUE,
+                 nullptr);
     if (use == LevelUse::Echo)
     {
         if (!AddEchoPlayback(*pipeline, level))
@@ -118,23 +117,25 @@ std::unique_ptr<CGstPipeline> CGstMicrophone::MakeCapture(LevelUse use, int inte
         g_object_set(sink, "sync", FALSE, nullptr);
     }
     auto meter = std::make_shared<CVolumeMeter>();
-    pipeline->SetMessageHandler([this, use, meter](GstMessage* message) {
-        double rmsDb = 0;
-        if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ELEMENT && LevelRms(message, rmsDb))
+    pipeline->SetMessageHandler(
+        [this, use, meter](GstMessage* message)
         {
-            OnLevel(use, *meter, rmsDb);
-        }
-        else if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR)
-        {
-            m_reporter.ReportError("capture", message);
-        }
-    });
+            double rmsDb = 0;
+            if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ELEMENT && LevelRms(message, rmsDb))
+            {
+                OnLevel(use, *meter, rmsDb);
+            }
+            else if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR)
+            {
+                m_reporter.ReportError("capture", message);
+            }
+        });
     if (!pipeline->Start())
     {
         m_reporter.Log("capture did not start");
-        m_reporter.Emit([](IMediaEngineEventHandler& handler) {
-            handler.OnError(ENGINE_ERROR_DEVICE_START, "recording device could not be started");
-        });
+        m_reporter.Emit(
+            [](IMediaEngineEventHandler& handler)
+            { handler.OnError(ENGINE_ERROR_DEVICE_START, "recording device could not be started"); });
         return nullptr;
     }
     return pipeline;
@@ -173,11 +174,13 @@ void CGstMicrophone::OnLevel(LevelUse use, CVolumeMeter& meter, double rmsDb)
     {
         volume = 0;
     }
-    m_reporter.Emit([volume](IMediaEngineEventHandler& handler) {
-        EngineSpeakerVolume local{0, static_cast<std::uint32_t>(volume)};
-        // Nobody audible: a report without speakers, the total still given.
-        handler.OnAudioVolumeIndication(volume > 0 ? &local : nullptr, volume > 0 ? 1u : 0u, volume);
-    });
+    m_reporter.Emit(
+        [volume](IMediaEngineEventHandler& handler)
+        {
+            EngineSpeakerVolume local{0, static_cast<std::uint32_t>(volume)};
+            // Nobody audible: a report without speakers, the total still given.
+            handler.OnAudioVolumeIndication(volume > 0 ? &local : nullptr, volume > 0 ? 1u : 0u, volume);
+        });
 }
 
 } // namespace vtVideoAudio

@@ -6,10 +6,7 @@
 namespace vtVideoAudio
 {
 
-CGstPlaybackTest::CGstPlaybackTest(CEngineReporter& reporter)
-    : m_reporter(reporter)
-{
-}
+CGstPlaybackTest::CGstPlaybackTest(CEngineReporter& reporter) : m_reporter(reporter) {}
 
 CGstPlaybackTest::~CGstPlaybackTest()
 {
@@ -38,17 +35,19 @@ int CGstPlaybackTest::Start(const char* path, const std::string& speaker)
 
     std::lock_guard<std::mutex> lock(m_mutex);
     unsigned int generation = ++m_nGeneration;
-    pipeline->SetMessageHandler([this, generation](GstMessage* message) {
-        if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_EOS)
+    pipeline->SetMessageHandler(
+        [this, generation](GstMessage* message)
         {
-            // The test sound repeats until the test stops; seeking is no job for a streaming thread.
-            m_reporter.Post([this, generation] { Loop(generation); });
-        }
-        else if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR)
-        {
-            m_reporter.ReportError("playback test", message);
-        }
-    });
+            if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_EOS)
+            {
+                // The test sound repeats until the test stops; seeking is no job for a streaming thread.
+                m_reporter.Post([this, generation] { Loop(generation); });
+            }
+            else if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR)
+            {
+                m_reporter.ReportError("playback test", message);
+            }
+        });
     if (!m_reporter.StartLogged(*pipeline, "playback test"))
     {
         return ENGINE_ERR_FAILED;

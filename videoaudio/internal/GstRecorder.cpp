@@ -8,10 +8,7 @@
 namespace vtVideoAudio
 {
 
-CGstRecorder::CGstRecorder(CEngineReporter& reporter)
-    : m_reporter(reporter)
-{
-}
+CGstRecorder::CGstRecorder(CEngineReporter& reporter) : m_reporter(reporter) {}
 
 CGstRecorder::~CGstRecorder()
 {
@@ -35,8 +32,8 @@ int CGstRecorder::Start(const std::string& path, int quality, const std::string&
         return ENGINE_ERR_FAILED;
     }
     SetDeviceProperty(source, microphone);
-    GstCaps* format = gst_caps_new_simple("audio/x-raw", "format", G_TYPE_STRING, "S16LE", "rate", G_TYPE_INT, rate,
-                                          "channels", G_TYPE_INT, 1, nullptr);
+    GstCaps* format = gst_caps_new_simple("audio/x-raw", "format", G_TYPE_STRING, "S16LE", "rate", G_TYPE_INT,
+                                          rate, "channels", G_TYPE_INT, 1, nullptr);
     g_object_set(caps, "caps", format, nullptr);
     gst_caps_unref(format);
     g_object_set(sink, "location", path.c_str(), nullptr);

@@ -63,7 +63,8 @@ MediaServerSettings CurrentMediaServerSettings()
         }
     }
     // The setting beside the program overrides what the class information said.
-    auto text = [](const char* key, std::string& value) {
+    auto text = [](const char* key, std::string& value)
+    {
         if (std::optional<std::string> configured = Platform::FindProgramSetting("media", key))
         {
             value = std::move(*configured);
@@ -85,15 +86,14 @@ MediaServerSettings CurrentMediaServerSettings()
 }
 
 CJanusChannel::CJanusChannel(JanusChannelSetup setup)
-    : m_setup(std::move(setup))
-    , m_joinedAt(std::chrono::steady_clock::now())
-    , m_stats(m_joinedAt)
+    : m_setup(std::move(setup)), m_joinedAt(std::chrono::steady_clock::now()), m_stats(m_joinedAt)
 {
     // Peers' callbacks keep copies of the post function; each copy checks the same gate, so closing
     // it stops them all.
     std::shared_ptr<PostGate> gate = m_pPostGate;
     auto post = std::move(m_setup.post);
-    m_setup.post = [gate, post](std::function<void(IMediaEngineEventHandler&)> callback) {
+    m_setup.post = [gate, post](std::function<void(IMediaEngineEventHandler&)> callback)
+    {
         std::lock_guard<std::mutex> lock(gate->mutex);
         if (gate->open && post)
         {
@@ -135,13 +135,15 @@ void CJanusChannel::Log(const std::string& line) const
 int CJanusChannel::Elapsed(std::chrono::steady_clock::time_point since) const
 {
     return static_cast<int>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - since).count());
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - since)
+            .count());
 }
 
 bool CJanusChannel::WaitLeaving(int ms)
 {
     std::unique_lock<std::mutex> lock(m_leaveMutex);
-    return m_leaveCondition.wait_for(lock, std::chrono::milliseconds(ms), [this] { return m_bLeaving.load(); });
+    return m_leaveCondition.wait_for(lock, std::chrono::milliseconds(ms),
+                                     [this] { return m_bLeaving.load(); });
 }
 
 QJsonObject CJanusChannel::Credentials(QJsonObject request) const
@@ -167,12 +169,12 @@ bool CJanusChannel::JoinRoom(std::string& error, int& errorCode, QJsonObject& jo
     // The worker itself, not the member: while the channel goes, the member is already empty but the
     // worker still runs the last tasks, which end this session.
     CEngineThread* worker = m_pWorker.get();
-    m_pSession->SetEventCallback([this, worker, generation](std::uint64_t sender, const QJsonObject& message) {
-        worker->Post([this, generation, sender, message] { OnEvent(generation, sender, message); });
-    });
-    m_pSession->SetLostCallback([this, worker, generation](const std::string& reason) {
-        worker->Post([this, generation, reason] { OnLost(generation, reason); });
-    });
+    m_pSession->SetEventCallback(
+        [this, worker, generation](std::uint64_t sender, const QJsonObject& message)
+        { worker->Post([this, generation, sender, message] { OnEvent(generation, sender, message); }); });
+    m_pSession->SetLostCallback(
+        [this, worker, generation](const std::string& reason)
+        { worker->Post([this, generation, reason] { OnLost(generation, reason); }); });
     if (!m_pSession->Create(error))
     {
         return false;
@@ -230,31 +232,34 @@ CJanusChannel::ConnectResult CJanusChannel::Connect(bool rejoin)
         Log("join failed: " + error);
         Disconnect(false);
         // The room refusing us is final; once in, only a refused credential is.
-        bool refused = rejoin ? errorCode == ERROR_INVALID_CREDENTIAL
-                              : error.rfind("media server refused", 0) == 0;
+        bool refused =
+            rejoin ? errorCode == ERROR_INVALID_CREDENTIAL : error.rfind("media server refused", 0) == 0;
         if (!refused)
         {
             return ConnectResult::Unreachable;
         }
-        m_setup.post([errorCode, error](IMediaEngineEventHandler& handler) { handler.OnError(errorCode, error.c_str()); });
+        m_setup.post([errorCode, error](IMediaEngineEventHandler& handler)
+                     { handler.OnError(errorCode, error.c_str()); });
         return ConnectResult::Refused;
     }
     m_bJoined = true;
     std::string channel = m_setup.channel;
     std::uint32_t uid = m_setup.uid;
     int elapsed = Elapsed(rejoin ? start : m_joinedAt);
-    Log(std::string(rejoin ? "rejoined" : "joined") + " room " + std::to_string(m_setup.server.room) + " as " +
-        std::to_string(uid));
-    m_setup.post([rejoin, channel, uid, elapsed](IMediaEngineEventHandler& handler) {
-        if (rejoin)
+    Log(std::string(rejoin ? "rejoined" : "joined") + " room " + std::to_string(m_setup.server.room) +
+        " as " + std::to_string(uid));
+    m_setup.post(
+        [rejoin, channel, uid, elapsed](IMediaEngineEventHandler& handler)
         {
-            handler.OnRejoinChannelSuccess(channel.c_str(), uid, elapsed);
-        }
-        else
-        {
-            handler.OnJoinChannelSuccess(channel.c_str(), uid, elapsed);
-        }
-    });
+            if (rejoin)
+            {
+                handler.OnRejoinChannelSuccess(channel.c_str(), uid, elapsed);
+            }
+            else
+            {
+                handler.OnJoinChannelSuccess(channel.c_str(), uid, elapsed);
+            }
+        });
 
     // Who is there now; after a reconnection whoever went meanwhile is gone.
     std::map<std::uint32_t, QString> present;
@@ -321,7 +326,8 @@ void CJanusChannel::Publish()
         }
     }
     Log("publishing failed: " + error);
-    m_setup.post([error](IMediaEngineEventHandler& handler) { handler.OnError(ERROR_PUBLISH_FAILED, error.c_str()); });
+    m_setup.post([error](IMediaEngineEventHandler& handler)
+                 { handler.OnError(ERROR_PUBLISH_FAILED, error.c_str()); });
 }
 
 void CJanusChannel::Subscribe(std::uint32_t uid)
@@ -339,9 +345,10 @@ void CJanusChannel::Subscribe(std::uint32_t uid)
     }
     std::string error;
     std::uint64_t handle = m_pSession->Attach(VIDEOROOM, error);
-    QJsonObject join = Credentials(QJsonObject{{"request", "join"},
-                                               {"ptype", "subscriber"},
-                                               {"streams", QJsonArray{QJsonObject{{"feed", static_cast<double>(uid)}}}}});
+    QJsonObject join =
+        Credentials(QJsonObject{{"request", "join"},
+                                {"ptype", "subscriber"},
+                                {"streams", QJsonArray{QJsonObject{{"feed", static_cast<double>(uid)}}}}});
     if (m_nPrivateId != 0)
     {
         join.insert("private_id", static_cast<double>(m_nPrivateId));
@@ -362,26 +369,27 @@ void CJanusChannel::Subscribe(std::uint32_t uid)
     const VolumeIndication* volumes = m_setup.volumes;
     auto post = m_setup.post;
     auto joinedAt = m_joinedAt;
-    auto since = [joinedAt] {
+    auto since = [joinedAt]
+    {
         return static_cast<int>(
-            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - joinedAt).count());
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - joinedAt)
+                .count());
     };
     WebrtcRemoteCallbacks callbacks;
-    callbacks.firstFrameDecoded = [post, uid, since](int width, int height) {
+    callbacks.firstFrameDecoded = [post, uid, since](int width, int height)
+    {
         int elapsed = since();
-        post([uid, width, height, elapsed](IMediaEngineEventHandler& handler) {
-            handler.OnFirstRemoteVideoDecoded(uid, width, height, elapsed);
-        });
+        post([uid, width, height, elapsed](IMediaEngineEventHandler& handler)
+             { handler.OnFirstRemoteVideoDecoded(uid, width, height, elapsed); });
     };
-    callbacks.firstFrameShown = [post, uid, since](int width, int height) {
+    callbacks.firstFrameShown = [post, uid, since](int width, int height)
+    {
         int elapsed = since();
-        post([uid, width, height, elapsed](IMediaEngineEventHandler& handler) {
-            handler.OnFirstRemoteVideoFrame(uid, width, height, elapsed);
-        });
+        post([uid, width, height, elapsed](IMediaEngineEventHandler& handler)
+             { handler.OnFirstRemoteVideoFrame(uid, width, height, elapsed); });
     };
-    callbacks.level = [volume, meter, volumes](double rmsDb) {
-        volume->store(meter->Feed(rmsDb, volumes != nullptr ? volumes->smooth.load() : 3));
-    };
+    callbacks.level = [volume, meter, volumes](double rmsDb)
+    { volume->store(meter->Feed(rmsDb, volumes != nullptr ? volumes->smooth.load() : 3)); };
     WindowHandle window = 0;
     bool muted = false;
     {
@@ -567,7 +575,8 @@ void CJanusChannel::Disconnect(bool sayGoodbye)
     {
         QJsonObject reply;
         std::string error;
-        m_pSession->Message(m_nPublisherHandle, QJsonObject{{"request", "leave"}}, nullptr, reply, nullptr, error, 2000);
+        m_pSession->Message(m_nPublisherHandle, QJsonObject{{"request", "leave"}}, nullptr, reply, nullptr,
+                            error, 2000);
     }
     m_pSession.reset();
     m_nPublisherHandle = 0;
@@ -619,12 +628,15 @@ void CJanusChannel::ReportVolumes()
         }
     }
     std::stable_sort(speakers.begin(), speakers.end(),
-                     [](const EngineSpeakerVolume& a, const EngineSpeakerVolume& b) { return a.volume > b.volume; });
+                     [](const EngineSpeakerVolume& a, const EngineSpeakerVolume& b)
+                     { return a.volume > b.volume; });
     int total = speakers.empty() ? 0 : static_cast<int>(speakers.front().volume);
-    m_setup.post([speakers, total](IMediaEngineEventHandler& handler) {
-        handler.OnAudioVolumeIndication(speakers.empty() ? nullptr : speakers.data(),
-                                        static_cast<unsigned int>(speakers.size()), total);
-    });
+    m_setup.post(
+        [speakers, total](IMediaEngineEventHandler& handler)
+        {
+            handler.OnAudioVolumeIndication(speakers.empty() ? nullptr : speakers.data(),
+                                            static_cast<unsigned int>(speakers.size()), total);
+        });
 }
 
 void CJanusChannel::ReportStats()
@@ -657,21 +669,23 @@ void CJanusChannel::ReportStats()
         reports = m_stats.Add(std::chrono::steady_clock::now(), sending ? &sent : nullptr, received,
                               1 + m_nOthers.load());
     }
-    m_setup.post([reports](IMediaEngineEventHandler& handler) {
-        handler.OnRtcStats(reports.call);
-        if (reports.hasLocalVideo)
+    m_setup.post(
+        [reports](IMediaEngineEventHandler& handler)
         {
-            handler.OnLocalVideoStats(reports.localVideo);
-        }
-        for (const EngineRemoteVideoStats& video : reports.remoteVideo)
-        {
-            handler.OnRemoteVideoStats(video);
-        }
-        for (const RemoteAudioQuality& audio : reports.audioQuality)
-        {
-            handler.OnAudioQuality(audio.uid, audio.quality, audio.delay, audio.lost);
-        }
-    });
+            handler.OnRtcStats(reports.call);
+            if (reports.hasLocalVideo)
+            {
+                handler.OnLocalVideoStats(reports.localVideo);
+            }
+            for (const EngineRemoteVideoStats& video : reports.remoteVideo)
+            {
+                handler.OnRemoteVideoStats(video);
+            }
+            for (const RemoteAudioQuality& audio : reports.audioQuality)
+            {
+                handler.OnAudioQuality(audio.uid, audio.quality, audio.delay, audio.lost);
+            }
+        });
 }
 
 EngineCallStats CJanusChannel::CallStats() const
@@ -728,8 +742,9 @@ void CJanusChannel::AnnounceDisplay()
     }
     QJsonObject reply;
     std::string error;
-    if (!m_pSession->Message(m_nPublisherHandle, QJsonObject{{"request", "configure"}, {"display", Display()}},
-                             nullptr, reply, nullptr, error))
+    if (!m_pSession->Message(m_nPublisherHandle,
+                             QJsonObject{{"request", "configure"}, {"display", Display()}}, nullptr, reply,
+                             nullptr, error))
     {
         Log("telling the room of the microphone failed: " + error);
     }
@@ -749,7 +764,8 @@ void CJanusChannel::SeeDisplay(std::uint32_t uid, const QString& display)
     m_audioMutedOf[uid] = muted;
     if (changed)
     {
-        m_setup.post([uid, muted](IMediaEngineEventHandler& handler) { handler.OnUserMuteAudio(uid, muted); });
+        m_setup.post([uid, muted](IMediaEngineEventHandler& handler)
+                     { handler.OnUserMuteAudio(uid, muted); });
     }
 }
 

@@ -16,7 +16,6 @@
 #include "JanusChannel.h"
 
 #include <gst/gst.h>
-
 #include <poll.h>
 #include <signal.h>
 #include <unistd.h>
@@ -57,7 +56,10 @@ public:
     {
         Say("joined " + std::to_string(uid) + " " + std::to_string(elapsed) + " ms");
     }
-    void OnRejoinChannelSuccess(const char*, std::uint32_t uid, int) override { Say("rejoined " + std::to_string(uid)); }
+    void OnRejoinChannelSuccess(const char*, std::uint32_t uid, int) override
+    {
+        Say("rejoined " + std::to_string(uid));
+    }
     void OnError(int error, const char* message) override
     {
         Say("error " + std::to_string(error) + " " + (message != nullptr ? message : ""));

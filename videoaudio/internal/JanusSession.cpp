@@ -82,8 +82,7 @@ bool JanusHttp(const std::string& url, const std::string* postBody, std::string&
     return true;
 }
 
-CJanusSession::CJanusSession(std::string url)
-    : m_sUrl(std::move(url))
+CJanusSession::CJanusSession(std::string url) : m_sUrl(std::move(url))
 {
     while (!m_sUrl.empty() && m_sUrl.back() == '/')
     {
@@ -153,9 +152,8 @@ bool CJanusSession::Create(std::string& error)
 std::uint64_t CJanusSession::Attach(const char* plugin, std::string& error)
 {
     QJsonObject reply;
-    if (m_nSession == 0 ||
-        !Post(m_sUrl + "/" + std::to_string(m_nSession), QJsonObject{{"janus", "attach"}, {"plugin", plugin}}, reply,
-              error))
+    if (m_nSession == 0 || !Post(m_sUrl + "/" + std::to_string(m_nSession),
+                                 QJsonObject{{"janus", "attach"}, {"plugin", plugin}}, reply, error))
     {
         return 0;
     }
@@ -180,7 +178,8 @@ bool CJanusSession::Message(std::uint64_t handle, const QJsonObject& body, const
         return false;
     }
     std::string transaction = NewTransaction();
-    QJsonObject request{{"janus", "message"}, {"transaction", QString::fromStdString(transaction)}, {"body", body}};
+    QJsonObject request{
+        {"janus", "message"}, {"transaction", QString::fromStdString(transaction)}, {"body", body}};
     if (offerOrAnswer != nullptr)
     {
         request.insert("jsep", *offerOrAnswer);
@@ -190,16 +189,16 @@ bool CJanusSession::Message(std::uint64_t handle, const QJsonObject& body, const
         m_pending[transaction] = Pending();
     }
     QJsonObject answer;
-    bool sent = Post(m_sUrl + "/" + std::to_string(m_nSession) + "/" + std::to_string(handle), request, answer, error,
-                     timeoutMs);
+    bool sent = Post(m_sUrl + "/" + std::to_string(m_nSession) + "/" + std::to_string(handle), request,
+                     answer, error, timeoutMs);
     std::unique_lock<std::mutex> lock(m_mutex);
     if (sent && answer.value("janus").toString() == "ack")
     {
         // The answer comes as an event of this transaction.
         // A session whose poll has ended gets no answer any more.
-        bool answered = m_answered.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] {
-            return m_pending[transaction].done || m_bStopping.load() || m_bPollEnded;
-        });
+        bool answered = m_answered.wait_for(
+            lock, std::chrono::milliseconds(timeoutMs),
+            [&] { return m_pending[transaction].done || m_bStopping.load() || m_bPollEnded; });
         if (!answered || !m_pending[transaction].done)
         {
             error = "media server did not answer in time";
@@ -298,7 +297,8 @@ void CJanusSession::KeepAlive()
 {
     std::string url = m_sUrl + "/" + std::to_string(m_nSession);
     std::unique_lock<std::mutex> lock(m_mutex);
-    while (!m_answered.wait_for(lock, std::chrono::milliseconds(m_nKeepAliveMs), [this] { return m_bStopping.load(); }))
+    while (!m_answered.wait_for(lock, std::chrono::milliseconds(m_nKeepAliveMs),
+                                [this] { return m_bStopping.load(); }))
     {
         lock.unlock();
         QJsonObject reply;

@@ -44,8 +44,8 @@ public:
     bool Detach(std::uint64_t handle);
     // Plugin request; reply is the plugin's data of the answer (synchronous or the event that
     // carried this transaction), jsep the session description that came with it if any.
-    bool Message(std::uint64_t handle, const QJsonObject& body, const QJsonObject* offerOrAnswer, QJsonObject& reply,
-                 QJsonObject* jsep, std::string& error, int timeoutMs = 10000);
+    bool Message(std::uint64_t handle, const QJsonObject& body, const QJsonObject* offerOrAnswer,
+                 QJsonObject& reply, QJsonObject* jsep, std::string& error, int timeoutMs = 10000);
     // Destroys the session on the server and stops polling. Also done by the destructor.
     void Destroy();
 

@@ -41,9 +41,7 @@ VideoCanvas Canvas(WindowHandle window, std::uint32_t uid)
 } // namespace
 
 CMediaChannelObject::CMediaChannelObject()
-    : m_speakers(Engine())
-    , m_microphones(MediaEngine())
-    , m_cameras(MediaEngine())
+    : m_speakers(Engine()), m_microphones(MediaEngine()), m_cameras(MediaEngine())
 {
 }
 
@@ -76,11 +74,13 @@ void CMediaChannelObject::JoinChannel(ChannelJoinInfo info)
     if (!ToEngineText(info.channelName, channelName, sizeof(channelName)))
     {
         // A cut name would be another classroom's channel.
-        QLOG(2) << "CMediaChannelObject::JoinChannel: " << "channel name too long";
+        QLOG(2) << "CMediaChannelObject::JoinChannel: "
+                << "channel name too long";
         return;
     }
     int result = engine->JoinChannel(nullptr, channelName, nullptr, info.uid);
-    QLOG(2) << "CMediaChannelObject::JoinChannel: " << "\nUid " << info.uid << "\nResult " << result;
+    QLOG(2) << "CMediaChannelObject::JoinChannel: "
+            << "\nUid " << info.uid << "\nResult " << result;
 }
 
 int CMediaChannelObject::LeaveChannel()

@@ -125,9 +125,7 @@ std::string JsonEscaped(const std::string& text)
 } // namespace
 
 CMediaDeviceObject::CMediaDeviceObject()
-    : m_speakers(Engine())
-    , m_microphones(MediaEngine())
-    , m_cameras(MediaEngine())
+    : m_speakers(Engine()), m_microphones(MediaEngine()), m_cameras(MediaEngine())
 {
 }
 
@@ -147,7 +145,8 @@ DeviceList CMediaDeviceObject::EnumMicrophones()
 int CMediaDeviceObject::SelectMicrophone(const std::wstring& id)
 {
     IAudioDeviceManager* manager = m_microphones.Manager();
-    return SelectDevice(manager != nullptr, id, [&](const char* engineId) { return manager->SetRecordingDevice(engineId); });
+    return SelectDevice(manager != nullptr, id,
+                        [&](const char* engineId) { return manager->SetRecordingDevice(engineId); });
 }
 
 std::wstring CMediaDeviceObject::CurrentMicrophone()
@@ -206,7 +205,8 @@ bool CMediaDeviceObject::RecordToFile(bool start, const wchar_t* path)
     {
         result = EngineSetBool("che.audio.stop_recording", true);
     }
-    QLOG(2) << "CMediaDeviceObject::RecordToFile: " << "\nStart " << start << "\nResult " << result;
+    QLOG(2) << "CMediaDeviceObject::RecordToFile: "
+            << "\nStart " << start << "\nResult " << result;
     return result == 0;
 }
 
@@ -219,7 +219,8 @@ DeviceList CMediaDeviceObject::EnumSpeakers()
 int CMediaDeviceObject::SelectSpeaker(const std::wstring& id)
 {
     IAudioDeviceManager* manager = m_speakers.Manager();
-    return SelectDevice(manager != nullptr, id, [&](const char* engineId) { return manager->SetPlaybackDevice(engineId); });
+    return SelectDevice(manager != nullptr, id,
+                        [&](const char* engineId) { return manager->SetPlaybackDevice(engineId); });
 }
 
 std::wstring CMediaDeviceObject::CurrentSpeaker()
@@ -258,7 +259,8 @@ void CMediaDeviceObject::PlayTestSound(const std::string& path, bool on)
     {
         if (path.size() >= ENGINE_PATH_SIZE)
         {
-            QLOG(2) << "CMediaDeviceObject::TestSpeaker: " << "sound file path too long";
+            QLOG(2) << "CMediaDeviceObject::TestSpeaker: "
+                    << "sound file path too long";
         }
         else
         {
@@ -289,7 +291,8 @@ void CMediaDeviceObject::TestSpeakerWithFile(std::wstring fileName, bool on)
     std::string name = QString::fromStdWString(fileName).toStdString();
     if (on && (name.empty() || name.find('/') != std::string::npos || name == "." || name == ".."))
     {
-        QLOG(2) << "CMediaDeviceObject::TestSpeakerWithFile: " << "not a file name";
+        QLOG(2) << "CMediaDeviceObject::TestSpeakerWithFile: "
+                << "not a file name";
         return;
     }
     PlayTestSound(Platform::ProgramFolder() + name, on);
@@ -304,7 +307,8 @@ DeviceList CMediaDeviceObject::EnumCameras()
 int CMediaDeviceObject::SelectCamera(const std::wstring& id)
 {
     IVideoDeviceManager* manager = m_cameras.Manager();
-    return SelectDevice(manager != nullptr, id, [&](const char* engineId) { return manager->SetDevice(engineId); });
+    return SelectDevice(manager != nullptr, id,
+                        [&](const char* engineId) { return manager->SetDevice(engineId); });
 }
 
 std::wstring CMediaDeviceObject::CurrentCamera()

@@ -14,9 +14,9 @@ namespace vtVideoAudio
 
 // Buffer sizes of texts crossing the engine boundary.
 constexpr std::size_t ENGINE_DEVICE_TEXT_SIZE = 512; // device names and ids from the engine
-constexpr std::size_t ENGINE_ID_TEXT_SIZE = 128;     // device ids, channel names, application ids to the engine
-constexpr std::size_t ENGINE_PATH_SIZE = 260;        // file paths
-constexpr std::size_t ENGINE_JSON_SIZE = 512;        // parameter JSON texts
+constexpr std::size_t ENGINE_ID_TEXT_SIZE = 128; // device ids, channel names, application ids to the engine
+constexpr std::size_t ENGINE_PATH_SIZE = 260;    // file paths
+constexpr std::size_t ENGINE_JSON_SIZE = 512;    // parameter JSON texts
 
 // Results the layer itself produces.
 constexpr int ENGINE_ERR_FAILED = -1;
@@ -119,7 +119,7 @@ public:
     virtual IDeviceCollection* EnumeratePlaybackDevices() = 0;
     virtual IDeviceCollection* EnumerateRecordingDevices() = 0;
     virtual int SetPlaybackDevice(const char* id) = 0;
-    virtual int GetPlaybackDevice(char* id) = 0; // ENGINE_DEVICE_TEXT_SIZE bytes
+    virtual int GetPlaybackDevice(char* id) = 0;         // ENGINE_DEVICE_TEXT_SIZE bytes
     virtual int SetPlaybackDeviceVolume(int volume) = 0; // 0..255
     virtual int GetPlaybackDeviceVolume(int* volume) = 0;
     virtual int SetRecordingDevice(const char* id) = 0;
@@ -157,7 +157,8 @@ public:
     virtual int Initialize(const MediaEngineContext& context) = 0;
     // 0 = success and *out set to an interface of the given EngineInterfaceId.
     virtual int QueryInterface(int id, void** out) = 0;
-    virtual int JoinChannel(const char* token, const char* channelName, const char* info, std::uint32_t uid) = 0;
+    virtual int JoinChannel(const char* token, const char* channelName, const char* info,
+                            std::uint32_t uid) = 0;
     virtual int LeaveChannel() = 0;
     virtual int EnableVideo() = 0;
     virtual int SetVideoProfile(int profile, bool swapWidthAndHeight) = 0;

@@ -58,12 +58,14 @@ IMediaEngine* MediaEngine()
         g_pEngine = g_pFactory();
         // The engine is never released, but its pipelines and threads must not outlive the
         // windows they draw into, nor run on while the process ends.
-        qAddPostRoutine([] {
-            if (g_pEngine != nullptr)
+        qAddPostRoutine(
+            []
             {
-                g_pEngine->Shutdown();
-            }
-        });
+                if (g_pEngine != nullptr)
+                {
+                    g_pEngine->Shutdown();
+                }
+            });
     }
     return g_pEngine;
 }
@@ -87,13 +89,15 @@ MediaEngineState* PrepareMediaEngine(const char* appId)
     char engineAppId[ENGINE_ID_TEXT_SIZE];
     if (!CopyEngineText(appId, engineAppId, sizeof(engineAppId)))
     {
-        QLOG(2) << "PrepareMediaEngine: " << "application id does not fit";
+        QLOG(2) << "PrepareMediaEngine: "
+                << "application id does not fit";
     }
     MediaEngineContext context;
     context.eventHandler = &g_eventHandler;
     context.appId = engineAppId;
     int result = engine->Initialize(context);
-    QLOG(2) << "PrepareMediaEngine: " << "\nInitialize " << result;
+    QLOG(2) << "PrepareMediaEngine: "
+            << "\nInitialize " << result;
 
     EngineSetString("che.video.localViewMirrorSetting", "default");
     EngineSetParameters("{\"che.video.setstream\":{\"uid\":100,\"stream\":0}}");
@@ -139,7 +143,8 @@ int SetEngineLogFile()
     std::replace(path.begin(), path.end(), '\\', '/');
     if (path.size() >= ENGINE_PATH_SIZE)
     {
-        QLOG(2) << "SetEngineLogFile: " << "path too long";
+        QLOG(2) << "SetEngineLogFile: "
+                << "path too long";
         return ENGINE_ERR_INVALID_ARGUMENT;
     }
     std::string converted;

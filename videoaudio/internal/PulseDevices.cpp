@@ -26,14 +26,18 @@ public:
             return;
         }
         m_pContext = pa_context_new(pa_mainloop_get_api(m_pLoop), "QuillonStudent");
-        if (m_pContext == nullptr || pa_context_connect(m_pContext, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
+        if (m_pContext == nullptr ||
+            pa_context_connect(m_pContext, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
         {
             return;
         }
-        m_bReady = RunUntil([this] {
-            pa_context_state_t state = pa_context_get_state(m_pContext);
-            return state == PA_CONTEXT_READY || !PA_CONTEXT_IS_GOOD(state);
-        }) && pa_context_get_state(m_pContext) == PA_CONTEXT_READY;
+        m_bReady = RunUntil(
+                       [this]
+                       {
+                           pa_context_state_t state = pa_context_get_state(m_pContext);
+                           return state == PA_CONTEXT_READY || !PA_CONTEXT_IS_GOOD(state);
+                       }) &&
+                   pa_context_get_state(m_pContext) == PA_CONTEXT_READY;
     }
 
     ~CPulseConnection()
@@ -73,7 +77,8 @@ private:
         auto deadline = std::chrono::steady_clock::now() + PULSE_TIMEOUT;
         while (!done())
         {
-            if (std::chrono::steady_clock::now() >= deadline || !PA_CONTEXT_IS_GOOD(pa_context_get_state(m_pContext)))
+            if (std::chrono::steady_clock::now() >= deadline ||
+                !PA_CONTEXT_IS_GOOD(pa_context_get_state(m_pContext)))
             {
                 return false;
             }
@@ -131,7 +136,8 @@ std::string ServerName(PulseDeviceKind kind, const std::string& device)
     return kind == PulseDeviceKind::Sink ? "@DEFAULT_SINK@" : "@DEFAULT_SOURCE@";
 }
 
-bool QueryVolume(CPulseConnection& connection, PulseDeviceKind kind, const std::string& name, VolumeQuery& query)
+bool QueryVolume(CPulseConnection& connection, PulseDeviceKind kind, const std::string& name,
+                 VolumeQuery& query)
 {
     pa_operation* operation =
         kind == PulseDeviceKind::Sink
@@ -150,7 +156,8 @@ struct ListQuery
 void ServerInfo(pa_context*, const pa_server_info* info, void* userdata)
 {
     auto* query = static_cast<ListQuery*>(userdata);
-    const char* name = query->kind == PulseDeviceKind::Sink ? info->default_sink_name : info->default_source_name;
+    const char* name =
+        query->kind == PulseDeviceKind::Sink ? info->default_sink_name : info->default_source_name;
     query->defaultName = name != nullptr ? name : "";
 }
 
@@ -188,13 +195,15 @@ bool ListPulseDevices(PulseDeviceKind kind, std::vector<PulseDevice>& devices)
     devices.clear();
     CPulseConnection connection;
     ListQuery query{kind, std::string(), &devices};
-    if (!connection.IsReady() || !connection.Finish(pa_context_get_server_info(connection.Context(), &ServerInfo, &query)))
+    if (!connection.IsReady() ||
+        !connection.Finish(pa_context_get_server_info(connection.Context(), &ServerInfo, &query)))
     {
         return false;
     }
-    pa_operation* operation = kind == PulseDeviceKind::Sink
-                                  ? pa_context_get_sink_info_list(connection.Context(), &ListSink, &query)
-                                  : pa_context_get_source_info_list(connection.Context(), &ListSource, &query);
+    pa_operation* operation =
+        kind == PulseDeviceKind::Sink
+            ? pa_context_get_sink_info_list(connection.Context(), &ListSink, &query)
+            : pa_context_get_source_info_list(connection.Context(), &ListSource, &query);
     return connection.Finish(operation);
 }
 
@@ -231,14 +240,15 @@ bool SetPulseDeviceVolume(PulseDeviceKind kind, const std::string& device, int v
         return false;
     }
     pa_cvolume target;
-    pa_volume_t value = static_cast<pa_volume_t>(static_cast<long>(volume) * PA_VOLUME_NORM / ENGINE_VOLUME_MAX);
+    pa_volume_t value =
+        static_cast<pa_volume_t>(static_cast<long>(volume) * PA_VOLUME_NORM / ENGINE_VOLUME_MAX);
     pa_cvolume_set(&target, query.volume.channels, value);
     bool success = false;
-    pa_operation* operation =
-        kind == PulseDeviceKind::Sink
-            ? pa_context_set_sink_volume_by_name(connection.Context(), name.c_str(), &target, &StoreSuccess, &success)
-            : pa_context_set_source_volume_by_name(connection.Context(), name.c_str(), &target, &StoreSuccess,
-                                                   &success);
+    pa_operation* operation = kind == PulseDeviceKind::Sink
+                                  ? pa_context_set_sink_volume_by_name(connection.Context(), name.c_str(),
+                                                                       &target, &StoreSuccess, &success)
+                                  : pa_context_set_source_volume_by_name(connection.Context(), name.c_str(),
+                                                                         &target, &StoreSuccess, &success);
     return connection.Finish(operation) && success;
 }
 
@@ -250,8 +260,8 @@ template <bool Announce> void WatchedSink(pa_context*, const pa_sink_info* info,
 {
     if (eol == 0 && info != nullptr)
     {
-        static_cast<CPulseDeviceWatcher*>(watcher)->OnDeviceInfo(PulseDeviceKind::Sink, info->index, info->name,
-                                                                  false, Announce);
+        static_cast<CPulseDeviceWatcher*>(watcher)->OnDeviceInfo(PulseDeviceKind::Sink, info->index,
+                                                                 info->name, false, Announce);
     }
 }
 
@@ -260,7 +270,8 @@ template <bool Announce> void WatchedSource(pa_context*, const pa_source_info* i
     if (eol == 0 && info != nullptr)
     {
         static_cast<CPulseDeviceWatcher*>(watcher)->OnDeviceInfo(
-            PulseDeviceKind::Source, info->index, info->name, info->monitor_of_sink != PA_INVALID_INDEX, Announce);
+            PulseDeviceKind::Source, info->index, info->name, info->monitor_of_sink != PA_INVALID_INDEX,
+            Announce);
     }
 }
 
@@ -309,12 +320,12 @@ bool CPulseDeviceWatcher::Start(Callback callback)
         return false;
     }
     pa_context_set_state_callback(
-        m_pContext, [](pa_context*, void* self) { static_cast<CPulseDeviceWatcher*>(self)->OnContextState(); }, this);
+        m_pContext,
+        [](pa_context*, void* self) { static_cast<CPulseDeviceWatcher*>(self)->OnContextState(); }, this);
     pa_context_set_subscribe_callback(
         m_pContext,
-        [](pa_context*, pa_subscription_event_type_t event, std::uint32_t index, void* self) {
-            static_cast<CPulseDeviceWatcher*>(self)->OnDeviceEvent(static_cast<int>(event), index);
-        },
+        [](pa_context*, pa_subscription_event_type_t event, std::uint32_t index, void* self)
+        { static_cast<CPulseDeviceWatcher*>(self)->OnDeviceEvent(static_cast<int>(event), index); },
         this);
     if (pa_context_connect(m_pContext, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
     {
@@ -347,8 +358,9 @@ void CPulseDeviceWatcher::OnDeviceEvent(int event, std::uint32_t index)
     }
     if (type == PA_SUBSCRIPTION_EVENT_NEW)
     {
-        Unreference(sink ? pa_context_get_sink_info_by_index(m_pContext, index, &WatchedSink<true>, this)
-                         : pa_context_get_source_info_by_index(m_pContext, index, &WatchedSource<true>, this));
+        Unreference(sink
+                        ? pa_context_get_sink_info_by_index(m_pContext, index, &WatchedSink<true>, this)
+                        : pa_context_get_source_info_by_index(m_pContext, index, &WatchedSource<true>, this));
     }
     else if (type == PA_SUBSCRIPTION_EVENT_REMOVE)
     {
@@ -363,8 +375,8 @@ void CPulseDeviceWatcher::OnDeviceEvent(int event, std::uint32_t index)
     }
 }
 
-void CPulseDeviceWatcher::OnDeviceInfo(PulseDeviceKind kind, std::uint32_t index, const char* name, bool isMonitor,
-                                       bool announce)
+void CPulseDeviceWatcher::OnDeviceInfo(PulseDeviceKind kind, std::uint32_t index, const char* name,
+                                       bool isMonitor, bool announce)
 {
     if (name == nullptr || isMonitor)
     {

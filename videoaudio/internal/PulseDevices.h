@@ -56,7 +56,8 @@ public:
     // Watcher-thread entry points of the sound server's callbacks.
     void OnContextState();
     void OnDeviceEvent(int event, std::uint32_t index);
-    void OnDeviceInfo(PulseDeviceKind kind, std::uint32_t index, const char* name, bool isMonitor, bool announce);
+    void OnDeviceInfo(PulseDeviceKind kind, std::uint32_t index, const char* name, bool isMonitor,
+                      bool announce);
 
 private:
     pa_threaded_mainloop* m_pLoop = nullptr;

@@ -45,7 +45,8 @@ bool LevelRms(GstMessage* message, double& rmsDb)
 int CVolumeMeter::Feed(double rmsDb, int smooth)
 {
     double clamped = std::min(0.0, std::max(LEVEL_FLOOR_DB, rmsDb));
-    int volume = static_cast<int>(std::lround((clamped - LEVEL_FLOOR_DB) / -LEVEL_FLOOR_DB * ENGINE_VOLUME_MAX));
+    int volume =
+        static_cast<int>(std::lround((clamped - LEVEL_FLOOR_DB) / -LEVEL_FLOOR_DB * ENGINE_VOLUME_MAX));
     if (volume >= m_nVolume || smooth <= 0)
     {
         m_nVolume = volume;

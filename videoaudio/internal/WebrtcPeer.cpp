@@ -38,7 +38,8 @@ GstPromise* NewPromise(std::shared_ptr<PromiseState>& state)
 {
     state = std::make_shared<PromiseState>();
     return gst_promise_new_with_change_func(
-        [](GstPromise*, gpointer data) {
+        [](GstPromise*, gpointer data)
+        {
             auto& held = *static_cast<std::shared_ptr<PromiseState>*>(data);
             std::lock_guard<std::mutex> lock(held->mutex);
             held->done = true;
@@ -52,7 +53,8 @@ bool WaitPromise(const std::shared_ptr<PromiseState>& state, GstPromise* promise
                  int timeoutMs = NEGOTIATION_TIMEOUT_MS)
 {
     std::unique_lock<std::mutex> lock(state->mutex);
-    bool done = state->changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return state->done; });
+    bool done =
+        state->changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return state->done; });
     return done && gst_promise_wait(promise) == GST_PROMISE_RESULT_REPLIED;
 }
 
@@ -97,7 +99,8 @@ void OnFirstBuffer(GstElement* element, const char* padName, std::atomic<bool>& 
     }
     gst_pad_add_probe(
         pad, GST_PAD_PROBE_TYPE_BUFFER,
-        [](GstPad* probed, GstPadProbeInfo*, gpointer data) -> GstPadProbeReturn {
+        [](GstPad* probed, GstPadProbeInfo*, gpointer data) -> GstPadProbeReturn
+        {
             auto* probe = static_cast<Probe*>(data);
             if (!probe->flag->exchange(true) && probe->once)
             {
@@ -122,7 +125,8 @@ void CountBuffers(GstElement* element, const char* padName, std::atomic<std::uin
     }
     gst_pad_add_probe(
         pad, GST_PAD_PROBE_TYPE_BUFFER,
-        [](GstPad*, GstPadProbeInfo*, gpointer data) -> GstPadProbeReturn {
+        [](GstPad*, GstPadProbeInfo*, gpointer data) -> GstPadProbeReturn
+        {
             ++*static_cast<std::atomic<std::uint64_t>*>(data);
             return GST_PAD_PROBE_OK;
         },
@@ -213,14 +217,16 @@ bool AddAndLink(GstElement* bin, GstPad* from, std::initializer_list<GstElement*
 
 } // namespace
 
-std::string SdpWithCandidates(const std::string& sdp, const std::vector<std::pair<unsigned, std::string>>& candidates)
+std::string SdpWithCandidates(const std::string& sdp,
+                              const std::vector<std::pair<unsigned, std::string>>& candidates)
 {
     std::istringstream lines(sdp);
     std::ostringstream out;
     std::string line;
     int section = -1;
     bool sectionHasCandidates = false;
-    auto closeSection = [&] {
+    auto closeSection = [&]
+    {
         if (section < 0 || sectionHasCandidates)
         {
             return;
@@ -326,23 +332,25 @@ bool CWebrtcPeer::Setup(const WebrtcIceSettings& ice, std::string& error)
     gst_object_unref(agent);
 
     g_signal_connect(m_pWebrtc, "on-ice-candidate",
-                     G_CALLBACK(+[](GstElement*, guint mline, gchar* candidate, gpointer self) {
-                         auto* peer = static_cast<CWebrtcPeer*>(self);
-                         std::lock_guard<std::mutex> lock(peer->m_iceMutex);
-                         peer->m_candidates.emplace_back(mline, candidate);
-                     }),
+                     G_CALLBACK(+[](GstElement*, guint mline, gchar* candidate, gpointer self)
+                                {
+                                    auto* peer = static_cast<CWebrtcPeer*>(self);
+                                    std::lock_guard<std::mutex> lock(peer->m_iceMutex);
+                                    peer->m_candidates.emplace_back(mline, candidate);
+                                }),
                      this);
     g_signal_connect(m_pWebrtc, "notify::ice-gathering-state",
-                     G_CALLBACK(+[](GstElement* webrtc, GParamSpec*, gpointer self) {
-                         auto* peer = static_cast<CWebrtcPeer*>(self);
-                         GstWebRTCICEGatheringState state = GST_WEBRTC_ICE_GATHERING_STATE_NEW;
-                         g_object_get(webrtc, "ice-gathering-state", &state, nullptr);
-                         if (state == GST_WEBRTC_ICE_GATHERING_STATE_COMPLETE)
-                         {
-                             std::lock_guard<std::mutex> lock(peer->m_iceMutex);
-                             peer->m_bGathered = true;
-                         }
-                     }),
+                     G_CALLBACK(+[](GstElement* webrtc, GParamSpec*, gpointer self)
+                                {
+                                    auto* peer = static_cast<CWebrtcPeer*>(self);
+                                    GstWebRTCICEGatheringState state = GST_WEBRTC_ICE_GATHERING_STATE_NEW;
+                                    g_object_get(webrtc, "ice-gathering-state", &state, nullptr);
+                                    if (state == GST_WEBRTC_ICE_GATHERING_STATE_COMPLETE)
+                                    {
+                                        std::lock_guard<std::mutex> lock(peer->m_iceMutex);
+                                        peer->m_bGathered = true;
+                                    }
+                                }),
                      this);
     return true;
 }
@@ -357,8 +365,8 @@ bool CWebrtcPeer::Start(std::string& error)
     return true;
 }
 
-std::unique_ptr<CWebrtcPeer> CWebrtcPeer::MakePublisher(const WebrtcLocalMedia& media, const WebrtcIceSettings& ice,
-                                                        std::string& error)
+std::unique_ptr<CWebrtcPeer> CWebrtcPeer::MakePublisher(const WebrtcLocalMedia& media,
+                                                        const WebrtcIceSettings& ice, std::string& error)
 {
     std::unique_ptr<CWebrtcPeer> peer(new CWebrtcPeer());
     peer->m_pPipeline = std::make_unique<CGstPipeline>("publisher");
@@ -383,7 +391,8 @@ std::unique_ptr<CWebrtcPeer> CWebrtcPeer::MakePublisher(const WebrtcLocalMedia& 
     }
     if (media.testTone)
     {
-        g_object_set(audioSource, "is-live", TRUE, "freq", media.toneFrequency, "volume", media.toneVolume, nullptr);
+        g_object_set(audioSource, "is-live", TRUE, "freq", media.toneFrequency, "volume", media.toneVolume,
+                     nullptr);
     }
     else if (!media.microphone.empty())
     {
@@ -392,15 +401,18 @@ std::unique_ptr<CWebrtcPeer> CWebrtcPeer::MakePublisher(const WebrtcLocalMedia& 
     // The sources are fixed in the offer: the server maps packets to streams by them, and a slow
     // microphone would otherwise leave its stream out.
     guint audioSsrc = g_random_int();
-    SetCaps(audioCaps, gst_caps_new_simple("application/x-rtp", "media", G_TYPE_STRING, "audio", "encoding-name",
-                                           G_TYPE_STRING, "OPUS", "payload", G_TYPE_INT, AUDIO_PAYLOAD, "clock-rate",
-                                           G_TYPE_INT, AUDIO_CLOCK_RATE, "encoding-params", G_TYPE_STRING, "2", "ssrc",
-                                           G_TYPE_UINT, audioSsrc, nullptr));
+    SetCaps(audioCaps,
+            gst_caps_new_simple("application/x-rtp", "media", G_TYPE_STRING, "audio", "encoding-name",
+                                G_TYPE_STRING, "OPUS", "payload", G_TYPE_INT, AUDIO_PAYLOAD, "clock-rate",
+                                G_TYPE_INT, AUDIO_CLOCK_RATE, "encoding-params", G_TYPE_STRING, "2", "ssrc",
+                                G_TYPE_UINT, audioSsrc, nullptr));
     g_object_set(audioPay, "pt", AUDIO_PAYLOAD, "ssrc", audioSsrc, nullptr);
 
     if (!media.localFeed.empty() || !media.camera.empty() || media.testPattern)
     {
-        const char* factory = !media.localFeed.empty() ? "intervideosrc" : media.camera.empty() ? "videotestsrc" : "v4l2src";
+        const char* factory = !media.localFeed.empty() ? "intervideosrc"
+                              : media.camera.empty()   ? "videotestsrc"
+                                                       : "v4l2src";
         GstElement* videoSource = pipeline.Add(factory);
         GstElement* convert = pipeline.Add("videoconvert");
         GstElement* scale = pipeline.Add("videoscale");
@@ -429,14 +441,14 @@ std::unique_ptr<CWebrtcPeer> CWebrtcPeer::MakePublisher(const WebrtcLocalMedia& 
         {
             g_object_set(videoSource, "device", media.camera.c_str(), nullptr);
         }
-        SetCaps(rawCaps, gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING, "I420", "width", G_TYPE_INT,
-                                             media.width, "height", G_TYPE_INT, media.height, "framerate",
-                                             GST_TYPE_FRACTION, media.frameRate, 1, nullptr));
+        SetCaps(rawCaps, gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING, "I420", "width",
+                                             G_TYPE_INT, media.width, "height", G_TYPE_INT, media.height,
+                                             "framerate", GST_TYPE_FRACTION, media.frameRate, 1, nullptr));
         // Frames are only dropped to the rate, never held back to repeat them: a held frame
         // waits for the next one, a whole frame period of delay.
         g_object_set(rate, "drop-only", TRUE, nullptr);
-        g_object_set(queue, "max-size-buffers", 2u, "max-size-bytes", 0u, "max-size-time", guint64(0), "leaky", 2,
-                     nullptr);
+        g_object_set(queue, "max-size-buffers", 2u, "max-size-bytes", 0u, "max-size-time", guint64(0),
+                     "leaky", 2, nullptr);
         // Real time: no frames held back for look-ahead, a key frame every two seconds.
         g_object_set(vp8, "deadline", gint64(1), "lag-in-frames", 0, "cpu-used", 8, "target-bitrate", 500000,
                      "keyframe-max-dist", media.frameRate * 2, "end-usage", 1, nullptr);
@@ -445,14 +457,15 @@ std::unique_ptr<CWebrtcPeer> CWebrtcPeer::MakePublisher(const WebrtcLocalMedia& 
         peer->m_nSentHeight = media.height;
         guint videoSsrc = g_random_int();
         g_object_set(videoPay, "pt", VIDEO_PAYLOAD, "picture-id-mode", 2, "ssrc", videoSsrc, nullptr);
-        SetCaps(videoCaps, gst_caps_new_simple("application/x-rtp", "media", G_TYPE_STRING, "video", "encoding-name",
-                                               G_TYPE_STRING, "VP8", "payload", G_TYPE_INT, VIDEO_PAYLOAD,
-                                               "clock-rate", G_TYPE_INT, VIDEO_CLOCK_RATE, "ssrc", G_TYPE_UINT, videoSsrc,
-                                               // Key frame requests (a subscriber joining, a picture
-                                               // lost) reach the encoder, rather than every new
-                                               // subscriber waiting for the next regular key frame.
-                                               "rtcp-fb-nack-pli", G_TYPE_BOOLEAN, TRUE, "rtcp-fb-ccm-fir",
-                                               G_TYPE_BOOLEAN, TRUE, nullptr));
+        SetCaps(videoCaps,
+                gst_caps_new_simple("application/x-rtp", "media", G_TYPE_STRING, "video", "encoding-name",
+                                    G_TYPE_STRING, "VP8", "payload", G_TYPE_INT, VIDEO_PAYLOAD, "clock-rate",
+                                    G_TYPE_INT, VIDEO_CLOCK_RATE, "ssrc", G_TYPE_UINT, videoSsrc,
+                                    // Key frame requests (a subscriber joining, a picture
+                                    // lost) reach the encoder, rather than every new
+                                    // subscriber waiting for the next regular key frame.
+                                    "rtcp-fb-nack-pli", G_TYPE_BOOLEAN, TRUE, "rtcp-fb-ccm-fir",
+                                    G_TYPE_BOOLEAN, TRUE, nullptr));
     }
 
     GArray* transceivers = nullptr;
@@ -492,13 +505,16 @@ std::unique_ptr<CWebrtcPeer> CWebrtcPeer::MakeSubscriber(const std::string& spea
                      }),
                      peer.get());
     CWebrtcPeer* self = peer.get();
-    peer->m_pPipeline->SetMessageHandler([self](GstMessage* message) {
-        double rmsDb = 0;
-        if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ELEMENT && LevelRms(message, rmsDb) && self->m_callbacks.level)
+    peer->m_pPipeline->SetMessageHandler(
+        [self](GstMessage* message)
         {
-            self->m_callbacks.level(rmsDb);
-        }
-    });
+            double rmsDb = 0;
+            if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ELEMENT && LevelRms(message, rmsDb) &&
+                self->m_callbacks.level)
+            {
+                self->m_callbacks.level(rmsDb);
+            }
+        });
     if (!peer->Start(error))
     {
         return nullptr;
@@ -745,8 +761,8 @@ bool CWebrtcPeer::AddAudioBranch(GstPad* pad)
     GstElement* sink = gst_element_factory_make("pulsesink", nullptr);
     if (level != nullptr)
     {
-        g_object_set(level, "interval", static_cast<guint64>(m_nLevelIntervalMs) * GST_MSECOND, "post-messages", TRUE,
-                     nullptr);
+        g_object_set(level, "interval", static_cast<guint64>(m_nLevelIntervalMs) * GST_MSECOND,
+                     "post-messages", TRUE, nullptr);
     }
     if (m_pPlaybackVolume != nullptr)
     {
@@ -756,7 +772,8 @@ bool CWebrtcPeer::AddAudioBranch(GstPad* pad)
     {
         g_object_set(sink, "device", m_sSpeaker.c_str(), nullptr);
     }
-    return AddAndLink(m_pPipeline->Element(), pad, {depay, decode, convert, resample, level, m_pPlaybackVolume, sink});
+    return AddAndLink(m_pPipeline->Element(), pad,
+                      {depay, decode, convert, resample, level, m_pPlaybackVolume, sink});
 }
 
 void CWebrtcPeer::SetWindow(WindowHandle window)
@@ -775,7 +792,8 @@ void CWebrtcPeer::SetWindow(WindowHandle window)
     GstPad* src = gst_element_get_static_pad(m_pVideoQueue, "src");
     gst_pad_add_probe(
         src, GST_PAD_PROBE_TYPE_BLOCK_DOWNSTREAM,
-        [](GstPad*, GstPadProbeInfo*, gpointer self) -> GstPadProbeReturn {
+        [](GstPad*, GstPadProbeInfo*, gpointer self) -> GstPadProbeReturn
+        {
             static_cast<CWebrtcPeer*>(self)->ReplaceVideoSink();
             return GST_PAD_PROBE_REMOVE;
         },

@@ -79,8 +79,8 @@ public:
     CWebrtcPeer& operator=(const CWebrtcPeer&) = delete;
 
     // null with the reason in error when the pipeline cannot be built or started.
-    static std::unique_ptr<CWebrtcPeer> MakePublisher(const WebrtcLocalMedia& media, const WebrtcIceSettings& ice,
-                                                      std::string& error);
+    static std::unique_ptr<CWebrtcPeer> MakePublisher(const WebrtcLocalMedia& media,
+                                                      const WebrtcIceSettings& ice, std::string& error);
     static std::unique_ptr<CWebrtcPeer> MakeSubscriber(const std::string& speaker, WindowHandle window,
                                                        int levelIntervalMs, const WebrtcIceSettings& ice,
                                                        WebrtcRemoteCallbacks callbacks, std::string& error);
@@ -142,6 +142,7 @@ private:
 
 // Writes the gathered candidates into each media section that has none (bundled sections share
 // the first section's), each followed by end-of-candidates.
-std::string SdpWithCandidates(const std::string& sdp, const std::vector<std::pair<unsigned, std::string>>& candidates);
+std::string SdpWithCandidates(const std::string& sdp,
+                              const std::vector<std::pair<unsigned, std::string>>& candidates);
 
 } // namespace vtVideoAudio

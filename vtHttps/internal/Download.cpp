@@ -2,12 +2,13 @@
 
 #include "Text.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
 #include <memory>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace vtHttp
 {
@@ -69,8 +70,8 @@ int ReportProgress(void* user, curl_off_t dltotal, curl_off_t dlnow, curl_off_t 
     }
     curl_off_t speed = 0;
     curl_easy_getinfo(context->transfer, CURLINFO_SPEED_DOWNLOAD_T, &speed);
-    const SProgressTexts texts = FormatProgress(static_cast<double>(speed), static_cast<double>(dltotal),
-                                                static_cast<double>(dlnow));
+    const SProgressTexts texts =
+        FormatProgress(static_cast<double>(speed), static_cast<double>(dltotal), static_cast<double>(dlnow));
     context->lastReport = now;
     context->sink->Report(texts, static_cast<double>(dltotal), static_cast<double>(dlnow),
                           static_cast<double>(ultotal), static_cast<double>(ulnow));

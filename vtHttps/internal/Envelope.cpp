@@ -12,16 +12,11 @@ namespace vtHttp
 {
 
 const SFlavour kStudentFlavour = {
-    "passToken",
-    "",
-    false,
-    "未知错误, code:[",
-    "成功",
-    "http返回信息内容解析失败，response不是json",
-    "用户未登录",
-    "未知错误：登录接口返回信息不完整",
-    "student",
-    "/quillon/courseware/student_download",
+    "passToken",  "",
+    false,        "未知错误, code:[",
+    "成功",       "http返回信息内容解析失败，response不是json",
+    "用户未登录", "未知错误：登录接口返回信息不完整",
+    "student",    "/quillon/courseware/student_download",
 };
 
 const SFlavour kTeacherFlavour = {

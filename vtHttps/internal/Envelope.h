@@ -22,10 +22,10 @@ using ErrorTextMap = std::map<int, std::string>;
 // The names and values in which the student's and the teacher's service objects differ.
 struct SFlavour
 {
-    const char* tokenKey;      // second member of the user information and second cookie
-    const char* sid;           // value of "sid=" in requests that carry it
-    bool keepTipsAfterBar;     // which side of the first "|" of a service message is shown
-    const char* fallbackText;  // prefix of the text for a code without a row
+    const char* tokenKey;     // second member of the user information and second cookie
+    const char* sid;          // value of "sid=" in requests that carry it
+    bool keepTipsAfterBar;    // which side of the first "|" of a service message is shown
+    const char* fallbackText; // prefix of the text for a code without a row
     const char* textOk;
     const char* textNotJson;
     const char* textNotSignedIn;

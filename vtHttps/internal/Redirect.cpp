@@ -72,7 +72,8 @@ ERedirect JudgeRedirect(const std::string& origin, const std::string& from, cons
     SOrigin previous;
     SOrigin next;
     if (!OriginOf(origin, start) || !OriginOf(from, previous) || !OriginOf(to, next) ||
-        (next.scheme != "http" && next.scheme != "https") || (previous.scheme == "https" && next.scheme != "https"))
+        (next.scheme != "http" && next.scheme != "https") ||
+        (previous.scheme == "https" && next.scheme != "https"))
     {
         return ERedirect::RefuseScheme;
     }
@@ -99,7 +100,8 @@ CURLcode PerformWithRedirects(CURL* handle, const SRedirectedRequest& request, s
     for (long redirects = 0;; ++redirects)
     {
         // Every leg gets what is left of the one time limit.
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
         if (left <= 0)
         {
             return CURLE_OPERATION_TIMEDOUT;

@@ -78,8 +78,8 @@ public:
         return rc;
     }
 
-    int FacilityAdd(const std::string& userInfo, const std::string& system, const std::string& network, int camera,
-                    int loudspeaker, int microphone) override
+    int FacilityAdd(const std::string& userInfo, const std::string& system, const std::string& network,
+                    int camera, int loudspeaker, int microphone) override
     {
         Json::Value body(Json::objectValue);
         body["camera"] = camera;
@@ -104,15 +104,16 @@ public:
 
     int GetClientVersionInfo(std::string& info) override
     {
-        const std::string url =
-            Url("/quillon/file/latest_version", CQuery().Add("device", "windows").Add("role", m_flavour.role));
+        const std::string url = Url("/quillon/file/latest_version",
+                                    CQuery().Add("device", "windows").Add("role", m_flavour.role));
         const int rc = HttpGet(url, Json::Value());
         return rc != 0 ? rc : Reader().ParseResultStrict(m_sResponse, info);
     }
 
     int GetUserCourseConfig(const std::string& userInfo, std::string& info) override
     {
-        return AuthorisedStrict(userInfo, Url("/api/course/server/config", CQuery().Add("device", "windows")), info);
+        return AuthorisedStrict(userInfo, Url("/api/course/server/config", CQuery().Add("device", "windows")),
+                                info);
     }
 
     int GetUserCoursePackageInfo(const std::string& userInfo, int level, int unit, int lesson,
@@ -123,17 +124,20 @@ public:
         return AuthorisedStrict(userInfo, Url(m_flavour.packagePath, query), info);
     }
 
-    int DownloadFile(const std::string& url, const std::wstring& folder, const std::wstring& fileName) override
+    int DownloadFile(const std::string& url, const std::wstring& folder,
+                     const std::wstring& fileName) override
     {
         return Download(url, folder, fileName, false);
     }
 
-    int DownloadPackage(const std::string& url, const std::wstring& folder, const std::wstring& fileName) override
+    int DownloadPackage(const std::string& url, const std::wstring& folder,
+                        const std::wstring& fileName) override
     {
         return Download(url, folder, fileName, false);
     }
 
-    int DownloadResource(const std::string& url, const std::wstring& folder, const std::wstring& fileName) override
+    int DownloadResource(const std::string& url, const std::wstring& folder,
+                         const std::wstring& fileName) override
     {
         return Download(url, folder, fileName, true);
     }
@@ -243,7 +247,8 @@ protected:
         {
             return rc;
         }
-        return lenient ? Reader().ParseResult(m_sResponse, info) : Reader().ParseResultStrict(m_sResponse, info);
+        return lenient ? Reader().ParseResult(m_sResponse, info)
+                       : Reader().ParseResultStrict(m_sResponse, info);
     }
 
     // A form POST without account, read with ParseStatus.
@@ -253,7 +258,8 @@ protected:
         return rc != 0 ? rc : Reader().ParseStatus(m_sResponse);
     }
 
-    int Download(const std::string& url, const std::wstring& folder, const std::wstring& fileName, bool accept226)
+    int Download(const std::string& url, const std::wstring& folder, const std::wstring& fileName,
+                 bool accept226)
     {
         SDownloadPaths paths;
         if (!MakeDownloadPaths(url, folder, fileName, Platform::ProgramFolder(), paths))
@@ -272,13 +278,14 @@ protected:
 
     // Holding the lock while calling out is what keeps a release from returning while a report
     // is still being delivered.
-    void Report(const SProgressTexts& texts, double dltotal, double dlnow, double ultotal, double ulnow) override
+    void Report(const SProgressTexts& texts, double dltotal, double dlnow, double ultotal,
+                double ulnow) override
     {
         std::lock_guard<std::recursive_mutex> lock(m_callbackMutex);
         if (m_pCallback != nullptr && !m_bClosing)
         {
-            m_pCallback->onProgressCallback(texts.speed, texts.remainTime, texts.percent, dltotal, dlnow, ultotal,
-                                            ulnow);
+            m_pCallback->onProgressCallback(texts.speed, texts.remainTime, texts.percent, dltotal, dlnow,
+                                            ultotal, ulnow);
         }
     }
 

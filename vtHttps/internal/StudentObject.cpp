@@ -10,7 +10,8 @@ CVTStudentObject::CVTStudentObject(const std::string& userAgent, const std::stri
 
 CVTStudentObject::~CVTStudentObject() = default;
 
-int CVTStudentObject::LoginByPassword(const std::string& phone, const std::string& password, std::string& userInfo)
+int CVTStudentObject::LoginByPassword(const std::string& phone, const std::string& password,
+                                      std::string& userInfo)
 {
     CQuery body;
     body.Add("sid", m_flavour.sid).Add("callback", "").Add("externalId", phone).Add("password", password);
@@ -35,8 +36,8 @@ int CVTStudentObject::GetRegisterCode(const std::string& phone, const std::strin
     return SendCode("/id/register/code", phone, icode);
 }
 
-int CVTStudentObject::RegisterByPhone(const std::string& phone, const std::string& password, const std::string& code,
-                                      const std::string& name)
+int CVTStudentObject::RegisterByPhone(const std::string& phone, const std::string& password,
+                                      const std::string& code, const std::string& name)
 {
     CQuery body;
     body.Add("phone", phone).Add("password", password).Add("device", "windows").Add("code", code);
@@ -52,7 +53,8 @@ int CVTStudentObject::GetResetPwdCode(const std::string& phone, const std::strin
     return SendCode("/id/resetpwd/code", phone, icode);
 }
 
-int CVTStudentObject::ResetPassword(const std::string& phone, const std::string& password, const std::string& code)
+int CVTStudentObject::ResetPassword(const std::string& phone, const std::string& password,
+                                    const std::string& code)
 {
     CQuery body;
     body.Add("phone", phone).Add("password", password).Add("device", "windows").Add("code", code);
@@ -61,11 +63,12 @@ int CVTStudentObject::ResetPassword(const std::string& phone, const std::string&
 
 int CVTStudentObject::GetStudentInfo(const std::string& userInfo, std::string& info)
 {
-    return AuthorisedStrict(userInfo, Url("/quillon/student_info", CQuery().Add("device", "windows")), info, true,
-                            true);
+    return AuthorisedStrict(userInfo, Url("/quillon/student_info", CQuery().Add("device", "windows")), info,
+                            true, true);
 }
 
-int CVTStudentObject::UpdateStudentInfo(const std::string& userInfo, const std::string& name, int64_t birthday)
+int CVTStudentObject::UpdateStudentInfo(const std::string& userInfo, const std::string& name,
+                                        int64_t birthday)
 {
     Json::Value body(Json::objectValue);
     body["birthday"] = static_cast<Json::Int64>(birthday);
@@ -84,8 +87,8 @@ int CVTStudentObject::CheckLoginToken(int userId, const std::string& passToken)
 
 int CVTStudentObject::CheckPhoneNumber(const std::string& phone)
 {
-    const std::string url =
-        Url("/id/phone/check", CQuery().Add("sid", m_flavour.sid).Add("phone", phone).Add("device", "windows"));
+    const std::string url = Url(
+        "/id/phone/check", CQuery().Add("sid", m_flavour.sid).Add("phone", phone).Add("device", "windows"));
     const int rc = HttpGet(url, Json::Value());
     return rc != 0 ? rc : Reader().ParseStatus(m_sResponse);
 }

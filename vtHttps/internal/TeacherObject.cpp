@@ -23,15 +23,18 @@ int CVTTeacherObject::LoginByPassword(const std::string& account, const std::str
 int CVTTeacherObject::CheckLoginToken(int userId, const std::string& serviceToken)
 {
     CQuery body;
-    body.Add("sid", m_flavour.sid).Add("userId", userId).Add("serviceToken", serviceToken).Add("device", "windows");
+    body.Add("sid", m_flavour.sid)
+        .Add("userId", userId)
+        .Add("serviceToken", serviceToken)
+        .Add("device", "windows");
     return AnonymousFormStatus("/id/login/check", body.Text());
 }
 
 int CVTTeacherObject::GetTeacherInfo(const std::string& userInfo, std::string& info)
 {
     // Like sign-out, the teacher profile is asked for even without both members.
-    return AuthorisedStrict(userInfo, Url("/api/teacher/teacher_info", CQuery().Add("device", "windows")), info,
-                            false, true);
+    return AuthorisedStrict(userInfo, Url("/api/teacher/teacher_info", CQuery().Add("device", "windows")),
+                            info, false, true);
 }
 
 int CVTTeacherObject::GetUserCourseInfoList(const std::string& userInfo, int64_t startTime, int64_t endTime,

@@ -14,7 +14,8 @@ public:
                               const std::string& mainAddress = CVTTeacherInterfaceManager::BuiltInAddress());
     ~CVTTeacherObject() override;
 
-    int LoginByPassword(const std::string& account, const std::string& password, std::string& userInfo) override;
+    int LoginByPassword(const std::string& account, const std::string& password,
+                        std::string& userInfo) override;
     int CheckLoginToken(int userId, const std::string& serviceToken) override;
     int GetTeacherInfo(const std::string& userInfo, std::string& info) override;
     int GetUserCourseInfoList(const std::string& userInfo, int64_t startTime, int64_t endTime,

@@ -73,8 +73,8 @@ int TransferResult(CURLcode code, CURL* handle, bool accept226)
     return static_cast<int>(status);
 }
 
-int PerformRequest(const SRequest& request, const STransferSettings& settings, const std::atomic<bool>& closing,
-                   std::string& response)
+int PerformRequest(const SRequest& request, const STransferSettings& settings,
+                   const std::atomic<bool>& closing, std::string& response)
 {
     response.clear();
     CCurlHolder holder;

@@ -45,7 +45,7 @@ int TransferResult(CURLcode code, CURL* handle, bool accept226);
 
 // Sends the request; the body accumulates in response (emptied first). A set closing flag makes
 // the transfer end with the write error at its next chunk.
-int PerformRequest(const SRequest& request, const STransferSettings& settings, const std::atomic<bool>& closing,
-                   std::string& response);
+int PerformRequest(const SRequest& request, const STransferSettings& settings,
+                   const std::atomic<bool>& closing, std::string& response);
 
 } // namespace vtHttp

@@ -114,10 +114,7 @@ public:
 class CBlankImageProvider : public QQuickImageProvider
 {
 public:
-    CBlankImageProvider()
-        : QQuickImageProvider(QQuickImageProvider::Image)
-    {
-    }
+    CBlankImageProvider() : QQuickImageProvider(QQuickImageProvider::Image) {}
     QImage requestImage(const QString&, QSize* size, const QSize&) override
     {
         QImage image(16, 64, QImage::Format_ARGB32);

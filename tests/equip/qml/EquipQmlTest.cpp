@@ -35,20 +35,33 @@ public:
     Q_INVOKABLE void RunCamera(bool bRun) { Record(QString("RunCamera(%1)").arg(Flag(bRun))); }
     Q_INVOKABLE QString GerSoundspeakerList() { return m_sSpeakers; }
     Q_INVOKABLE QString GerDefSoundspeaker() { return m_sDefSpeaker; }
-    Q_INVOKABLE void SetDefSoundspeaker(QString sLoadspeaker) { Record("SetDefSoundspeaker(" + sLoadspeaker + ")"); }
+    Q_INVOKABLE void SetDefSoundspeaker(QString sLoadspeaker)
+    {
+        Record("SetDefSoundspeaker(" + sLoadspeaker + ")");
+    }
     Q_INVOKABLE int GetSoundspeakerVal() { return 29; }
     Q_INVOKABLE void SetSoundspeakerVal(int nVal) { Record(QString("SetSoundspeakerVal(%1)").arg(nVal)); }
     Q_INVOKABLE int GetMicphoneVal() { return 57; }
     Q_INVOKABLE void SetMicphoneVal(int nVal) { Record(QString("SetMicphoneVal(%1)").arg(nVal)); }
-    Q_INVOKABLE void PlayBackTestMusic(bool bRun) { Record(QString("PlayBackTestMusic(%1)").arg(Flag(bRun))); }
+    Q_INVOKABLE void PlayBackTestMusic(bool bRun)
+    {
+        Record(QString("PlayBackTestMusic(%1)").arg(Flag(bRun)));
+    }
     Q_INVOKABLE QString GetMicrophoneList() { return m_sMicrophones; }
     Q_INVOKABLE QString GetDefMicrophone() { return m_sDefMicrophone; }
-    Q_INVOKABLE void SetDefMicrophone(QString sMicrophpne) { Record("SetDefMicrophone(" + sMicrophpne + ")"); }
+    Q_INVOKABLE void SetDefMicrophone(QString sMicrophpne)
+    {
+        Record("SetDefMicrophone(" + sMicrophpne + ")");
+    }
     Q_INVOKABLE void RunMicTest(bool bRun) { Record(QString("RunMicTest(%1)").arg(Flag(bRun))); }
     Q_INVOKABLE void RunEchoTest(bool bRun) { Record(QString("RunEchoTest(%1)").arg(Flag(bRun))); }
     Q_INVOKABLE void UploadEquipInfo(QString sSystem, int nCamera, int nLoudspeaker, int nMicroPhone)
     {
-        Record(QString("UploadEquipInfo(%1,%2,%3,%4)").arg(sSystem).arg(nCamera).arg(nLoudspeaker).arg(nMicroPhone));
+        Record(QString("UploadEquipInfo(%1,%2,%3,%4)")
+                   .arg(sSystem)
+                   .arg(nCamera)
+                   .arg(nLoudspeaker)
+                   .arg(nMicroPhone));
     }
 
     // For the tests: the probe's answer.
@@ -76,7 +89,10 @@ class CFakeMainView : public QObject
 
 public:
     Q_INVOKABLE void ShowCamera(bool bShow) { m_calls << QString("ShowCamera(%1)").arg(Flag(bShow)); }
-    Q_INVOKABLE void ShowEquipClosePopup(bool bShow) { m_calls << QString("ShowEquipClosePopup(%1)").arg(Flag(bShow)); }
+    Q_INVOKABLE void ShowEquipClosePopup(bool bShow)
+    {
+        m_calls << QString("ShowEquipClosePopup(%1)").arg(Flag(bShow));
+    }
     Q_INVOKABLE void closeEquipNoticePopup() { emit signalCloseEquipNoticePopup(); }
     Q_INVOKABLE void notifyAudio(int vol) { emit signalNotifyAudioVal(vol); }
 
@@ -92,7 +108,8 @@ class CEquipScreensSetup : public CQmlTestSetup
 {
 public:
     CEquipScreensSetup()
-        : CQmlTestSetup({{QStringLiteral("EquipMgr"), &m_equipMgr}, {QStringLiteral("MainView"), &m_mainView}})
+        : CQmlTestSetup(
+              {{QStringLiteral("EquipMgr"), &m_equipMgr}, {QStringLiteral("MainView"), &m_mainView}})
     {
     }
 
