@@ -322,3 +322,197 @@ TEST_F(CDownloadTest, ReleaseDuringADownload)
         EXPECT_FALSE(Exists(target + ".tmp")) << c.situation;
     }
 }
+
+namespace
+{
+
+// A package download whose body is cut after 100000 of its 300000 bytes.
+SAnswer CutPackage(const SAnswer& validators)
+{
+    SAnswer cut = validators;
+    cut.bodySize = 300000;
+    cut.breakAfter = 100000;
+    return cut;
+}
+
+SAnswer WithEtag(const std::string& etag)
+{
+    SAnswer answer;
+    answer.etag = etag;
+    return answer;
+}
+
+SAnswer WithDate(const std::string& date)
+{
+    SAnswer answer;
+    answer.lastModified = date;
+    return answer;
+}
+
+const char kDate[] = "Wed, 21 Oct 2026 07:28:00 GMT";
+
+} // namespace
+
+TEST_F(CDownloadTest, CutPackageIsContinuedWhereItStopped)
+{
+    const struct
+    {
+        const char* situation;
+        SAnswer validators;
+        std::string ifRange;
+        bool cutByRelease; // the object is released during the transfer instead of the line breaking
+    } cases[] = {
+        {"ETag, connection lost", WithEtag("\"v1\""), "\"v1\"", false},
+        {"Last-Modified, connection lost", WithDate(kDate), kDate, false},
+        // A weak ETag cannot be sent as If-Range: the date is.
+        {"weak ETag and Last-Modified",
+         []
+         {
+             SAnswer a = WithDate(kDate);
+             a.etag = "W/\"v1\"";
+             return a;
+         }(),
+         kDate, false},
+        {"ETag, object released", WithEtag("\"v1\""), "\"v1\"", true},
+    };
+    const std::string folder = m_scratch.Path() + "/courses";
+    const std::string target = folder + "/2_5_13.zip";
+    for (const auto& c : cases)
+    {
+        m_server.Clear();
+        if (c.cutByRelease)
+        {
+            SAnswer stalled = c.validators;
+            stalled.bodySize = 300000;
+            stalled.stallAfter = 100000;
+            m_server.Answer("/p.zip", stalled);
+            IVTStudentHttpInterface* object = CreateStudentObject(kUserAgent);
+            int result = -1;
+            std::thread worker(
+                [&] { result = object->DownloadPackage(Url("/p.zip"), Wide(folder), L"2_5_13.zip"); });
+            std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+            FreeStudentObject(object);
+            worker.join();
+            EXPECT_TRUE(result == 23 || result == 42) << c.situation << ": " << result;
+        }
+        else
+        {
+            m_server.Answer("/p.zip", CutPackage(c.validators));
+            EXPECT_EQ(m_pStudent->DownloadPackage(Url("/p.zip"), Wide(folder), L"2_5_13.zip"), 18)
+                << c.situation;
+        }
+        EXPECT_FALSE(Exists(target)) << c.situation;
+        EXPECT_EQ(ReadFile(target + ".tmp"), GeneratedBody(100000)) << c.situation;
+
+        // The rest at 100 KB/s, so that progress is reported on the way.
+        SAnswer rest = c.validators;
+        rest.bodySize = 300000;
+        rest.bytesPerSecond = 100000;
+        m_server.Answer("/p.zip", rest);
+        CRecordingCallback callback;
+        m_pStudent->SetCallback(&callback);
+        EXPECT_EQ(m_pStudent->DownloadPackage(Url("/p.zip"), Wide(folder), L"2_5_13.zip"), 0) << c.situation;
+        m_pStudent->SetCallback(nullptr);
+        const SRecordedRequest resumed = m_server.LastRequest();
+        EXPECT_EQ(resumed.Header("range"), "bytes=100000-") << c.situation;
+        EXPECT_EQ(resumed.Header("if-range"), c.ifRange) << c.situation;
+        EXPECT_TRUE(ReadFile(target) == GeneratedBody(300000)) << c.situation;
+        EXPECT_FALSE(Exists(target + ".tmp")) << c.situation;
+        EXPECT_FALSE(Exists(target + ".tmp.resume")) << c.situation;
+        // Progress goes on from the third that was there.
+        const auto reports = callback.Reports();
+        ASSERT_FALSE(reports.empty()) << c.situation;
+        for (const SReport& r : reports)
+        {
+            EXPECT_EQ(r.dltotal, 300000) << c.situation;
+            EXPECT_GE(r.dlnow, 100000) << c.situation;
+            if (!r.percent.empty())
+            {
+                EXPECT_GE(std::stoi(r.percent), 33) << c.situation;
+            }
+        }
+        std::remove(target.c_str());
+    }
+}
+
+TEST_F(CDownloadTest, PartialPackageIsDroppedWhenTheServerCannotContinueIt)
+{
+    // The second answer's body differs from the first, so a file pieced together would show.
+    const std::string changed(300000, 'x');
+    SAnswer ignoring = WithEtag("\"v1\"");
+    ignoring.range = ERange::Ignore;
+    SAnswer newVersion = WithEtag("\"v2\"");
+    SAnswer newDate = WithDate("Thu, 22 Oct 2026 07:28:00 GMT");
+    // A server that sends the rest whatever If-Range says: the client sees the other ETag itself.
+    SAnswer blind = WithEtag("\"v2\"");
+    blind.range = ERange::HonourBlindly;
+    const struct
+    {
+        const char* situation;
+        SAnswer first;
+        SAnswer second;
+        std::string body; // of the second answer
+        std::size_t requests;
+    } cases[] = {
+        {"server ignores Range", WithEtag("\"v1\""), ignoring, GeneratedBody(300000), 2},
+        {"ETag changed", WithEtag("\"v1\""), newVersion, changed, 2},
+        {"Last-Modified changed", WithDate(kDate), newDate, changed, 2},
+        {"ETag changed, server honours Range blindly", WithEtag("\"v1\""), blind, changed, 3},
+    };
+    const std::string target = m_scratch.Path() + "/p.zip";
+    for (const auto& c : cases)
+    {
+        m_server.Clear();
+        m_server.Answer("/p.zip", CutPackage(c.first));
+        EXPECT_EQ(m_pStudent->DownloadPackage(Url("/p.zip"), Wide(m_scratch.Path()), L"p.zip"), 18)
+            << c.situation;
+        SAnswer second = c.second;
+        second.body = c.body;
+        m_server.Answer("/p.zip", second);
+        EXPECT_EQ(m_pStudent->DownloadPackage(Url("/p.zip"), Wide(m_scratch.Path()), L"p.zip"), 0)
+            << c.situation;
+        const auto requests = m_server.Requests();
+        ASSERT_EQ(requests.size(), c.requests) << c.situation;
+        EXPECT_EQ(requests[1].Header("range"), "bytes=100000-") << c.situation;
+        EXPECT_EQ(requests.back().Header("range"), c.requests == 3 ? "" : "bytes=100000-") << c.situation;
+        EXPECT_TRUE(ReadFile(target) == c.body) << c.situation;
+        EXPECT_FALSE(Exists(target + ".tmp")) << c.situation;
+        EXPECT_FALSE(Exists(target + ".tmp.resume")) << c.situation;
+        std::remove(target.c_str());
+    }
+
+    // Without a validator, and for files other than packages, nothing is kept to continue.
+    const struct
+    {
+        const char* situation;
+        SAnswer validators;
+        int (IVTStudentHttpInterface::*download)(const std::string&, const std::wstring&,
+                                                 const std::wstring&);
+    } dropped[] = {
+        {"no validator", SAnswer(), &IVTStudentHttpInterface::DownloadPackage},
+        {"weak ETag only", WithEtag("W/\"v1\""), &IVTStudentHttpInterface::DownloadPackage},
+        {"a file, not a package", WithEtag("\"v1\""), &IVTStudentHttpInterface::DownloadFile},
+    };
+    for (const auto& c : dropped)
+    {
+        m_server.Clear();
+        m_server.Answer("/p.zip", CutPackage(c.validators));
+        EXPECT_EQ(((*m_pStudent).*c.download)(Url("/p.zip"), Wide(m_scratch.Path()), L"p.zip"), 18)
+            << c.situation;
+        EXPECT_FALSE(Exists(target + ".tmp")) << c.situation;
+        EXPECT_FALSE(Exists(target + ".tmp.resume")) << c.situation;
+    }
+
+    // An error answer to the request for the rest leaves the partial file to continue later.
+    m_server.Answer("/p.zip", CutPackage(WithEtag("\"v1\"")));
+    EXPECT_EQ(m_pStudent->DownloadPackage(Url("/p.zip"), Wide(m_scratch.Path()), L"p.zip"), 18);
+    m_server.Answer("/p.zip", {503, "<html>busy</html>", "text/html"});
+    EXPECT_EQ(m_pStudent->DownloadPackage(Url("/p.zip"), Wide(m_scratch.Path()), L"p.zip"), 503);
+    EXPECT_EQ(ReadFile(target + ".tmp"), GeneratedBody(100000));
+    SAnswer whole = WithEtag("\"v1\"");
+    whole.bodySize = 300000;
+    m_server.Answer("/p.zip", whole);
+    EXPECT_EQ(m_pStudent->DownloadPackage(Url("/p.zip"), Wide(m_scratch.Path()), L"p.zip"), 0);
+    EXPECT_EQ(m_server.LastRequest().Header("range"), "bytes=100000-");
+    EXPECT_TRUE(ReadFile(target) == GeneratedBody(300000));
+}

@@ -15,6 +15,28 @@ std::string Lower(std::string text)
     return text;
 }
 
+// Where the body starts for a request that asks for the rest of it: 0 for the whole body (200),
+// else the first byte (206); size for a start beyond the end (416).
+std::size_t RangeStart(const SRecordedRequest& request, const SAnswer& answer, std::size_t size)
+{
+    const std::string range = request.Header("range");
+    if (answer.status != 200 || answer.range == ERange::Ignore || range.compare(0, 6, "bytes=") != 0 ||
+        range.back() != '-')
+    {
+        return 0;
+    }
+    const std::string ifRange = request.Header("if-range");
+    // An entity tag is quoted; anything else is a date.
+    const bool tag = !ifRange.empty() && (ifRange.front() == '"' || ifRange.compare(0, 2, "W/") == 0);
+    const std::string& validator = tag ? answer.etag : answer.lastModified;
+    if (answer.range == ERange::Honour && !ifRange.empty() && ifRange != validator)
+    {
+        return 0;
+    }
+    const std::size_t start = std::stoul(range.substr(6));
+    return std::min(start, size);
+}
+
 void Pause(const std::atomic<bool>& stopping, int ms)
 {
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
@@ -133,15 +155,40 @@ void CFixtureServer::Start()
         {
             res.set_header("Location", answer.location);
         }
+        if (!answer.etag.empty())
+        {
+            res.set_header("ETag", answer.etag);
+        }
+        if (!answer.lastModified.empty())
+        {
+            res.set_header("Last-Modified", answer.lastModified);
+        }
+        const std::string whole = answer.bodySize != 0 ? GeneratedBody(answer.bodySize) : answer.body;
+        // The library would cut every answer to the requested range by itself (keeping its status):
+        // here the answer decides.
+        const_cast<httplib::Request&>(req).ranges.clear();
+        const std::size_t start = RangeStart(recorded, answer, whole.size());
+        if (start == whole.size() && start != 0)
+        {
+            res.status = 416;
+            res.set_header("Content-Range", "bytes */" + std::to_string(whole.size()));
+            return;
+        }
+        if (start != 0)
+        {
+            res.status = 206;
+            res.set_header("Content-Range", "bytes " + std::to_string(start) + "-" +
+                                                std::to_string(whole.size() - 1) + "/" +
+                                                std::to_string(whole.size()));
+        }
         const bool streamed = answer.noContentLength || answer.bodySize != 0 || answer.bytesPerSecond != 0 ||
-                              answer.breakAfter != 0 || answer.stallAfter != 0;
+                              answer.breakAfter != 0 || answer.stallAfter != 0 || start != 0;
         if (!streamed)
         {
             res.set_content(answer.body, answer.contentType.c_str());
             return;
         }
-        auto content = std::make_shared<std::string>(answer.bodySize != 0 ? GeneratedBody(answer.bodySize)
-                                                                          : answer.body);
+        auto content = std::make_shared<std::string>(whole.substr(start));
         const std::size_t chunk =
             answer.bytesPerSecond != 0 ? std::max<std::size_t>(answer.bytesPerSecond / 20, 1) : 64 * 1024;
         auto provide = [this, content, answer, chunk](std::size_t offset, httplib::DataSink& sink)

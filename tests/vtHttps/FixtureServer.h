@@ -1,5 +1,6 @@
 // In-process HTTP/HTTPS server for the service library's tests: records every request and
-// answers with any status, body, delay, missing length, throttled, stalling or broken body.
+// answers with any status, body, delay, missing length, throttled, stalling or broken body, and the
+// rest of a body to a request for a range.
 #pragma once
 
 #include <atomic>
@@ -27,6 +28,14 @@ struct SRecordedRequest
     std::string Header(const std::string& lowerName) const;
 };
 
+// How an answer treats a request for the rest of a file ("Range: bytes=N-").
+enum class ERange
+{
+    Honour,        // 206 with the rest, unless If-Range names another validator than the answer's
+    Ignore,        // always the whole file with 200
+    HonourBlindly, // 206 with the rest whatever If-Range says
+};
+
 struct SAnswer
 {
     SAnswer() = default;
@@ -47,6 +56,9 @@ struct SAnswer
     std::size_t bytesPerSecond = 0; // throttle, 0 = as fast as possible
     std::size_t breakAfter = 0;     // when not 0: close the connection after this many body bytes
     std::size_t stallAfter = 0;     // when not 0: stop sending after this many bytes until the server stops
+    std::string etag;               // sent as ETag when not empty
+    std::string lastModified;       // sent as Last-Modified when not empty
+    ERange range = ERange::Honour;  // breakAfter and stallAfter count the bytes of this answer's body
 };
 
 // A generated body of size bytes sent at bytesPerSecond.

@@ -303,6 +303,7 @@ TEST(DownloadPaths, TargetAndTemporaryFile)
         {
             EXPECT_EQ(paths.target, c.target) << c.situation;
             EXPECT_EQ(paths.temporary, c.target + ".tmp") << c.situation;
+            EXPECT_EQ(paths.resumeInfo, c.target + ".tmp.resume") << c.situation;
         }
     }
 }
@@ -317,6 +318,87 @@ TEST(DownloadPaths, MissingFoldersAreCreated)
     rmdir((root + "/data/courses").c_str());
     rmdir((root + "/data").c_str());
     rmdir(root.c_str());
+}
+
+TEST(Resume, ValidatorKeptBesideThePartialFile)
+{
+    const char date[] = "Wed, 21 Oct 2026 07:28:00 GMT";
+    const struct
+    {
+        const char* situation;
+        std::string etag;
+        std::string lastModified;
+        int64_t length;
+        std::string kept; // the text beside the partial file; empty: nothing to continue against
+    } cases[] = {
+        {"strong ETag first", "\"v1\"", date, 300000, "length 300000\netag \"v1\"\n"},
+        {"weak ETag: the date", "W/\"v1\"", date, 300000,
+         std::string("length 300000\nlast-modified ") + date + "\n"},
+        {"weak ETag alone", "W/\"v1\"", "", 300000, ""},
+        {"no validator", "", "", 300000, ""},
+        {"unknown length", "\"v1\"", "", -1, ""},
+        {"empty file", "\"v1\"", "", 0, ""},
+        {"line break in the ETag", "\"v1\r\nX-Evil: 1\"", "", 300000, ""},
+        {"line break in the date", "", "Wed\r\nX-Evil: 1", 300000, ""},
+        {"overlong ETag", "\"" + std::string(300, 'e') + "\"", "", 300000, ""},
+    };
+    for (const auto& c : cases)
+    {
+        SResumeInfo info;
+        const bool made = MakeResumeInfo(c.etag, c.lastModified, c.length, info);
+        EXPECT_EQ(made, !c.kept.empty()) << c.situation;
+        if (made)
+        {
+            EXPECT_EQ(FormatResumeInfo(info), c.kept) << c.situation;
+            SResumeInfo read;
+            ASSERT_TRUE(ParseResumeInfo(c.kept, read)) << c.situation;
+            EXPECT_EQ(read.validator, info.validator) << c.situation;
+            EXPECT_EQ(read.bEtag, info.bEtag) << c.situation;
+            EXPECT_EQ(read.length, c.length) << c.situation;
+        }
+    }
+    // A damaged or altered file continues nothing.
+    for (const char* text : {"", "length 300000\n", "length x\netag \"v1\"\n", "length -5\netag \"v1\"\n",
+                             "length 300000\netag W/\"v1\"\n", "length 300000\netag \"v1\"\nmore\n",
+                             "length 300000\nsize \"v1\"\n", "length 300000\netag \"v\x01\"\n"})
+    {
+        SResumeInfo info;
+        EXPECT_FALSE(ParseResumeInfo(text, info)) << text;
+    }
+}
+
+TEST(Resume, ContentRange)
+{
+    const struct
+    {
+        const char* value;
+        bool read;
+        int64_t first;
+        int64_t last;
+        int64_t total;
+    } cases[] = {
+        {"bytes 100000-299999/300000", true, 100000, 299999, 300000},
+        {"bytes 0-0/1", true, 0, 0, 1},
+        {"bytes 100000-299999/*", false, 0, 0, 0},
+        {"bytes */300000", false, 0, 0, 0},
+        {"bytes 5-4/10", false, 0, 0, 0},
+        {"bytes 0-10/10", false, 0, 0, 0},
+        {"bytes 1-2/3 trailing", false, 0, 0, 0},
+        {"", false, 0, 0, 0},
+    };
+    for (const auto& c : cases)
+    {
+        int64_t first = 0;
+        int64_t last = 0;
+        int64_t total = 0;
+        EXPECT_EQ(ParseContentRange(c.value, first, last, total), c.read) << c.value;
+        if (c.read)
+        {
+            EXPECT_EQ(first, c.first) << c.value;
+            EXPECT_EQ(last, c.last) << c.value;
+            EXPECT_EQ(total, c.total) << c.value;
+        }
+    }
 }
 
 TEST(Progress, Texts)

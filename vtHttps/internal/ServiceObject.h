@@ -127,19 +127,24 @@ public:
     int DownloadFile(const std::string& url, const std::wstring& folder,
                      const std::wstring& fileName) override
     {
-        return Download(url, folder, fileName, false);
+        return Download(url, folder, fileName, SDownloadRules());
     }
 
+    // Packages are large: a cut one is continued by the next download to the same target.
     int DownloadPackage(const std::string& url, const std::wstring& folder,
                         const std::wstring& fileName) override
     {
-        return Download(url, folder, fileName, false);
+        SDownloadRules rules;
+        rules.resumable = true;
+        return Download(url, folder, fileName, rules);
     }
 
     int DownloadResource(const std::string& url, const std::wstring& folder,
                          const std::wstring& fileName) override
     {
-        return Download(url, folder, fileName, true);
+        SDownloadRules rules;
+        rules.accept226 = true;
+        return Download(url, folder, fileName, rules);
     }
 
     int GetUserClassRoomInfo(const std::string& userInfo, int64_t classStartTime, std::string& info) override
@@ -259,7 +264,7 @@ protected:
     }
 
     int Download(const std::string& url, const std::wstring& folder, const std::wstring& fileName,
-                 bool accept226)
+                 const SDownloadRules& rules)
     {
         SDownloadPaths paths;
         if (!MakeDownloadPaths(url, folder, fileName, Platform::ProgramFolder(), paths))
@@ -267,7 +272,7 @@ protected:
             return CURLE_WRITE_ERROR;
         }
         CActiveTransfer active(*this);
-        return PerformDownload(url, paths, Settings(), m_bClosing, *this, accept226);
+        return PerformDownload(url, paths, Settings(), m_bClosing, *this, rules);
     }
 
     bool HasReceiver() override

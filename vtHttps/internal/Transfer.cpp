@@ -35,7 +35,7 @@ bool ApplyCommonOptions(CCurlHolder& holder, const std::string& url, const STran
 {
     CURL* h = holder.Handle();
     bool ok = curl_easy_setopt(h, CURLOPT_URL, url.c_str()) == CURLE_OK;
-    ok = ok && curl_easy_setopt(h, CURLOPT_TIMEOUT, kRequestTimeLimitSeconds) == CURLE_OK;
+    ok = ok && curl_easy_setopt(h, CURLOPT_TIMEOUT, settings.requestSeconds) == CURLE_OK;
     ok = ok && curl_easy_setopt(h, CURLOPT_NOPROGRESS, 1L) == CURLE_OK;
     ok = ok && curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L) == CURLE_OK;
     ok = ok && curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L) == CURLE_OK;
@@ -110,7 +110,7 @@ int PerformRequest(const SRequest& request, const STransferSettings& settings,
     redirected.url = request.url;
     redirected.hasCookies = !request.cookies.empty();
     redirected.hasBody = request.method != EMethod::Get;
-    redirected.timeLimitSeconds = kRequestTimeLimitSeconds;
+    redirected.timeLimitSeconds = settings.requestSeconds;
     const CURLcode code = PerformWithRedirects(h, redirected, response);
     return TransferResult(code, h, false);
 }

@@ -11,13 +11,19 @@ namespace vtHttp
 
 using Platform::CCurlHolder;
 
+// A service call ends with CURLE_OPERATION_TIMEDOUT when it has not finished in this time.
 const long kRequestTimeLimitSeconds = 60;
+// A download has no such limit, since a package on a slow line may need many minutes; it ends with
+// CURLE_OPERATION_TIMEDOUT once no byte has arrived for this long.
+const long kDownloadStallSeconds = 30;
 
 // What every transfer of one service object shares.
 struct STransferSettings
 {
     std::string userAgent; // empty: no User-Agent option
     std::string caFile;    // empty: the system's trusted authorities
+    long requestSeconds = kRequestTimeLimitSeconds;
+    long stallSeconds = kDownloadStallSeconds;
 };
 
 enum class EMethod
@@ -35,7 +41,7 @@ struct SRequest
     std::string cookies; // Cookie header value; empty: no cookies
 };
 
-// URL, time limit, no signals, redirects, verification, Referer, User-Agent, CA bundle.
+// URL, the service call's time limit, no signals, redirects, verification, Referer, User-Agent, CA bundle.
 // Returns false when a required option is refused by libcurl.
 bool ApplyCommonOptions(CCurlHolder& holder, const std::string& url, const STransferSettings& settings);
 
