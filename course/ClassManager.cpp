@@ -6,6 +6,7 @@
 #include "LogQt.h"
 #include "PackageDigest.h"
 #include "PackageInstall.h"
+#include "PackageQueue.h"
 #include "ProgramSettings.h"
 
 #include <QDateTime>
@@ -15,6 +16,7 @@
 #include <QMutexLocker>
 #include <QStandardPaths>
 #include <QStringList>
+#include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <json/writer.h>
@@ -58,6 +60,9 @@ CClassManager::CClassManager(std::unique_ptr<IClassManagerHost> pHost) : QObject
     LoadClassStyles();
     m_pDownloadHttp = vtHttp::CreateStudentObject(m_pHost->ClientIdString());
     m_pDownloadHttp->SetCallback(this);
+    m_pRetryTimer = new QTimer(this);
+    m_pRetryTimer->setSingleShot(true);
+    connect(m_pRetryTimer, &QTimer::timeout, this, &CClassManager::onRetryTimer);
     QLOG(2) << "CClassManager::CClassManager "
             << "\nDevelop " << m_bDevelop;
 }
@@ -256,24 +261,26 @@ void CClassManager::InitClassPackage(int nLevel, int nUnit, int nLesson, QString
             return;
         }
     }
-    Json::Value entry(Json::objectValue);
-    {
-        CHttpLock lock(*m_pHost);
-        QLOG(2) << "CClassManager::InitClassPackage GetUserCoursePackageInfo start userinfo:"
-                << "\nusernLevel-nUnit-nLesson:" << nLevel << "-" << nUnit << "-" << nLesson;
-        std::string info;
-        int code = kNoServiceObject;
-        vtHttp::IVTStudentHttpInterface* pHttp = m_pHost->GetStudentHttp();
-        if (pHttp != nullptr)
-        {
-            code = pHttp->GetUserCoursePackageInfo(userInfo.toStdString(), nLevel, nUnit, nLesson, info);
-        }
-        QLOG(2) << "CClassManager::InitClassPackage GetUserCoursePackageInfo end \nPackageInfo:" << info
-                << "\nnRet:" << code;
-        entry = CourseReaders::ReadPackageInfo(info, code == 0, m_bDevelop, {nLevel, nUnit, nLesson});
-    }
+    const Json::Value entry = FetchPackageEntry(nLevel, nUnit, nLesson, userInfo);
     QMutexLocker lock(&m_dataMutex);
     m_classPackage[key.toStdString()] = entry;
+}
+
+Json::Value CClassManager::FetchPackageEntry(int nLevel, int nUnit, int nLesson, const QString& userInfo)
+{
+    CHttpLock lock(*m_pHost);
+    QLOG(2) << "CClassManager::InitClassPackage GetUserCoursePackageInfo start userinfo:"
+            << "\nusernLevel-nUnit-nLesson:" << nLevel << "-" << nUnit << "-" << nLesson;
+    std::string info;
+    int code = kNoServiceObject;
+    vtHttp::IVTStudentHttpInterface* pHttp = m_pHost->GetStudentHttp();
+    if (pHttp != nullptr)
+    {
+        code = pHttp->GetUserCoursePackageInfo(userInfo.toStdString(), nLevel, nUnit, nLesson, info);
+    }
+    QLOG(2) << "CClassManager::InitClassPackage GetUserCoursePackageInfo end \nPackageInfo:" << info
+            << "\nnRet:" << code;
+    return CourseReaders::ReadPackageInfo(info, code == 0, m_bDevelop, {nLevel, nUnit, nLesson});
 }
 
 void CClassManager::UnInitClassInfo()
@@ -298,46 +305,125 @@ void CClassManager::onUnInitClassInfo()
 
 void CClassManager::downloadPackage()
 {
-    QtConcurrent::run(this, &CClassManager::ondownloadPackage);
+    unsigned generation = 0;
+    {
+        QMutexLocker lock(&m_dataMutex);
+        generation = m_nPackageGeneration;
+    }
+    QtConcurrent::run(this, &CClassManager::ondownloadPackage, QStringList(), generation, false);
 }
 
-void CClassManager::ondownloadPackage()
+void CClassManager::SetRetryPause(int firstMs, int maxMs)
+{
+    QMutexLocker lock(&m_dataMutex);
+    m_nRetryFirstMs = firstMs;
+    m_nRetryMaxMs = maxMs;
+}
+
+void CClassManager::ondownloadPackage(QStringList keys, unsigned generation, bool bRetry)
 {
     QMutexLocker runLock(&m_downloadMutex);
     // The loop works on the entries as they are now; a sign-out meanwhile ends it.
     Json::Value table;
-    unsigned generation = 0;
+    QStringList order;
     {
         QMutexLocker lock(&m_dataMutex);
+        if (generation != m_nPackageGeneration || !m_classPackage.isObject())
+        {
+            return;
+        }
         table = m_classPackage;
-        generation = m_nPackageGeneration;
+        const qint64 serverNow = QDateTime::currentMSecsSinceEpoch() - Int64Member(m_classConfig, "difftime");
+        order = PackageOrder(table, m_classPhases, serverNow);
     }
-    if (!table.isObject())
-    {
-        return;
-    }
-    for (const std::string& name : table.getMemberNames())
+    QStringList failed;
+    for (const QString& key : order)
     {
         if (m_bQuitting)
         {
-            break;
+            return;
+        }
+        if (!keys.isEmpty() && !keys.contains(key))
+        {
+            continue;
+        }
+        Json::Value entry = table[key.toStdString()];
+        const Json::Value& info = entry["bDownloadInfo"];
+        if (bRetry && (!info.isBool() || !info.asBool()))
+        {
+            entry = FetchPackageEntry(IntMember(entry, "nLevel"), IntMember(entry, "nUnit"),
+                                      IntMember(entry, "nLesson"), m_pHost->GetAccountInfo());
         }
         {
             QMutexLocker lock(&m_dataMutex);
             if (generation != m_nPackageGeneration)
             {
                 QLOG(2) << "CClassManager::ondownloadPackage package table emptied, stop";
-                break;
+                return;
+            }
+            if (bRetry)
+            {
+                m_classPackage[key.toStdString()] = entry;
             }
         }
-        if (!DownloadOne(QString::fromStdString(name), table[name]))
+        const EPackageOutcome outcome = DownloadOne(key, entry);
+        if (outcome == EPackageOutcome::Stop)
         {
-            break;
+            return;
         }
+        if (outcome == EPackageOutcome::Failed)
+        {
+            failed << key;
+        }
+    }
+    ScheduleRetry(failed, generation);
+}
+
+void CClassManager::ScheduleRetry(const QStringList& failed, unsigned generation)
+{
+    int pause = 0;
+    {
+        QMutexLocker lock(&m_dataMutex);
+        if (generation != m_nPackageGeneration || m_bQuitting)
+        {
+            return;
+        }
+        if (m_nRetryGeneration != generation)
+        {
+            m_nRetryGeneration = generation;
+            m_nRetryRound = 0;
+        }
+        m_retryKeys = failed;
+        if (failed.isEmpty())
+        {
+            m_nRetryRound = 0;
+            return;
+        }
+        ++m_nRetryRound;
+        pause = RetryPauseMs(m_nRetryRound, m_nRetryFirstMs, m_nRetryMaxMs);
+    }
+    QLOG(2) << "CClassManager::ondownloadPackage " << failed.size() << " package(s) tried again in " << pause
+            << " ms";
+    QMetaObject::invokeMethod(
+        m_pRetryTimer, [this, pause] { m_pRetryTimer->start(pause); }, Qt::QueuedConnection);
+}
+
+void CClassManager::onRetryTimer()
+{
+    QStringList keys;
+    unsigned generation = 0;
+    {
+        QMutexLocker lock(&m_dataMutex);
+        keys = m_retryKeys;
+        generation = m_nRetryGeneration;
+    }
+    if (!keys.isEmpty() && !m_bQuitting)
+    {
+        QtConcurrent::run(this, &CClassManager::ondownloadPackage, keys, generation, true);
     }
 }
 
-bool CClassManager::DownloadOne(const QString& key, const Json::Value& entry)
+CClassManager::EPackageOutcome CClassManager::DownloadOne(const QString& key, const Json::Value& entry)
 {
     m_sCurrentKey = key;
     const int level = IntMember(entry, "nLevel");
@@ -346,7 +432,7 @@ bool CClassManager::DownloadOne(const QString& key, const Json::Value& entry)
     const Json::Value& info = entry["bDownloadInfo"];
     if (!info.isBool() || !info.asBool())
     {
-        return true;
+        return EPackageOutcome::Failed;
     }
     const std::string url = StringMember(entry, "download_url");
     const QString md5 = QString::fromStdString(StringMember(entry, "md5"));
@@ -355,7 +441,7 @@ bool CClassManager::DownloadOne(const QString& key, const Json::Value& entry)
         QLOG(2) << "CClassManager::ondownloadPackage no need download: "
                 << "CoursesWare " << key;
         emit signalDownloadFinish(key, true);
-        return true;
+        return EPackageOutcome::Ready;
     }
     QLOG(2) << "CClassManager::ondownloadPackage starting download: "
             << "CoursesWare " << key;
@@ -364,7 +450,7 @@ bool CClassManager::DownloadOne(const QString& key, const Json::Value& entry)
         QMutexLocker lock(&m_downloadHttpMutex);
         if (m_bQuitting || m_pDownloadHttp == nullptr)
         {
-            return false;
+            return EPackageOutcome::Stop;
         }
         pHttp = m_pDownloadHttp;
         m_bDownloadCalling = true;
@@ -372,7 +458,8 @@ bool CClassManager::DownloadOne(const QString& key, const Json::Value& entry)
     }
     const QString folder = CoursesFolder();
     const QString fileName = key + QStringLiteral(".zip");
-    // The package in use stays until the new one is known whole.
+    // The package in use stays until the new one is known whole; a cut download of it stays beside
+    // it too, and the library continues that.
     const QString staged = StagedPackagePath(folder + fileName);
     QFile::remove(staged);
     const int code =
@@ -390,7 +477,7 @@ bool CClassManager::DownloadOne(const QString& key, const Json::Value& entry)
     // result stands.
     const bool bWhole = code == 0 && InstallStagedPackage(folder + fileName, md5);
     emit signalDownloadFinish(key, bWhole);
-    return true;
+    return bWhole ? EPackageOutcome::Ready : EPackageOutcome::Failed;
 }
 
 bool CClassManager::isClassPackageNeedDownload(int nLevel, int nUnit, int nLesson, QString md5)
@@ -453,6 +540,7 @@ void CClassManager::onSlotAppquit()
     QLOG(2) << "CClassManager::onSlotAppquit begin";
     vtHttp::IVTStudentHttpInterface* pRelease = nullptr;
     bool bHadObject = false;
+    m_pRetryTimer->stop();
     {
         QMutexLocker lock(&m_downloadHttpMutex);
         m_bQuitting = true;

@@ -9,6 +9,7 @@
 #include <QMutex>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <json/value.h>
 
@@ -18,6 +19,7 @@
 
 class CQuillonMainWindow;
 class IClassManagerHost;
+class QTimer;
 
 class CClassManager : public QObject, public vtHttp::IVTHttpCallback
 {
@@ -46,6 +48,9 @@ public:
     // The writable configuration location + "/courses/", native separators, ending in one.
     static QString CoursesFolder();
     bool IsDevelopMode() const { return m_bDevelop; }
+    // The pause before a failed package is tried again: firstMs after the first failure, doubling up
+    // to maxMs (5 s and 5 minutes unless set).
+    void SetRetryPause(int firstMs, int maxMs);
 
 signals:
     void responseInitClassInfo(bool res);
@@ -71,14 +76,27 @@ public:
     Q_INVOKABLE QString GetBookingQrUrl();
 
 private:
+    enum class EPackageOutcome
+    {
+        Ready,
+        Failed, // no information or no whole package: tried again after a pause
+        Stop,   // quitting: the run ends
+    };
+
     void onInitClassInfo();
     void onUnInitClassInfo();
-    void ondownloadPackage();
+    // One run over the packages of keys (all when empty), next lesson first, while the table is the
+    // one of generation. A retry run asks again for missing package information.
+    void ondownloadPackage(QStringList keys, unsigned generation, bool bRetry);
+    void ScheduleRetry(const QStringList& failed, unsigned generation);
+    void onRetryTimer();
+    // The package table entry of one lesson as the service describes it now.
+    Json::Value FetchPackageEntry(int nLevel, int nUnit, int nLesson, const QString& userInfo);
     bool InitClassConfig(const std::string& userInfo);
     bool InitClassPhases(const std::string& userInfo);
     void LoadClassStyles();
-    // Emits the finish signal of one package; false once the run must stop.
-    bool DownloadOne(const QString& key, const Json::Value& entry);
+    // Emits the finish signal of one package.
+    EPackageOutcome DownloadOne(const QString& key, const Json::Value& entry);
     QString StyledOf(const Json::Value& value);
 
     std::unique_ptr<IClassManagerHost> m_pHost;
@@ -103,6 +121,14 @@ private:
     std::atomic<bool> m_bTransferEntered{false};
     vtHttp::IVTStudentHttpInterface* m_pReleaseAfterCall = nullptr;
     QString m_sCurrentKey;
+    // Failed packages waiting for their next try, under m_dataMutex; the timer lives on the
+    // manager's thread.
+    QTimer* m_pRetryTimer = nullptr;
+    QStringList m_retryKeys;
+    unsigned m_nRetryGeneration = 0;
+    int m_nRetryRound = 0;
+    int m_nRetryFirstMs = 5000;
+    int m_nRetryMaxMs = 300000;
     // The lesson window, made once with the manager where the program has one; owned.
     QObject* m_pClassWindow = nullptr;
 };

@@ -17,6 +17,7 @@
 #include <QMutex>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QThreadPool>
 
 #include <gtest/gtest.h>
@@ -28,6 +29,7 @@
 #include <chrono>
 #include <map>
 #include <mutex>
+#include <set>
 #include <thread>
 
 namespace
@@ -78,6 +80,8 @@ struct Lesson
     int level;
     int unit;
     int lesson;
+    qint64 startMs = 0; // server time; 0: not scheduled
+    qint64 endMs = 0;
     std::string Key() const
     {
         return std::to_string(level) + "_" + std::to_string(unit) + "_" + std::to_string(lesson);
@@ -94,6 +98,9 @@ struct Package
     bool cutShort = false; // only the first half is served, as a complete answer
     bool noMd5 = false;    // the information carries an empty digest
     bool noLength = false; // sent without a length, ended by closing the connection
+    std::string etag{};    // sent as ETag; the rest of the file is served for a Range with this If-Range
+    size_t breakAfter = 0; // when not 0: the connection breaks after this many bytes of the body
+    std::string served{};  // when not empty: the bytes served instead of data (the digest is of data)
 };
 
 // The service stand-in: course configuration, schedule, package information and package files.
@@ -154,9 +161,18 @@ public:
                 {
                     std::lock_guard<std::mutex> lock(m_mutex);
                     Record("file " + key);
+                    if (req.has_header("Range"))
+                    {
+                        Record("range " + key + " " + req.get_header_value("Range"));
+                    }
                     package = m_packages[key];
                 }
                 res.status = package.fileStatus;
+                if (!package.etag.empty())
+                {
+                    ServeResumable(req, res, package);
+                    return;
+                }
                 if (package.noLength)
                 {
                     // Closing early looks like the end of the body: nothing tells the client it was cut.
@@ -204,6 +220,43 @@ public:
         }
     }
 
+    // A file with a validator: the whole (200) or, asked with Range and the same If-Range, the rest
+    // (206); the connection may break part way.
+    void ServeResumable(const httplib::Request& req, httplib::Response& res, const Package& package)
+    {
+        const std::string data = package.served.empty() ? package.data : package.served;
+        // The library would cut the body to the range itself: here the answer does.
+        const_cast<httplib::Request&>(req).ranges.clear();
+        res.set_header("ETag", package.etag);
+        size_t start = 0;
+        const std::string range = req.get_header_value("Range");
+        if (res.status == 200 && range.rfind("bytes=", 0) == 0 &&
+            req.get_header_value("If-Range") == package.etag)
+        {
+            start = std::min<size_t>(std::stoul(range.substr(6)), data.size());
+            res.status = 206;
+            res.set_header("Content-Range", "bytes " + std::to_string(start) + "-" +
+                                                std::to_string(data.size() - 1) + "/" +
+                                                std::to_string(data.size()));
+        }
+        const std::string body = data.substr(start);
+        const size_t breakAfter = package.breakAfter;
+        res.set_content_provider(body.size(), "application/zip",
+                                 [body, breakAfter](size_t offset, size_t, httplib::DataSink& sink)
+                                 {
+                                     if (breakAfter != 0 && offset >= breakAfter)
+                                     {
+                                         return false;
+                                     }
+                                     size_t chunk = std::min<size_t>(16384, body.size() - offset);
+                                     if (breakAfter != 0)
+                                     {
+                                         chunk = std::min(chunk, breakAfter - offset);
+                                     }
+                                     return sink.write(body.data() + offset, chunk);
+                                 });
+    }
+
     ~CCourseServer()
     {
         m_bStopping = true;
@@ -233,8 +286,8 @@ public:
                 item["unit"] = lesson.unit;
                 item["lesson"] = lesson.lesson;
                 item["topic"] = "Topic " + lesson.Key();
-                item["class_start_time"] = 0;
-                item["class_end_time"] = 0;
+                item["class_start_time"] = Json::Int64(lesson.startMs);
+                item["class_end_time"] = Json::Int64(lesson.endMs);
                 phase["course_list"].append(item);
                 if (m_packages.find(lesson.Key()) == m_packages.end())
                 {
@@ -350,8 +403,8 @@ protected:
 
     void TearDown() override
     {
-        m_pManager.reset();
         QThreadPool::globalInstance()->waitForDone();
+        m_pManager.reset();
     }
 
     CClassManager& Make(bool develop = false, std::string userInfo = kUserInfo)
@@ -360,6 +413,8 @@ protected:
         auto host = std::make_unique<CTestHost>(std::move(userInfo));
         m_pVisible = host->m_pVisible;
         m_pManager = std::make_unique<CClassManager>(std::move(host));
+        // Failed packages are tried again only where a test waits for that.
+        m_pManager->SetRetryPause(600000, 600000);
         return *m_pManager;
     }
 
@@ -559,7 +614,7 @@ TEST_F(ClassManagerTest, DevelopModeDownloadsNothingAndReportsEveryLessonReady)
     EXPECT_EQ(0, m_server.Count("file 1_1_1") + m_server.Count("file 1_1_2"));
 }
 
-TEST_F(ClassManagerTest, LoopDownloadsInKeyOrderSkipsLessonsWithoutInformation)
+TEST_F(ClassManagerTest, LoopDownloadsInCourseOrderSkipsLessonsWithoutInformation)
 {
     m_server.Schedule({{{2, 1, 1}, {10, 1, 1}, {3, 1, 1}}});
     m_server.SetPackage("3_1_1", {"package 3_1_1", 500});
@@ -570,8 +625,8 @@ TEST_F(ClassManagerTest, LoopDownloadsInKeyOrderSkipsLessonsWithoutInformation)
     QSignalSpy progress(&manager, &CClassManager::signalDownloadSpeed);
     const std::vector<Finish> finishes = Download(manager, 2);
     ASSERT_EQ(2u, finishes.size()); // 3_1_1 has no information and gets no signal
-    EXPECT_EQ("10_1_1", finishes[0].key);
-    EXPECT_EQ("2_1_1", finishes[1].key);
+    EXPECT_EQ("2_1_1", finishes[0].key);
+    EXPECT_EQ("10_1_1", finishes[1].key);
     EXPECT_TRUE(finishes[0].succ && finishes[1].succ);
     QFile file(PackagePath("10_1_1"));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -584,6 +639,33 @@ TEST_F(ClassManagerTest, LoopDownloadsInKeyOrderSkipsLessonsWithoutInformation)
     EXPECT_TRUE(again[0].succ && again[1].succ);
     EXPECT_EQ(1, m_server.Count("file 10_1_1"));
     EXPECT_EQ(1, m_server.Count("file 2_1_1"));
+}
+
+TEST_F(ClassManagerTest, LessonUnderWayOrStartingNextIsFetchedFirst)
+{
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    const qint64 minute = 60000;
+    m_server.Schedule({{
+        {1, 1, 1},                                           // not scheduled
+        {2, 10, 1, now + 60 * minute, now + 85 * minute},    // in an hour
+        {2, 5, 2, now - 2880 * minute, now - 2855 * minute}, // two days ago
+        {2, 5, 3, now + 10 * minute, now + 35 * minute},     // in ten minutes
+        {3, 1, 1, now - 10 * minute, now + 15 * minute},     // under way
+    }});
+    CClassManager& manager = Make();
+    ASSERT_TRUE(Init(manager));
+    const std::vector<Finish> finishes = Download(manager, 5);
+    std::vector<std::string> files;
+    for (const std::string& request : m_server.Requests())
+    {
+        if (request.rfind("file ", 0) == 0)
+        {
+            files.push_back(request.substr(5));
+        }
+    }
+    EXPECT_EQ((std::vector<std::string>{"3_1_1", "2_5_3", "2_10_1", "1_1_1", "2_5_2"}), files);
+    ASSERT_EQ(5u, finishes.size());
+    EXPECT_EQ("3_1_1", finishes[0].key.toStdString());
 }
 
 TEST_F(ClassManagerTest, UpperCaseDigestDoesNotDownloadAgain)
@@ -620,6 +702,115 @@ TEST_F(ClassManagerTest, FailedDownloadReportsFalseAndKeepsTheOldFile)
     EXPECT_FALSE(finishes[0].succ);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ("old package", file.readAll().toStdString());
+}
+
+TEST_F(ClassManagerTest, FailedPackagesAreTriedAgainWhileSignedIn)
+{
+    m_server.Schedule({{{2, 5, 13}, {2, 5, 14}}});
+    Package broken{"package 2_5_13", 0, 500};
+    Package unpublished{"package 2_5_14", 400010005};
+    m_server.SetPackage("2_5_13", broken);
+    m_server.SetPackage("2_5_14", unpublished);
+    CClassManager& manager = Make();
+    manager.SetRetryPause(100, 100000);
+    ASSERT_TRUE(Init(manager));
+    QSignalSpy finish(&manager, &CClassManager::signalDownloadFinish);
+    manager.downloadPackage();
+    ASSERT_TRUE(WaitForCount(finish, 1, 10000));
+    EXPECT_FALSE(finish.first().at(1).toBool());
+
+    // Pauses of 0.1, 0.2, 0.4, 0.8 s ...: a handful of tries in two seconds, not twenty.
+    QTest::qWait(2000);
+    const int tries = m_server.Count("file 2_5_13");
+    EXPECT_GE(tries, 3);
+    EXPECT_LE(tries, 8);
+    // The lesson without information is asked about again with the failed download.
+    EXPECT_GE(m_server.Count("info 2_5_14"), tries);
+
+    // Both become available: each is ready at its next try, without a new run being asked for.
+    m_server.SetPackage("2_5_13", {"package 2_5_13"});
+    m_server.SetPackage("2_5_14", {"package 2_5_14"});
+    QSignalSpy ready(&manager, &CClassManager::signalDownloadFinish);
+    ASSERT_TRUE(WaitForCount(ready, 2, 15000));
+    std::set<std::string> keys;
+    for (const QList<QVariant>& args : ready)
+    {
+        EXPECT_TRUE(args.at(1).toBool());
+        keys.insert(args.at(0).toString().toStdString());
+    }
+    EXPECT_EQ((std::set<std::string>{"2_5_13", "2_5_14"}), keys);
+    EXPECT_TRUE(CClassManager::isPackageFileMatchedMD5(
+        PackagePath("2_5_13"), QCryptographicHash::hash("package 2_5_13", QCryptographicHash::Md5).toHex()));
+    EXPECT_TRUE(Parse(manager.GetClassPackage())["2_5_14"]["bDownloadInfo"].asBool());
+}
+
+TEST_F(ClassManagerTest, SignOutEndsTheTries)
+{
+    m_server.Schedule({{{2, 5, 13}}});
+    m_server.SetPackage("2_5_13", {"package 2_5_13", 0, 500});
+    CClassManager& manager = Make();
+    manager.SetRetryPause(100, 100);
+    ASSERT_TRUE(Init(manager));
+    QSignalSpy finish(&manager, &CClassManager::signalDownloadFinish);
+    manager.downloadPackage();
+    ASSERT_TRUE(WaitForCount(finish, 2, 10000)); // the first try and one more
+    QSignalSpy uninit(&manager, &CClassManager::responseUnInitClassInfo);
+    manager.UnInitClassInfo();
+    ASSERT_TRUE(WaitForCount(uninit, 1, 5000));
+    QThreadPool::globalInstance()->waitForDone();
+    const int tries = m_server.Count("file 2_5_13");
+    QTest::qWait(1000);
+    EXPECT_EQ(tries, m_server.Count("file 2_5_13"));
+}
+
+TEST_F(ClassManagerTest, CutPackageIsContinuedAndStillChecked)
+{
+    const std::string data = "courseware " + std::string(300000, 'c');
+    struct
+    {
+        const char* situation;
+        std::string rest; // what the server sends as the whole file after the cut
+        bool ready;
+    } cases[] = {
+        {"the rest completes it", data, true},
+        // Same validator, other bytes: only the digest can tell.
+        {"the rest belongs to other bytes", "courseware " + std::string(300000, 'x'), false},
+    };
+    for (const auto& c : cases)
+    {
+        QDir(CClassManager::CoursesFolder()).removeRecursively();
+        QDir().mkpath(CClassManager::CoursesFolder());
+        m_server.Schedule({{{2, 5, 13}}});
+        Package cut{data};
+        cut.etag = "\"v1\"";
+        cut.breakAfter = 100000;
+        m_server.SetPackage("2_5_13", cut);
+        CClassManager& manager = Make();
+        ASSERT_TRUE(Init(manager));
+        std::vector<Finish> finishes = Download(manager, 1);
+        ASSERT_EQ(1u, finishes.size()) << c.situation;
+        EXPECT_FALSE(finishes[0].succ) << c.situation;
+        EXPECT_FALSE(QFileInfo::exists(PackagePath("2_5_13"))) << c.situation;
+
+        const int ranges = m_server.Count("range 2_5_13 bytes=100000-");
+        Package rest{data};
+        rest.etag = cut.etag;
+        rest.served = c.rest;
+        m_server.SetPackage("2_5_13", rest);
+        finishes = Download(manager, 1);
+        ASSERT_EQ(1u, finishes.size()) << c.situation;
+        EXPECT_EQ(c.ready, finishes[0].succ) << c.situation;
+        EXPECT_EQ(1, m_server.Count("range 2_5_13 bytes=100000-") - ranges) << c.situation;
+        EXPECT_EQ(
+            c.ready,
+            CClassManager::isPackageFileMatchedMD5(
+                PackagePath("2_5_13"),
+                QCryptographicHash::hash(QByteArray::fromStdString(data), QCryptographicHash::Md5).toHex()))
+            << c.situation;
+        // Nothing of the rejected file is kept to be continued.
+        const QStringList left = QDir(CClassManager::CoursesFolder()).entryList(QDir::Files);
+        EXPECT_EQ(c.ready ? QStringList{"2_5_13.zip"} : QStringList(), left) << c.situation;
+    }
 }
 
 TEST_F(ClassManagerTest, DownloadedPackageIsReadyOnlyWhenItsDigestMatches)
