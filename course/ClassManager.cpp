@@ -280,7 +280,13 @@ Json::Value CClassManager::FetchPackageEntry(int nLevel, int nUnit, int nLesson,
     }
     QLOG(2) << "CClassManager::InitClassPackage GetUserCoursePackageInfo end \nPackageInfo:" << info
             << "\nnRet:" << code;
-    return CourseReaders::ReadPackageInfo(info, code == 0, m_bDevelop, {nLevel, nUnit, nLesson});
+    Json::Value entry = CourseReaders::ReadPackageInfo(info, code == 0, m_bDevelop, {nLevel, nUnit, nLesson});
+    // The service's own refusals carry its text; transfer failures and HTTP statuses have none.
+    if (code < 0 ? code != kNoServiceObject : code >= 1000)
+    {
+        entry["sMessage"] = pHttp->GetErrorMsg(code);
+    }
+    return entry;
 }
 
 void CClassManager::UnInitClassInfo()
@@ -336,6 +342,7 @@ void CClassManager::ondownloadPackage(QStringList keys, unsigned generation, boo
         const qint64 serverNow = QDateTime::currentMSecsSinceEpoch() - Int64Member(m_classConfig, "difftime");
         order = PackageOrder(table, m_classPhases, serverNow);
     }
+    QStringList tried;
     QStringList failed;
     for (const QString& key : order)
     {
@@ -347,6 +354,7 @@ void CClassManager::ondownloadPackage(QStringList keys, unsigned generation, boo
         {
             continue;
         }
+        tried << key;
         Json::Value entry = table[key.toStdString()];
         const Json::Value& info = entry["bDownloadInfo"];
         if (bRetry && (!info.isBool() || !info.asBool()))
@@ -371,15 +379,42 @@ void CClassManager::ondownloadPackage(QStringList keys, unsigned generation, boo
         {
             return;
         }
+        const QString message = QString::fromStdString(StringMember(entry, "sMessage"));
+        NoteAvailability(key, outcome == EPackageOutcome::Ready, message, generation);
         if (outcome == EPackageOutcome::Failed)
         {
             failed << key;
+            emit signalPackageUnavailable(key, message);
         }
     }
-    ScheduleRetry(failed, generation);
+    ScheduleRetry(tried, failed, generation);
 }
 
-void CClassManager::ScheduleRetry(const QStringList& failed, unsigned generation)
+void CClassManager::NoteAvailability(const QString& key, bool bReady, const QString& message,
+                                     unsigned generation)
+{
+    QMutexLocker lock(&m_dataMutex);
+    Json::Value* entry = m_classPackage.isObject() ? &m_classPackage[key.toStdString()] : nullptr;
+    if (generation != m_nPackageGeneration || entry == nullptr)
+    {
+        return;
+    }
+    (*entry)["bUnavailable"] = !bReady;
+    (*entry)["sMessage"] = bReady ? std::string() : message.toStdString();
+}
+
+void CClassManager::retryPackage(QString key)
+{
+    unsigned generation = 0;
+    {
+        QMutexLocker lock(&m_dataMutex);
+        generation = m_nPackageGeneration;
+    }
+    QLOG(2) << "CClassManager::retryPackage " << key;
+    QtConcurrent::run(this, &CClassManager::ondownloadPackage, QStringList{key}, generation, true);
+}
+
+void CClassManager::ScheduleRetry(const QStringList& tried, const QStringList& failed, unsigned generation)
 {
     int pause = 0;
     {
@@ -392,11 +427,21 @@ void CClassManager::ScheduleRetry(const QStringList& failed, unsigned generation
         {
             m_nRetryGeneration = generation;
             m_nRetryRound = 0;
+            m_retryKeys.clear();
         }
-        m_retryKeys = failed;
-        if (failed.isEmpty())
+        // A run over some packages leaves the others waiting as they were.
+        for (const QString& key : tried)
+        {
+            m_retryKeys.removeAll(key);
+        }
+        m_retryKeys << failed;
+        if (m_retryKeys.isEmpty())
         {
             m_nRetryRound = 0;
+            return;
+        }
+        if (failed.isEmpty())
+        {
             return;
         }
         ++m_nRetryRound;

@@ -57,6 +57,9 @@ signals:
     void responseUnInitClassInfo(bool res);
     void signalDownloadSpeed(QString key, QString speed, QString time, QString percent);
     void signalDownloadFinish(QString key, bool bSucc);
+    // The package of lesson key cannot be had for now: its download failed, or its information could
+    // not be read (message: the service's text, where it sent one). It is tried again after a pause.
+    void signalPackageUnavailable(QString key, QString message);
 
 public slots:
     void onClassVisible(bool bVisible);
@@ -70,6 +73,8 @@ public:
     Q_INVOKABLE QString GetClassStyle();
     Q_INVOKABLE QString GetClassPackage();
     Q_INVOKABLE void downloadPackage();
+    // Tries the package of lesson key again now (asking again for its information where it is missing).
+    Q_INVOKABLE void retryPackage(QString key);
     Q_INVOKABLE void JoinClass(int nLevel, int nUnit, int nLesson, qlonglong nStartTime);
     // Address of the booking QR picture: "region"/"booking_qr" of the settings file, else
     // "/static/booking/qrcode.png" on the static-content host ("region"/"static", else the service host).
@@ -88,7 +93,9 @@ private:
     // One run over the packages of keys (all when empty), next lesson first, while the table is the
     // one of generation. A retry run asks again for missing package information.
     void ondownloadPackage(QStringList keys, unsigned generation, bool bRetry);
-    void ScheduleRetry(const QStringList& failed, unsigned generation);
+    void ScheduleRetry(const QStringList& tried, const QStringList& failed, unsigned generation);
+    // Notes in the table entry whether the package can be had ("bUnavailable", "sMessage").
+    void NoteAvailability(const QString& key, bool bReady, const QString& message, unsigned generation);
     void onRetryTimer();
     // The package table entry of one lesson as the service describes it now.
     Json::Value FetchPackageEntry(int nLevel, int nUnit, int nLesson, const QString& userInfo);

@@ -101,6 +101,7 @@ struct Package
     std::string etag{};    // sent as ETag; the rest of the file is served for a Range with this If-Range
     size_t breakAfter = 0; // when not 0: the connection breaks after this many bytes of the body
     std::string served{};  // when not empty: the bytes served instead of data (the digest is of data)
+    std::string tips{};    // the service's text with a refused information call
 };
 
 // The service stand-in: course configuration, schedule, package information and package files.
@@ -150,6 +151,10 @@ public:
                         .toHex();
                 info["md5"] = package.noMd5 ? std::string()
                                             : (package.upperCaseMd5 ? md5.toUpper() : md5).toStdString();
+                if (!package.tips.empty())
+                {
+                    info["tips_message"] = package.tips;
+                }
                 res.set_content(Envelope(info, package.infoCode), "application/json");
             });
         m_server.Get(
@@ -742,6 +747,44 @@ TEST_F(ClassManagerTest, FailedPackagesAreTriedAgainWhileSignedIn)
     EXPECT_TRUE(CClassManager::isPackageFileMatchedMD5(
         PackagePath("2_5_13"), QCryptographicHash::hash("package 2_5_13", QCryptographicHash::Md5).toHex()));
     EXPECT_TRUE(Parse(manager.GetClassPackage())["2_5_14"]["bDownloadInfo"].asBool());
+}
+
+TEST_F(ClassManagerTest, UnavailablePackageIsReportedAndTriedAgainOnRequest)
+{
+    m_server.Schedule({{{2, 5, 13}, {2, 5, 14}, {2, 5, 15}}});
+    m_server.SetPackage("2_5_13", {"package 2_5_13", 0, 500});
+    Package unpublished{"package 2_5_14", 400010005};
+    unpublished.tips = "课件尚未发布|package not published";
+    m_server.SetPackage("2_5_14", unpublished);
+    m_server.SetPackage("2_5_15", {"package 2_5_15", 400010006}); // refused without a text
+    CClassManager& manager = Make();
+    ASSERT_TRUE(Init(manager));
+    QSignalSpy unavailable(&manager, &CClassManager::signalPackageUnavailable);
+    Download(manager, 1);
+    ASSERT_TRUE(WaitForCount(unavailable, 3, 5000));
+    const std::vector<std::pair<std::string, std::string>> expected{
+        {"2_5_13", ""}, {"2_5_14", "课件尚未发布"}, {"2_5_15", "未知错误, code:[400010006]"}};
+    for (size_t i = 0; i < expected.size(); ++i)
+    {
+        EXPECT_EQ(expected[i].first, unavailable.at(int(i)).at(0).toString().toStdString());
+        EXPECT_EQ(expected[i].second, unavailable.at(int(i)).at(1).toString().toStdString());
+    }
+    // A pop-up opened later reads the same from the table.
+    Json::Value table = Parse(manager.GetClassPackage());
+    EXPECT_TRUE(table["2_5_13"]["bUnavailable"].asBool());
+    EXPECT_EQ("课件尚未发布", table["2_5_14"]["sMessage"].asString());
+
+    // Published meanwhile: a try on request asks again and gets it, long before the next pause ends.
+    m_server.SetPackage("2_5_14", {"package 2_5_14"});
+    QSignalSpy finish(&manager, &CClassManager::signalDownloadFinish);
+    manager.retryPackage("2_5_14");
+    ASSERT_TRUE(WaitForCount(finish, 1, 5000));
+    EXPECT_EQ("2_5_14", finish.first().at(0).toString().toStdString());
+    EXPECT_TRUE(finish.first().at(1).toBool());
+    QThreadPool::globalInstance()->waitForDone();
+    table = Parse(manager.GetClassPackage());
+    EXPECT_FALSE(table["2_5_14"]["bUnavailable"].asBool());
+    EXPECT_TRUE(table["2_5_13"]["bUnavailable"].asBool()); // not tried: still waiting for its pause
 }
 
 TEST_F(ClassManagerTest, SignOutEndsTheTries)

@@ -3,6 +3,7 @@
 #include "QmlTestSetup.h"
 
 #include <QObject>
+#include <QStringList>
 #include <QVariantList>
 #include <QtQuickTest>
 
@@ -14,6 +15,7 @@ class CFakeClassMgr : public QObject
     Q_PROPERTY(QString styles MEMBER m_sStyles)
     Q_PROPERTY(QString packages MEMBER m_sPackages)
     Q_PROPERTY(QVariantList joins MEMBER m_joins)
+    Q_PROPERTY(QStringList retries MEMBER m_retries)
 
 public:
     Q_INVOKABLE QString GetClassConfig() { return m_sConfig; }
@@ -26,16 +28,26 @@ public:
     {
         m_joins.append(QVariant(QVariantList{nLevel, nUnit, nLesson, nStartTime}));
     }
-    Q_INVOKABLE void reset() { m_joins.clear(); }
+    Q_INVOKABLE void retryPackage(QString key) { m_retries.append(key); }
+    Q_INVOKABLE void reset()
+    {
+        m_joins.clear();
+        m_retries.clear();
+    }
     Q_INVOKABLE void progress(QString key, QString percent)
     {
         emit signalDownloadSpeed(key, QStringLiteral("1.50 MB/s"), QStringLiteral("00:00:05"), percent);
     }
     Q_INVOKABLE void finish(QString key, bool bSucc) { emit signalDownloadFinish(key, bSucc); }
+    Q_INVOKABLE void unavailable(QString key, QString message)
+    {
+        emit signalPackageUnavailable(key, message);
+    }
 
 signals:
     void signalDownloadSpeed(QString key, QString speed, QString time, QString percent);
     void signalDownloadFinish(QString key, bool bSucc);
+    void signalPackageUnavailable(QString key, QString message);
 
 private:
     QString m_sConfig = QStringLiteral("null");
@@ -43,6 +55,7 @@ private:
     QString m_sStyles = QStringLiteral("null");
     QString m_sPackages = QStringLiteral("null");
     QVariantList m_joins;
+    QStringList m_retries;
 };
 
 class CCourseScreensSetup : public CQmlTestSetup

@@ -324,7 +324,57 @@ Item {
             ClassMgr.finish("2_5_13", true);
             compare(text.text, "课件更新成功!");
             verify(updating.visible);
+            // Another lesson's download does not replace the success before the pop-up closes.
+            ClassMgr.progress("1_1_1", "10");
+            compare(text.text, "课件更新成功!");
+            wait(2000);
+            ClassMgr.progress("1_1_1", "20");
+            compare(text.text, "课件更新成功!");
             tryCompare(updating, "visible", false, 5000);
+        }
+
+        function test_updating_popup_failure_and_retry() {
+            root.load([], { "2_5_13": { bDownloadInfo: true, succ: false } });
+            var text = findChild(updating, "updatingText");
+            var retry = findChild(updating, "updatingRetry");
+            updating.showPopupView("2_5_13", true);
+            ClassMgr.progress("2_5_13", "40");
+            verify(!retry.visible);
+            // The line went away: the download failed after its tries.
+            ClassMgr.unavailable("2_5_13", "");
+            compare(text.text, "课件更新失败\r\n请检查网络后重试");
+            verify(retry.visible);
+            // Other lessons' downloads do not hide the failure.
+            ClassMgr.progress("1_1_1", "90");
+            compare(text.text, "课件更新失败\r\n请检查网络后重试");
+            wait(600); // the opening animation
+            mouseClick(retry);
+            compare(ClassMgr.retries, ["2_5_13"]);
+            compare(text.text, "课件更新中\r\n请稍等.");
+            verify(!retry.visible);
+            // The service's own word, where it sent one.
+            ClassMgr.unavailable("2_5_13", "课件尚未发布");
+            compare(text.text, "课件更新失败\r\n课件尚未发布");
+            // A try started by the manager itself shows its progress again.
+            ClassMgr.progress("2_5_13", "5");
+            compare(text.text, "课件更新中(5%)\r\n请稍等.");
+            verify(!retry.visible);
+            ClassMgr.unavailable("1_1_1", "");
+            compare(text.text, "课件更新中(5%)\r\n请稍等.");
+        }
+
+        function test_updating_popup_opens_on_a_known_failure() {
+            root.load([], { "2_5_13": { bDownloadInfo: false, succ: false, bUnavailable: true,
+                                        sMessage: "课件尚未发布" },
+                            "1_1_1": { bDownloadInfo: true, succ: false, bUnavailable: false } });
+            var text = findChild(updating, "updatingText");
+            updating.showPopupView("2_5_13", true);
+            compare(text.text, "课件更新失败\r\n课件尚未发布");
+            verify(findChild(updating, "updatingRetry").visible);
+            updating.showPopupView("", false);
+            updating.showPopupView("1_1_1", true);
+            compare(text.text, "课件更新中\r\n请稍等.");
+            verify(!findChild(updating, "updatingRetry").visible);
         }
     }
 }
