@@ -13,6 +13,12 @@
 // break either rule ends the call with 47 (CURLE_TOO_MANY_REDIRECTS: another origin with
 // credentials, or more than 30 redirects) or 1 (CURLE_UNSUPPORTED_PROTOCOL: down to http). Downloads
 // carry no credentials and follow redirects to any host, but not from https to http.
+//
+// A service call ends with 28 (CURLE_OPERATION_TIMEDOUT) after 60 seconds. A download has no such
+// limit and ends with 28 only once nothing has arrived for 30 seconds. A failed or cut
+// DownloadPackage keeps its partial file (target + ".tmp") where the server named a strong ETag or a
+// Last-Modified date, and the next DownloadPackage to the same target asks for the rest (Range with
+// If-Range), starting again from zero when the server sends the whole file or another version.
 #pragma once
 
 #include <cstdint>
