@@ -210,6 +210,12 @@ void CAccountManager::CheckUserToken()
     int code = kNoStoredAccount;
     {
         CHttpLock lock(*m_pMainWindow);
+        if (m_bLogin)
+        {
+            // Signed in with the password while this try waited: nothing left to check.
+            m_bChecking = false;
+            return;
+        }
         if (!m_sUserInfo.isEmpty())
         {
             QLOG(2) << "CAccountManager::CheckUserToken begin uid" << m_nUserId;

@@ -412,6 +412,20 @@ TEST_F(AccountManagerTest, StoredAccountSignsInWhenTheServiceComesBack)
     EXPECT_EQ(StoredAccount(), QString(kUserInfo));
 }
 
+// A try of the stored account that comes after a password sign-in asks nothing and says nothing.
+TEST_F(AccountManagerTest, AutoLogInOnceSignedInDoesNothing)
+{
+    m_server.Answer("/id/login/pwd", kLoginOk);
+    auto manager = MakeManager(m_server.Address());
+    CSignalLog log(*manager);
+    manager->LogIn("13800000001", "secret-1");
+    ASSERT_EQ(log.WaitFor(2), QStringList({"loginStateChanged(true)", "responseLogIn(0)"}));
+    manager->AutoLogIn();
+    WaitForTasks();
+    EXPECT_EQ(log.events.size(), 2);
+    EXPECT_EQ(Paths(), std::vector<std::string>({"/id/login/pwd"}));
+}
+
 // The screens ask for failure texts while another call hangs on a service that does not answer:
 // they get them at once, not when the call gives up.
 TEST_F(AccountManagerTest, FailureTextsNeverWaitForAHangingCall)
