@@ -170,6 +170,14 @@ Item {
 
             AccountMgr.responseSetUserInfo("{\n   \"ret\" : 400010020,\n   \"val\" : \"\"\n}\n");
             verify(editor.visible);
+            compare([editor.notice.text, editor.notice.code], ["保存失败：error 400010020", ""]);
+            AccountMgr.responseSetUserInfo("{\"ret\":-1,\"error\":\"未登录\",\"val\":\"\"}");
+            AccountMgr.responseSetUserInfo("{\n   \"ret\" : 28,\n   \"val\" : \"\"\n}\n");
+            compare([editor.notice.text, editor.notice.code], ["保存失败：error 28", "code 28"]);
+            editor.uploadUserInfo();
+            compare(editor.notice.text, "", "saving again clears the notice");
+            AccountMgr.responseGetUserInfo("{\n   \"ret\" : 7,\n   \"val\" : \"\"\n}\n");
+            compare([editor.notice.text, editor.notice.code], ["error 7", "code 7"]);
             AccountMgr.clearCalls();
             AccountMgr.responseSetUserInfo("{\n   \"ret\" : 0,\n   \"val\" : \"\"\n}\n");
             verify(card.visible && !editor.visible);
