@@ -5,9 +5,14 @@
 #include "JsonText.h"
 #include "LogQt.h"
 #include "ProgramSettings.h"
+#include "ServiceFailure.h"
 #include "vtHttps.h"
 
+#include <QMutexLocker>
+#include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
+
+#include <algorithm>
 
 namespace
 {
@@ -18,6 +23,10 @@ const char kNotSignedInReply[] =
 constexpr int kNoService = 2;
 // The service accepted a sign-in but its user information names nobody.
 constexpr int kPayloadMissing = -5003;
+// The library's first rows, which the screens may ask for before any call gave them.
+constexpr int kFixedErrorRows[] = {0, -5001, -5002, kPayloadMissing};
+constexpr int kFirstRetryPauseMs = 5000;
+constexpr int kLongestRetryPauseMs = 60000;
 
 std::string Utf8(const QString& text)
 {
@@ -61,22 +70,51 @@ std::string MemberText(const Json::Value& object, const char* pName)
 } // namespace
 
 CAccountManager::CAccountManager(std::unique_ptr<IServiceHost> pHost)
-    : m_bLogin(false), m_nUserId(0), m_bIsNew(true), m_pMainWindow(std::move(pHost))
+    : m_bLogin(false), m_nUserId(0), m_bIsNew(true), m_pMainWindow(std::move(pHost)), m_bChecking(false),
+      m_pRetryTimer(new QTimer(this)), m_nFirstRetryPauseMs(kFirstRetryPauseMs),
+      m_nLongestRetryPauseMs(kLongestRetryPauseMs), m_nRetryPauseMs(kFirstRetryPauseMs)
 {
     CConfigManager::GetInstance()->GetAccountInfo(m_sUserInfo);
     if (!ParseUserInfo())
     {
         ClearAccount();
     }
-    CHttpLock lock(*m_pMainWindow);
-    vtHttp::IVTStudentHttpInterface* pHttp = m_pMainWindow->GetStudentHttp();
-    m_sServiceHost = pHttp ? QString::fromStdString(pHttp->GetHost()) : QString();
+    {
+        // Before any task runs, so nothing is waited for.
+        CHttpLock lock(*m_pMainWindow);
+        vtHttp::IVTStudentHttpInterface* pHttp = m_pMainWindow->GetStudentHttp();
+        m_sServiceHost = pHttp ? QString::fromStdString(pHttp->GetHost()) : QString();
+        for (int code : kFixedErrorRows)
+        {
+            KeepErrorText(code);
+        }
+    }
+
+    m_pRetryTimer->setSingleShot(true);
+    connect(m_pRetryTimer, &QTimer::timeout, this,
+            [this]
+            {
+                if (!m_bLogin)
+                {
+                    AutoLogIn();
+                }
+            });
+    // The answers come from pool threads; the retry timer lives on the manager's thread.
+    connect(this, &CAccountManager::responseAutoLogIn, this, &CAccountManager::onAutoLogInAnswered,
+            Qt::QueuedConnection);
+    connect(this, &CAccountManager::loginStateChanged, this, &CAccountManager::StopAutoLogInRetry,
+            Qt::QueuedConnection);
 }
 
 CAccountManager::~CAccountManager() = default;
 
 void CAccountManager::AutoLogIn()
 {
+    m_pRetryTimer->stop();
+    if (m_bChecking.exchange(true))
+    {
+        return;
+    }
     QtConcurrent::run(this, &CAccountManager::CheckUserToken);
 }
 
@@ -117,12 +155,29 @@ void CAccountManager::CheckPhone(QString sPhone)
 
 QString CAccountManager::GetLastError(int error)
 {
-    CHttpLock lock(*m_pMainWindow);
-    vtHttp::IVTStudentHttpInterface* pHttp = m_pMainWindow->GetStudentHttp();
-    const QString text = pHttp ? QString::fromStdString(pHttp->GetErrorMsg(error))
-                               : QString::fromUtf8("未知错误, code:[%1]").arg(error);
+    QString text = ServiceFailure::NetworkText(ServiceFailure::NetworkFailureOf(error));
+    if (text.isEmpty())
+    {
+        QMutexLocker lock(&m_errorTextMutex);
+        const auto kept = m_mapErrorText.find(error);
+        // A code no call of this manager gave has no message of the service.
+        text =
+            kept != m_mapErrorText.end() ? kept->second : QString::fromUtf8("未知错误, code:[%1]").arg(error);
+    }
     QLOG(2) << "CAccountManager::GetLastError errorCode: " << error << "sError: " << text;
     return text;
+}
+
+QString CAccountManager::GetErrorCode(int error)
+{
+    return ServiceFailure::NetworkFailureOf(error) == ServiceFailure::ENetworkFailure::None
+               ? QString()
+               : ServiceFailure::CodeText(error);
+}
+
+bool CAccountManager::IsOutage(int error)
+{
+    return ServiceFailure::IsOutage(error);
 }
 
 bool CAccountManager::isNewMember()
@@ -155,6 +210,12 @@ void CAccountManager::CheckUserToken()
     int code = kNoStoredAccount;
     {
         CHttpLock lock(*m_pMainWindow);
+        if (m_bLogin)
+        {
+            // Signed in with the password while this try waited: nothing left to check.
+            m_bChecking = false;
+            return;
+        }
         if (!m_sUserInfo.isEmpty())
         {
             QLOG(2) << "CAccountManager::CheckUserToken begin uid" << m_nUserId;
@@ -166,12 +227,18 @@ void CAccountManager::CheckUserToken()
             {
                 m_bLogin = true;
             }
+            else if (ServiceFailure::IsOutage(code))
+            {
+                // Only the service's refusal of the token says the account is no longer good.
+                QLOG(2) << "CAccountManager::CheckUserToken service not reached, the stored account is kept";
+            }
             else
             {
                 ClearAccount();
             }
         }
     }
+    m_bChecking = false;
     emit responseAutoLogIn(code);
     if (code == 0)
     {
@@ -345,7 +412,46 @@ int CAccountManager::RunPhoneCall(const char* pStartLine, const char* pEndLine, 
 int CAccountManager::CallService(const std::function<int(vtHttp::IVTStudentHttpInterface&)>& call)
 {
     vtHttp::IVTStudentHttpInterface* pHttp = m_pMainWindow->GetStudentHttp();
-    return pHttp ? call(*pHttp) : kNoService;
+    const int code = pHttp ? call(*pHttp) : kNoService;
+    KeepErrorText(code);
+    return code;
+}
+
+void CAccountManager::KeepErrorText(int code)
+{
+    vtHttp::IVTStudentHttpInterface* pHttp = m_pMainWindow->GetStudentHttp();
+    if (!pHttp)
+    {
+        return;
+    }
+    const QString text = QString::fromStdString(pHttp->GetErrorMsg(code));
+    QMutexLocker lock(&m_errorTextMutex);
+    m_mapErrorText[code] = text;
+}
+
+void CAccountManager::SetAutoLogInRetryPause(int nFirstMs, int nLongestMs)
+{
+    m_nFirstRetryPauseMs = nFirstMs;
+    m_nLongestRetryPauseMs = std::max(nFirstMs, nLongestMs);
+    m_nRetryPauseMs = nFirstMs;
+}
+
+void CAccountManager::onAutoLogInAnswered(int code)
+{
+    if (code == 0 || !ServiceFailure::IsOutage(code) || m_bLogin)
+    {
+        StopAutoLogInRetry();
+        return;
+    }
+    QLOG(2) << "CAccountManager::AutoLogIn again in ms: " << m_nRetryPauseMs;
+    m_pRetryTimer->start(m_nRetryPauseMs);
+    m_nRetryPauseMs = std::min(m_nRetryPauseMs * 2, m_nLongestRetryPauseMs);
+}
+
+void CAccountManager::StopAutoLogInRetry()
+{
+    m_pRetryTimer->stop();
+    m_nRetryPauseMs = m_nFirstRetryPauseMs;
 }
 
 bool CAccountManager::ParseUserInfo()

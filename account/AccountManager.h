@@ -6,15 +6,18 @@
 
 #include "ServiceHost.h"
 
+#include <QMutex>
 #include <QObject>
 #include <QString>
 
 #include <atomic>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 
 class CQuillonMainWindow;
+class QTimer;
 
 class CAccountManager : public QObject
 {
@@ -49,7 +52,14 @@ public:
     Q_INVOKABLE void ResetPwdCode(QString sPhone);
     Q_INVOKABLE void ResetPwdPhone(QString sPhone, QString sPassword, QString sCode);
     Q_INVOKABLE void CheckPhone(QString sPhone);
+    // The text of a failure, in plain words where the network failed. Never waits for the
+    // service: the texts are those kept with the calls' results.
     Q_INVOKABLE QString GetLastError(int error);
+    // The code in small type beside the plain words of a network failure; empty otherwise.
+    Q_INVOKABLE QString GetErrorCode(int error);
+    // The call got no answer of the service (network, status, unreadable body): an automatic
+    // sign-in failing so keeps the stored account and is tried again after a pause.
+    Q_INVOKABLE bool IsOutage(int error);
     Q_INVOKABLE bool isNewMember();
     Q_INVOKABLE void GetUserInfo();
     Q_INVOKABLE void SetUserInfo(QString name, qlonglong birthday);
@@ -61,6 +71,10 @@ public:
 
     // The result of AutoLogIn when no account is stored.
     static constexpr int kNoStoredAccount = 10086;
+
+    // The pause before the automatic sign-in is tried again after an outage; it doubles with
+    // each failed try up to the longest.
+    void SetAutoLogInRetryPause(int nFirstMs, int nLongestMs);
 
 private:
     void CheckUserToken();
@@ -77,8 +91,14 @@ private:
     // Runs a service call under the lock with its start and end log lines; no state changes.
     int RunPhoneCall(const char* pStartLine, const char* pEndLine, const QString& sPhone,
                      const std::function<int(vtHttp::IVTStudentHttpInterface&)>& call);
-    // The call on the shared service object; the lock must be held.
+    // The call on the shared service object, keeping the text of its result; the lock must be
+    // held.
     int CallService(const std::function<int(vtHttp::IVTStudentHttpInterface&)>& call);
+    // Keeps the library's text of the code for GetLastError; the lock must be held.
+    void KeepErrorText(int code);
+    // On the manager's thread: plans the next automatic sign-in after an outage, or stops it.
+    void onAutoLogInAnswered(int code);
+    void StopAutoLogInRetry();
 
     bool ParseUserInfo();
     void ClearAccount();
@@ -93,4 +113,14 @@ private:
     // Read once at construction: the host never changes, and the screens must not wait for the
     // service lock to build an address.
     QString m_sServiceHost;
+
+    // The automatic sign-in under way; a second one waits for its answer.
+    std::atomic<bool> m_bChecking;
+    QTimer* m_pRetryTimer;
+    int m_nFirstRetryPauseMs;
+    int m_nLongestRetryPauseMs;
+    int m_nRetryPauseMs;
+    // Library texts of the codes the calls gave, read by GetLastError without the service lock.
+    QMutex m_errorTextMutex;
+    std::map<int, QString> m_mapErrorText;
 };

@@ -1,12 +1,14 @@
 #include "LessondProcess.h"
 #include "Log.h"
 #include "ManagerTestSupport.h"
+#include "ServiceFailure.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
+#include <QtTest/QTest>
 
 #include <gtest/gtest.h>
 
@@ -69,6 +71,7 @@ struct AutoLogInCase
     const char* checkAnswer; // nullptr: no request may be made
     QStringList signals_;
     const char* storedAfter;
+    int status = 200;
 };
 
 TEST_F(AccountManagerTest, AutoLogInFromTheStore)
@@ -84,6 +87,13 @@ TEST_F(AccountManagerTest, AutoLogInFromTheStore)
          {"responseAutoLogIn(400010007)"},
          ""},
         {"token accepted", kUserInfo, kOk, {"responseAutoLogIn(0)", "loginStateChanged(true)"}, kUserInfo},
+        // No answer of the service says nothing about the token: the account stays for the retry.
+        {"service busy", kUserInfo, "busy", {"responseAutoLogIn(503)"}, kUserInfo, 503},
+        {"not the service's answer",
+         kUserInfo,
+         "<html>sign in to the hotel wifi</html>",
+         {"responseAutoLogIn(-5001)"},
+         kUserInfo},
     };
     for (const auto& c : cases)
     {
@@ -91,7 +101,7 @@ TEST_F(AccountManagerTest, AutoLogInFromTheStore)
         CFixtureServer server;
         if (c.checkAnswer)
         {
-            server.Answer("/id/login/check", c.checkAnswer);
+            server.Answer("/id/login/check", c.checkAnswer, c.status);
         }
         StoreAccount(c.stored);
         auto manager = MakeManager(server.Address());
@@ -313,7 +323,132 @@ TEST_F(AccountManagerTest, LastErrorTexts)
     EXPECT_EQ(manager->GetLastError(400010002), QString::fromUtf8("密码错误"));
     EXPECT_EQ(manager->GetLastError(-5002), QString::fromUtf8("用户未登录"));
     EXPECT_EQ(manager->GetLastError(-5003), QString::fromUtf8("未知错误：登录接口返回信息不完整"));
-    EXPECT_EQ(manager->GetLastError(7), QString::fromUtf8("未知错误, code:[7]"));
+    EXPECT_EQ(manager->GetLastError(503), QString::fromUtf8("未知错误, code:[503]"));
+    EXPECT_EQ(manager->GetErrorCode(400010002), QString());
+    EXPECT_EQ(manager->GetErrorCode(503), QString());
+    // Failures of the network in plain words, the code beside them for support.
+    EXPECT_EQ(manager->GetLastError(7), QString::fromUtf8("无法连接学校，请检查网络"));
+    EXPECT_EQ(manager->GetErrorCode(7), QString::fromUtf8("错误码：7"));
+    EXPECT_EQ(manager->GetLastError(28), QString::fromUtf8("连接学校超时，请检查网络"));
+    EXPECT_EQ(manager->GetLastError(60), QString::fromUtf8("无法安全连接学校，请检查网络"));
+    EXPECT_EQ(manager->GetErrorCode(60), QString::fromUtf8("错误码：60"));
+}
+
+struct FailureCase
+{
+    int code;
+    ServiceFailure::ENetworkFailure failure;
+    bool outage;
+};
+
+TEST(ServiceFailure, CodesAndTheirKindOfText)
+{
+    using F = ServiceFailure::ENetworkFailure;
+    const FailureCase cases[] = {
+        {5, F::Unreachable, true},   // proxy name not resolved
+        {6, F::Unreachable, true},   // host name not resolved
+        {7, F::Unreachable, true},   // refused, no route
+        {52, F::Unreachable, true},  // connection closed without an answer
+        {55, F::Unreachable, true},  // sending failed
+        {56, F::Unreachable, true},  // connection reset while receiving
+        {28, F::TimedOut, true},     //
+        {35, F::Insecure, true},     // handshake failed
+        {51, F::Insecure, true},     // peer certificate, older libcurl
+        {58, F::Insecure, true},     // local certificate
+        {60, F::Insecure, true},     // peer certificate not trusted
+        {77, F::Insecure, true},     // CA bundle unreadable
+        {2, F::None, true},          // no service object
+        {3, F::None, true},          // malformed address
+        {23, F::None, true},         // writing the answer failed
+        {42, F::None, true},         // stopped by the program
+        {404, F::None, true},        //
+        {503, F::None, true},        //
+        {-5001, F::None, true},      // a page that is not the service's
+        {0, F::None, false},         //
+        {-5002, F::None, false},     // not signed in
+        {400010002, F::None, false}, // the service's own refusal
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.code);
+        EXPECT_EQ(ServiceFailure::NetworkFailureOf(c.code), c.failure);
+        EXPECT_EQ(ServiceFailure::IsOutage(c.code), c.outage);
+        EXPECT_EQ(ServiceFailure::NetworkText(c.failure).isEmpty(), c.failure == F::None);
+    }
+}
+
+// Started with the service away, the stored account stays and is tried again after a pause, so it
+// signs in without typing once the service is back.
+TEST_F(AccountManagerTest, StoredAccountSignsInWhenTheServiceComesBack)
+{
+    const int port = FreeLoopbackPort();
+    StoreAccount(kUserInfo);
+    auto manager = MakeManager(LoopbackAddress(port));
+    manager->SetAutoLogInRetryPause(100, 300);
+    CSignalLog log(*manager);
+    manager->AutoLogIn();
+    EXPECT_EQ(log.WaitFor(1).value(0), "responseAutoLogIn(7)");
+    EXPECT_EQ(StoredAccount(), QString(kUserInfo));
+    EXPECT_TRUE(manager->IsOutage(7));
+    // Tried again while nobody listens, and still kept.
+    EXPECT_TRUE(QTest::qWaitFor([&log] { return log.events.size() >= 3; }, 10000))
+        << log.events.join(" ").toStdString();
+    EXPECT_EQ(StoredAccount(), QString(kUserInfo));
+
+    CFixtureServer service(port);
+    ASSERT_EQ(service.Address(), LoopbackAddress(port));
+    service.Answer("/id/login/check", kOk);
+    EXPECT_TRUE(QTest::qWaitFor([&log] { return log.events.contains("loginStateChanged(true)"); }, 10000));
+    QTest::qWait(1000); // several of the longest pauses: no try after the sign-in
+    const QStringList events = log.events;
+    ASSERT_GE(events.size(), 3);
+    EXPECT_EQ(events.mid(events.size() - 2),
+              QStringList({"responseAutoLogIn(0)", "loginStateChanged(true)"}));
+    for (const QString& event : events.mid(0, events.size() - 2))
+    {
+        EXPECT_EQ(event, "responseAutoLogIn(7)");
+    }
+    EXPECT_EQ(service.Requests().size(), 1u);
+    EXPECT_EQ(StoredAccount(), QString(kUserInfo));
+}
+
+// A try of the stored account that comes after a password sign-in asks nothing and says nothing.
+TEST_F(AccountManagerTest, AutoLogInOnceSignedInDoesNothing)
+{
+    m_server.Answer("/id/login/pwd", kLoginOk);
+    auto manager = MakeManager(m_server.Address());
+    CSignalLog log(*manager);
+    manager->LogIn("13800000001", "secret-1");
+    ASSERT_EQ(log.WaitFor(2), QStringList({"loginStateChanged(true)", "responseLogIn(0)"}));
+    manager->AutoLogIn();
+    WaitForTasks();
+    EXPECT_EQ(log.events.size(), 2);
+    EXPECT_EQ(Paths(), std::vector<std::string>({"/id/login/pwd"}));
+}
+
+// The screens ask for failure texts while another call hangs on a service that does not answer:
+// they get them at once, not when the call gives up.
+TEST_F(AccountManagerTest, FailureTextsNeverWaitForAHangingCall)
+{
+    auto manager = SignedIn();
+    CSignalLog log(*manager);
+    m_server.Answer("/id/login/pwd",
+                    R"({"code":400010002,"result":{"tips_message":"密码错误|wrong password"}})");
+    manager->LogIn("13800000001", "bad-pass");
+    ASSERT_EQ(log.WaitFor(1), QStringList({"responseLogIn(400010002)"}));
+
+    log.events.clear();
+    m_server.Hold("/quillon/student_info");
+    manager->GetUserInfo();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return m_server.Held() == 1; }, 10000));
+    EXPECT_EQ(manager->GetLastError(400010002), QString::fromUtf8("密码错误"));
+    EXPECT_EQ(manager->GetLastError(-5002), QString::fromUtf8("用户未登录"));
+    EXPECT_EQ(manager->GetLastError(7), QString::fromUtf8("无法连接学校，请检查网络"));
+    EXPECT_EQ(m_server.Held(), 1) << "the texts came only after the call ended";
+    EXPECT_TRUE(log.events.isEmpty());
+
+    m_server.Release();
+    EXPECT_EQ(log.WaitFor(1).size(), 1);
 }
 
 TEST_F(AccountManagerTest, AddressesFallBackToTheServiceHost)

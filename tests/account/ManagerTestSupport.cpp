@@ -6,16 +6,24 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QHostAddress>
+#include <QTcpServer>
 #include <QThreadPool>
 #include <QtTest/QTest>
 
 #include <httplib.h>
 
-CFixtureServer::CFixtureServer() : m_pServer(std::make_unique<httplib::Server>())
+CFixtureServer::CFixtureServer(int port) : m_pServer(std::make_unique<httplib::Server>())
 {
     auto handler = [this](const httplib::Request& request, httplib::Response& response)
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
+        std::unique_lock<std::mutex> lock(m_mutex);
+        if (request.path == m_sHeldPath)
+        {
+            ++m_nHeld;
+            m_released.wait_for(lock, std::chrono::seconds(30), [this] { return m_sHeldPath.empty(); });
+            --m_nHeld;
+        }
         std::string query;
         for (const auto& param : request.params)
         {
@@ -33,7 +41,14 @@ CFixtureServer::CFixtureServer() : m_pServer(std::make_unique<httplib::Server>()
     };
     m_pServer->Get(".*", handler);
     m_pServer->Post(".*", handler);
-    m_nPort = m_pServer->bind_to_any_port("127.0.0.1");
+    if (port == 0)
+    {
+        m_nPort = m_pServer->bind_to_any_port("127.0.0.1");
+    }
+    else
+    {
+        m_nPort = m_pServer->bind_to_port("127.0.0.1", port) ? port : 0;
+    }
     m_thread = std::thread([this] { m_pServer->listen_after_bind(); });
     while (!m_pServer->is_running())
     {
@@ -43,13 +58,14 @@ CFixtureServer::CFixtureServer() : m_pServer(std::make_unique<httplib::Server>()
 
 CFixtureServer::~CFixtureServer()
 {
+    Release();
     m_pServer->stop();
     m_thread.join();
 }
 
 std::string CFixtureServer::Address() const
 {
-    return "http://127.0.0.1:" + std::to_string(m_nPort);
+    return LoopbackAddress(m_nPort);
 }
 
 void CFixtureServer::Answer(const std::string& path, const std::string& body, int status)
@@ -62,6 +78,39 @@ std::vector<CFixtureServer::Request> CFixtureServer::Requests()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_requests;
+}
+
+void CFixtureServer::Hold(const std::string& path)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_sHeldPath = path;
+}
+
+void CFixtureServer::Release()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_sHeldPath.clear();
+    }
+    m_released.notify_all();
+}
+
+int CFixtureServer::Held()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_nHeld;
+}
+
+int FreeLoopbackPort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}
+
+std::string LoopbackAddress(int port)
+{
+    return "http://127.0.0.1:" + std::to_string(port);
 }
 
 CTestHttpHost::CTestHttpHost(const std::string& address)

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <condition_variable>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -39,21 +40,35 @@ public:
         std::string cookie;
     };
 
-    CFixtureServer();
+    // On a free port, or on the given one.
+    explicit CFixtureServer(int port = 0);
     ~CFixtureServer();
 
     std::string Address() const;
     void Answer(const std::string& path, const std::string& body, int status = 200);
     std::vector<Request> Requests();
+    // Requests to the path get no answer until Release (or half a minute, so that a test
+    // waiting wrongly still ends).
+    void Hold(const std::string& path);
+    void Release();
+    // Requests held right now.
+    int Held();
 
 private:
     std::unique_ptr<httplib::Server> m_pServer;
     std::thread m_thread;
     int m_nPort = 0;
     std::mutex m_mutex;
+    std::condition_variable m_released;
     std::map<std::string, std::pair<int, std::string>> m_answers;
     std::vector<Request> m_requests;
+    std::string m_sHeldPath;
+    int m_nHeld = 0;
 };
+
+// A loopback port nobody listens on (free when asked).
+int FreeLoopbackPort();
+std::string LoopbackAddress(int port);
 
 // The manager's owner: a service object on the given address, behind a non-recursive lock.
 class CTestHttpHost : public IServiceHost

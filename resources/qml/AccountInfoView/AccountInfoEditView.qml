@@ -1,6 +1,7 @@
 import QtQuick 2.4
 import "../base"
 import "../AccountView"
+import "../Common"
 import "AccountInfoEditViewApi.js" as AccountInfoEditViewApi
 
 // The profile editor: English name and birthday.
@@ -11,6 +12,7 @@ Rectangle {
     property alias editBirthYear: editBirthYear
     property alias editBirthMonth: editBirthMonth
     property alias editBirthDay: editBirthDay
+    property alias notice: notice
     // The clock of the editor (the current year caps the birth year); tests replace it.
     property var now: function() { return new Date(); }
 
@@ -105,6 +107,16 @@ Rectangle {
                 onEditingFinished: AccountInfoEditViewApi.onDayFinished()
             }
         }
+    }
+
+    // Why the fields stay empty, or why saving failed.
+    ServiceNotice {
+        id: notice
+        objectName: "notice"
+        x: (root.width - width) / 2
+        y: 305
+        width: 520
+        fontIndex: "Account_d27a0016"
     }
 
     Row {

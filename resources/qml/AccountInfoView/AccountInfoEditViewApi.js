@@ -2,11 +2,19 @@
 .import "AccountInfoRules.js" as Rules
 
 function onVisibleChanged() {
-    Rules.askOnShow(root, AccountMgr, function() { editName.text = ""; });
+    Rules.askOnShow(root, AccountMgr, function() {
+        notice.text = "";
+        editName.text = "";
+    });
 }
 
 function onResponseGetUserInfo(res) {
+    var failure = Rules.failureOf(res);
+    if (failure !== 0) {
+        notice.show(AccountMgr, failure);
+    }
     Rules.withProfile(res, function(info) {
+        notice.text = "";
         editName.text = Rules.textOf(info.nickName);
         var fields = Rules.hasBirthday(info) ? Rules.dateFields(info.birthday) : { "year": "", "month": "", "day": "" };
         editBirthYear.text = fields.year;
@@ -33,6 +41,7 @@ function uploadUserInfo() {
         return;
     }
     var birthday = Rules.birthdayMs(editBirthYear.text, editBirthMonth.text, editBirthDay.text, root.now());
+    notice.text = "";
     AccountMgr.SetUserInfo(name, birthday);
 }
 
@@ -45,5 +54,10 @@ function onResponseSetUserInfo(res) {
     }
     if (reply && reply.ret === 0) {
         root.editSuccess();
+    } else if (root.visible) {
+        var failure = Rules.failureOf(res);
+        if (failure !== 0) {
+            notice.show(AccountMgr, failure, "保存失败：");
+        }
     }
 }

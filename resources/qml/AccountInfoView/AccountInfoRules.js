@@ -19,6 +19,21 @@ function profileOf(reply) {
     return parsed.val && parsed.val.studentInfo ? parsed.val.studentInfo : {};
 }
 
+// The failure code of a GetUserInfo reply; 0 for a profile, for the not-signed-in reply that comes
+// ahead of the query (its "ret" -1) and for a text that is not a reply.
+function failureOf(reply) {
+    var parsed;
+    try {
+        parsed = JSON.parse(reply);
+    } catch (e) {
+        return 0;
+    }
+    if (!parsed || typeof parsed.ret !== "number" || parsed.ret === -1) {
+        return 0;
+    }
+    return parsed.ret;
+}
+
 // Profile views empty what they show and ask for the profile again each time they are shown.
 function askOnShow(view, accountMgr, clear) {
     clear();

@@ -1,6 +1,7 @@
 import QtQuick 2.4
 import QtGraphicalEffects 1.0
 import "../base"
+import "../Common"
 import "AccountInfoShowViewApi.js" as AccountInfoShowViewApi
 
 // The profile card: head picture, name and age, level and remaining lessons, sign-out and buy.
@@ -13,6 +14,7 @@ Rectangle {
     property alias levelText: levelText
     property alias mainRemainText: mainRemainText
     property alias interestRemainText: interestRemainText
+    property alias notice: notice
 
     signal closeBtnClick()
     signal editBtnCilck()
@@ -129,6 +131,16 @@ Rectangle {
         }
     }
 
+    // Why the card stays empty, or why signing out failed.
+    ServiceNotice {
+        id: notice
+        objectName: "notice"
+        x: (root.width - width) / 2
+        y: 435
+        width: 420
+        fontIndex: "Account_d27a0016"
+    }
+
     Row {
         x: (root.width - width) / 2
         y: 460
@@ -153,5 +165,6 @@ Rectangle {
     Connections {
         target: AccountMgr
         function onResponseGetUserInfo(res) { AccountInfoShowViewApi.onResponseGetUserInfo(res); }
+        function onResponseLogOut(res) { AccountInfoShowViewApi.onResponseLogOut(res); }
     }
 }

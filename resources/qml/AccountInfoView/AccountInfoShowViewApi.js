@@ -2,6 +2,7 @@
 .import "AccountInfoRules.js" as Rules
 
 function clearTexts() {
+    notice.text = "";
     nameText.text = "";
     ageText.text = "";
     levelText.value = "";
@@ -14,7 +15,12 @@ function onVisibleChanged() {
 }
 
 function onResponseGetUserInfo(res) {
+    var failure = Rules.failureOf(res);
+    if (failure !== 0) {
+        notice.show(AccountMgr, failure);
+    }
     Rules.withProfile(res, function(info) {
+        notice.text = "";
         root.headImage = "default_head_img.png";
         nameText.text = Rules.textOf(info.nickName);
         ageText.text = Rules.ageText(info);
@@ -22,4 +28,11 @@ function onResponseGetUserInfo(res) {
         mainRemainText.value = Rules.textOf(info.mainRemain);
         interestRemainText.value = Rules.textOf(info.interestRemain);
     });
+}
+
+// A successful sign-out takes the card away; a failed one says why.
+function onResponseLogOut(res) {
+    if (res !== 0) {
+        notice.show(AccountMgr, res, "登出失败：");
+    }
 }

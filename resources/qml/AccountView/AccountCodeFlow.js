@@ -24,7 +24,7 @@ function onCodeSent(panel, res, accountMgr) {
         panel.startCountdown();
         panel.notify.text = "发送验证码成功";
     } else {
-        panel.notify.text = accountMgr.GetLastError(res);
+        panel.notify.show(accountMgr, res);
     }
 }
 
@@ -42,7 +42,7 @@ function submit(panel, call) {
 // Success signs in with the new password at once and brings the sign-in panel back.
 function onSubmitted(panel, res, accountMgr, mainView, successText) {
     if (res !== 0) {
-        panel.notify.text = accountMgr.GetLastError(res);
+        panel.notify.show(accountMgr, res);
         return;
     }
     var phone = panel.editPhone.text;

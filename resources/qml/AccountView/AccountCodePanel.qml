@@ -1,5 +1,6 @@
 import QtQuick 2.4
 import "../base"
+import "../Common"
 import "AccountRules.js" as Rules
 
 // The registration and reset panels: phone, SMS code with its countdown button, new password.
@@ -74,15 +75,9 @@ AccountPanel {
         anchors.horizontalCenter: parent.horizontalCenter
         spacing: 20
 
-        QmText {
+        ServiceNotice {
             id: notify
             objectName: "notify"
-            width: 360
-            height: 20
-            horizontalAlignment: Text.AlignHCenter
-            verticalAlignment: Text.AlignVCenter
-            fontIndex: "Account_Notify"
-            text: ""
         }
 
         PhoneField {

@@ -1,5 +1,6 @@
 import QtQuick 2.12
 import "../base"
+import "../Common"
 import "AccountRules.js" as Rules
 import "AccountLoginViewApi.js" as AccountLoginViewApi
 
@@ -12,6 +13,7 @@ AccountPanel {
     property alias editPassword: editPassword
     property alias notify: notify
     property alias loginButton: loginButton
+    property alias retryRow: retryRow
 
     signal regeditBtnCilck(string phone)
     signal resetPwdBtnCilck(string phone)
@@ -36,20 +38,46 @@ AccountPanel {
         anchors.horizontalCenter: parent.horizontalCenter
         spacing: 20
 
+        // The notice at the foot of the band above the fields; while the stored account waits for
+        // the service, a line below it offers to try at once.
         Item {
-            width: 1
-            height: 36
-        }
-
-        QmText {
-            id: notify
-            objectName: "notify"
             width: 360
-            height: 20
-            horizontalAlignment: Text.AlignHCenter
-            verticalAlignment: Text.AlignVCenter
-            fontIndex: "Account_Notify"
-            text: ""
+            height: 76
+
+            Column {
+                anchors.bottom: parent.bottom
+                spacing: 6
+
+                ServiceNotice {
+                    id: notify
+                    objectName: "notify"
+                }
+
+                Row {
+                    id: retryRow
+                    objectName: "retryRow"
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    spacing: 12
+                    visible: false
+
+                    QmText {
+                        height: 20
+                        verticalAlignment: Text.AlignVCenter
+                        fontIndex: "Account_c2a89414"
+                        text: "稍后自动重试"
+                    }
+
+                    QmButton {
+                        id: retryButton
+                        objectName: "retryButton"
+                        width: 70
+                        height: 20
+                        text: "立即重试"
+                        fontIndexs: ["Account_7e482516", "Account_7e482516", "Account_7e482516", "Account_7e482516"]
+                        onClicked: AccountLoginViewApi.retryAutoLogIn()
+                    }
+                }
+            }
         }
 
         PhoneField {
@@ -107,7 +135,7 @@ AccountPanel {
     Connections {
         target: AccountMgr
         function onResponseLogIn(res) { AccountLoginViewApi.onResponseLogIn(res); }
-        function onResponseAutoLogIn(res) { AccountLoginViewApi.onResponseLogIn(res); }
+        function onResponseAutoLogIn(res) { AccountLoginViewApi.onResponseAutoLogIn(res); }
         function onResponseCheckPhone(res) { AccountLoginViewApi.onResponseCheckPhone(res); }
     }
 

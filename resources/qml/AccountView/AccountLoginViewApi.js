@@ -13,17 +13,30 @@ function onPhoneFinished() {
     Flow.checkPhoneFormat(root, AccountMgr);
 }
 
-// Also the answer of the automatic sign-in, where 10086 means no stored account.
 function onResponseLogIn(res) {
     if (res === 0) {
+        retryRow.visible = false;
         // Nobody finds the password waiting in the field after signing out.
         editPassword.text = "";
         root.loginSuccess();
     } else if (res === 10086) {
         notify.text = "";
     } else {
-        notify.text = AccountMgr.GetLastError(res);
+        notify.show(AccountMgr, res);
     }
+}
+
+// 10086: no stored account. An outage keeps the stored account, which the manager tries again
+// after a pause.
+function onResponseAutoLogIn(res) {
+    retryRow.visible = res !== 0 && res !== 10086 && AccountMgr.IsOutage(res);
+    onResponseLogIn(res);
+}
+
+function retryAutoLogIn() {
+    retryRow.visible = false;
+    notify.text = "正在连接学校...";
+    AccountMgr.AutoLogIn();
 }
 
 // 0: the number is not registered yet.

@@ -70,6 +70,12 @@ public:
     }
     Q_INVOKABLE void CheckPhone(QString sPhone) { Record("CheckPhone", {sPhone}); }
     Q_INVOKABLE QString GetLastError(int error) { return QString("error %1").arg(error); }
+    // As the manager: codes below 100 stand for the network's failures here.
+    Q_INVOKABLE QString GetErrorCode(int error)
+    {
+        return error > 0 && error < 100 ? QString("code %1").arg(error) : QString();
+    }
+    Q_INVOKABLE bool IsOutage(int error) { return (error > 0 && error < 600) || error == -5001; }
     Q_INVOKABLE bool isNewMember() { return false; }
     Q_INVOKABLE void GetUserInfo() { Record("GetUserInfo"); }
     Q_INVOKABLE void SetUserInfo(QString name, qlonglong birthday)

@@ -64,6 +64,31 @@ Item {
             compare([card.nameText.text, card.ageText.text, card.levelText.value], ["", "", ""]);
         }
 
+        // With the service away the card says why it is empty, and a failed sign-out says why.
+        function test_cardNotices() {
+            view.visible = true;
+            var notice = card.notice;
+            AccountMgr.responseGetUserInfo("{\"ret\":-1,\"error\":\"未登录\",\"val\":\"\"}");
+            compare(notice.text, "", "the reply ahead of the query says nothing");
+            AccountMgr.responseGetUserInfo("{\n   \"ret\" : 7,\n   \"val\" : \"\"\n}\n");
+            compare([notice.text, notice.code], ["error 7", "code 7"]);
+            compare(card.nameText.text, "");
+
+            AccountMgr.responseGetUserInfo(profile(0, { "nickName": "Amy", "birthday": "-1" }));
+            compare([notice.text, notice.code, card.nameText.text], ["", "", "Amy"]);
+
+            AccountMgr.responseLogOut(7);
+            compare([notice.text, notice.code], ["登出失败：error 7", "code 7"]);
+            compare(card.nameText.text, "Amy");
+            AccountMgr.responseLogOut(400010002);
+            compare([notice.text, notice.code], ["登出失败：error 400010002", ""]);
+
+            view.visible = false;
+            compare(notice.text, "");
+            view.visible = true;
+            compare(notice.text, "", "shown again, the card asks anew");
+        }
+
         function test_cardButtons() {
             view.visible = true;
             mouseClick(findChild(card, "logoutButton"));
@@ -145,6 +170,14 @@ Item {
 
             AccountMgr.responseSetUserInfo("{\n   \"ret\" : 400010020,\n   \"val\" : \"\"\n}\n");
             verify(editor.visible);
+            compare([editor.notice.text, editor.notice.code], ["保存失败：error 400010020", ""]);
+            AccountMgr.responseSetUserInfo("{\"ret\":-1,\"error\":\"未登录\",\"val\":\"\"}");
+            AccountMgr.responseSetUserInfo("{\n   \"ret\" : 28,\n   \"val\" : \"\"\n}\n");
+            compare([editor.notice.text, editor.notice.code], ["保存失败：error 28", "code 28"]);
+            editor.uploadUserInfo();
+            compare(editor.notice.text, "", "saving again clears the notice");
+            AccountMgr.responseGetUserInfo("{\n   \"ret\" : 7,\n   \"val\" : \"\"\n}\n");
+            compare([editor.notice.text, editor.notice.code], ["error 7", "code 7"]);
             AccountMgr.clearCalls();
             AccountMgr.responseSetUserInfo("{\n   \"ret\" : 0,\n   \"val\" : \"\"\n}\n");
             verify(card.visible && !editor.visible);

@@ -91,23 +91,54 @@ Item {
 
         function test_signInAnswers_data() {
             return [
-                { tag: "signed in", signal: "responseLogIn", res: 0, shown: false, notice: "old" },
-                { tag: "auto sign-in", signal: "responseAutoLogIn", res: 0, shown: false, notice: "old" },
-                { tag: "no stored account", signal: "responseAutoLogIn", res: 10086, shown: true, notice: "" },
+                { tag: "signed in", signal: "responseLogIn", res: 0, shown: false, notice: "old", code: "" },
+                { tag: "auto sign-in", signal: "responseAutoLogIn", res: 0, shown: false, notice: "old", code: "" },
+                { tag: "no stored account", signal: "responseAutoLogIn", res: 10086, shown: true, notice: "",
+                  code: "" },
                 { tag: "auto sign-in refused", signal: "responseAutoLogIn", res: 400010007, shown: true,
-                  notice: "error 400010007" },
-                { tag: "refused", signal: "responseLogIn", res: 400010002, shown: true, notice: "error 400010002" },
+                  notice: "error 400010007", code: "" },
+                { tag: "refused", signal: "responseLogIn", res: 400010002, shown: true, notice: "error 400010002",
+                  code: "" },
+                { tag: "auto sign-in without the service", signal: "responseAutoLogIn", res: 7, shown: true,
+                  notice: "error 7", code: "code 7", retry: true },
+                { tag: "auto sign-in answered 503", signal: "responseAutoLogIn", res: 503, shown: true,
+                  notice: "error 503", code: "", retry: true },
+                { tag: "sign-in without the service", signal: "responseLogIn", res: 28, shown: true,
+                  notice: "error 28", code: "code 28" },
             ];
         }
         function test_signInAnswers(data) {
+            login.retryRow.visible = false;
             login.notify.text = "old";
             login.editPhone.text = "13800000000";
             login.editPassword.text = "secret1";
             AccountMgr[data.signal](data.res);
             compare(view.visible, data.shown);
             compare(login.notify.text, data.notice);
+            compare(login.notify.code, data.code);
+            compare(login.retryRow.visible, data.retry === true);
             compare(login.editPhone.text, "13800000000");
             compare(login.editPassword.text, data.res === 0 ? "" : "secret1");
+        }
+
+        // The stored account waits for the service: the panel offers to try at once, and the
+        // stored account signs in without typing when the service answers.
+        function test_retryWhileTheServiceIsAway() {
+            AccountMgr.responseAutoLogIn(7);
+            verify(login.retryRow.visible);
+            mouseClick(findChild(login, "retryButton"));
+            compare(AccountMgr.calls, ["AutoLogIn()"]);
+            compare(login.notify.text, "正在连接学校...");
+            compare(login.notify.code, "", "a new text clears the old code");
+            verify(!login.retryRow.visible);
+
+            AccountMgr.responseAutoLogIn(56);
+            verify(login.retryRow.visible);
+            compare(login.notify.code, "code 56");
+            AccountMgr.responseAutoLogIn(0);
+            verify(!view.visible);
+            verify(!login.retryRow.visible);
+            compare(AccountMgr.calls, ["AutoLogIn()"], "nothing to type");
         }
 
         function test_unregisteredPhoneOffersRegistration() {
@@ -198,6 +229,13 @@ Item {
             AccountMgr.responseResetPwdCode(400010005);
             compare(reset.notify.text, "error 400010005");
             verify(reset.codeBtn.enabled);
+
+            // Without the service: the plain words with the code in small type beside them.
+            AccountMgr.responseResetPwdCode(6);
+            compare([reset.notify.text, reset.notify.code], ["error 6", "code 6"]);
+            verify(findChild(reset.notify, "noticeCode").visible);
+            AccountMgr.responseResetPwdCode(0);
+            compare([reset.notify.text, reset.notify.code], ["发送验证码成功", ""]);
         }
 
         function test_submitButtonRule_data() {
