@@ -13,6 +13,7 @@
 #include <json/writer.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 
 namespace
@@ -198,13 +199,15 @@ TEST_F(TileTest, BulkMethodsAndPageMessages)
     Apply(kThreeStudents);
     m_comm.calls.clear();
 
-    // true stops every student's audio; a student client keeps the plain icon.
+    // true stops every student's audio; a student client marks only her own tiles muted.
     Call("SetAllAudioEnable", {true});
     for (const SStudent& s : kThreeStudents)
     {
         EXPECT_FALSE(Movable(s.id)->GetAudioEnable());
         EXPECT_FALSE(Seat(s.id)->GetAudioEnable());
-        EXPECT_EQ("audio0.png", Movable(s.id)->AudioIconName().toStdString());
+        const std::string icon = s.id == kSelf ? "audioDisable.png" : "audio0.png";
+        EXPECT_EQ(icon, Movable(s.id)->AudioIconName().toStdString()) << s.id;
+        EXPECT_EQ(icon, Seat(s.id)->AudioIconName().toStdString()) << s.id;
     }
     EXPECT_FALSE(m_comm.Matching("MuteLocalAudio 1").empty());
     EXPECT_FALSE(m_comm.Matching("MuteRemoteAudio 910002 1").empty());
@@ -426,6 +429,53 @@ TEST_F(TileTest, SpeakerVolumeLightsTheAudioIcon)
     EXPECT_EQ("audio2.png", m_pWindow->TeacherTile()->AudioIconName().toStdString());
     // Only the first speaker counts; nobody else changed.
     EXPECT_EQ("audio0.png", Movable(910002)->AudioIconName().toStdString());
+}
+
+// However the teacher mutes the student, her own two tiles show it, and her speaking does not
+// light the icon over it; unmuted, the icon is the plain one again and lights up.
+TEST_F(TileTest, OwnTilesShowTheTeachersMute)
+{
+    Json::Value mute;
+    mute["type"] = "SetAudioEnable";
+    mute["target"] = kSelf;
+    mute["enable"] = false;
+    Json::Value unmute = mute;
+    unmute["enable"] = true;
+    std::vector<SStudent> mutedInState = kThreeStudents;
+    mutedInState[0].audio = false;
+    struct SCase
+    {
+        const char* what;
+        std::function<void()> mute;
+        std::function<void()> unmute;
+    };
+    const std::vector<SCase> cases = {
+        {"all students muted", [&] { Call("SetAllAudioEnable", {true}); },
+         [&] { Call("SetAllAudioEnable", {false}); }},
+        {"the student muted", [&] { Message(mute); }, [&] { Message(unmute); }},
+        {"muted in the class state", [&] { Apply(mutedInState); }, [&] { Apply(kThreeStudents); }},
+    };
+    for (const SCase& c : cases)
+    {
+        Apply(kThreeStudents);
+        c.mute();
+        for (CVideoView* own : {m_pWindow->OwnTileA(), m_pWindow->OwnTileB()})
+        {
+            ASSERT_NE(nullptr, own) << c.what;
+            EXPECT_EQ("audioDisable.png", own->AudioIconName().toStdString()) << c.what;
+            EXPECT_FALSE(own->AudioButton()->isHidden()) << c.what;
+        }
+        EXPECT_EQ("MuteLocalAudio 1", m_comm.Matching("MuteLocalAudio").back()) << c.what;
+        Volume(0, 200);
+        EXPECT_EQ("audioDisable.png", m_pWindow->OwnTileA()->AudioIconName().toStdString()) << c.what;
+        EXPECT_EQ("audio0.png", Movable(910002)->AudioIconName().toStdString()) << c.what;
+
+        c.unmute();
+        EXPECT_EQ("audio0.png", m_pWindow->OwnTileA()->AudioIconName().toStdString()) << c.what;
+        EXPECT_EQ("audio0.png", m_pWindow->OwnTileB()->AudioIconName().toStdString()) << c.what;
+        Volume(0, 200);
+        EXPECT_EQ("audio2.png", m_pWindow->OwnTileA()->AudioIconName().toStdString()) << c.what;
+    }
 }
 
 // A teacher's client: tiles drag inside the window and snap on release.
