@@ -227,6 +227,11 @@ CVideoView* CQuillonClassWindow::OwnTileB() const
     return m_pTiles->OwnTileB();
 }
 
+QLabel* CQuillonClassWindow::ConnectionNotice() const
+{
+    return m_pTiles->ConnectionNotice();
+}
+
 void CQuillonClassWindow::FillTrophySeats(int sitPos[4], int trophyCounts[4]) const
 {
     m_pTiles->FillTrophySeats(sitPos, trophyCounts);
@@ -518,12 +523,26 @@ bool CQuillonClassWindow::event(QEvent* e)
     }
     if (vtVideoAudio::CEngineEvent* engineEvent = vtVideoAudio::AsEngineEvent(e))
     {
-        if (engineEvent->Code() == vtVideoAudio::WM_AUDIO_VOLUME)
+        switch (engineEvent->Code())
         {
+        case vtVideoAudio::WM_AUDIO_VOLUME:
             m_pTiles->ApplyVolume(engineEvent->Payload());
-            engineEvent->FreePayload();
-            return true;
+            break;
+        case vtVideoAudio::ENGINE_EVENT_VIDEO_CHANGED:
+            QLOG(2) << "CQuillonClassWindow::event: "
+                    << "\nconnection lost";
+            m_pTiles->SetConnectionLost(true);
+            break;
+        case vtVideoAudio::ENGINE_EVENT_REJOIN_CHANNEL:
+            QLOG(2) << "CQuillonClassWindow::event: "
+                    << "\nconnection restored";
+            m_pTiles->SetConnectionLost(false);
+            break;
+        default:
+            break;
         }
+        engineEvent->FreePayload();
+        return true;
     }
     return QWidget::event(e);
 }

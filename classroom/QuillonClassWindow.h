@@ -32,6 +32,7 @@ class CTileBoard;
 class CTrophyWidget;
 class CVideoView;
 class IClassWindowHost;
+class QLabel;
 
 class CQuillonClassWindow : public QWidget
 {
@@ -58,6 +59,8 @@ public:
     const std::vector<CVideoView*>& StudentTilesB() const;
     CVideoView* OwnTileA() const;
     CVideoView* OwnTileB() const;
+    // The notice that the media connection is being restored; null until it was first lost.
+    QLabel* ConnectionNotice() const;
     QString ClassFile() const { return m_sClassFile; }
     QString ExtractFolder() const { return m_sExtractFolder; }
     QString EntryPage() const { return m_sEntryPage; }

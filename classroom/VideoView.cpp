@@ -161,7 +161,8 @@ void CVideoView::SetAudioIcon(const QString& sName)
 void CVideoView::Refresh()
 {
     m_pTrophyLabel->setText(QString::number(m_nTrophy));
-    const bool bDisabledLook = m_nClientType == 0 && m_nRoleType == 1 && !m_bAudioEnable;
+    // The teacher sees every muted student; a student sees only her own mute.
+    const bool bDisabledLook = m_nRoleType == 1 && !m_bAudioEnable && (m_nClientType == 0 || m_bSelf);
     SetAudioIcon(bDisabledLook ? QStringLiteral("audioDisable.png") : QStringLiteral("audio0.png"));
     if (m_nViewType == 0 && m_pCommunicate != nullptr)
     {

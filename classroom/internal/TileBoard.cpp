@@ -8,6 +8,42 @@
 #include "TrophyWidget.h"
 #include "VideoView.h"
 
+#include <QFont>
+#include <QLabel>
+#include <QPainterPath>
+#include <QPolygon>
+#include <QRegion>
+#include <QWindow>
+
+namespace
+{
+
+// Top centre of the lesson window, clear of the teacher's corner and the seat row.
+constexpr QRect kConnectionNoticeRect(470, 16, 500, 52);
+
+QLabel* MakeConnectionNotice(QWidget* pWindow)
+{
+    auto* pHolder = new QWidget(pWindow);
+    pHolder->setGeometry(kConnectionNoticeRect);
+    auto* pNotice = new QLabel(CTileBoard::ConnectionNoticeText(), pHolder);
+    // A native window of its own, as the tiles' surfaces have, so that it can be stacked above them.
+    pNotice->setAttribute(Qt::WA_DontCreateNativeAncestors);
+    pNotice->setAttribute(Qt::WA_NativeWindow);
+    pNotice->setGeometry(0, 0, kConnectionNoticeRect.width(), kConnectionNoticeRect.height());
+    pNotice->setAlignment(Qt::AlignCenter);
+    QFont font = pNotice->font();
+    font.setPointSize(16);
+    pNotice->setFont(font);
+    pNotice->setStyleSheet(QStringLiteral(
+        "color: #7e4825; background: #fdc715; border: 3px solid #7e4825; border-radius: 26px;"));
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(pNotice->rect()), 26, 26);
+    pNotice->setMask(QRegion(shape.toFillPolygon().toPolygon()));
+    return pNotice;
+}
+
+} // namespace
+
 CTileBoard::CTileBoard(CQuillonClassWindow* pWindow, CTrophyWidget* pTrophy)
     : m_pWindow(pWindow), m_pTrophyWidget(pTrophy)
 {
@@ -40,6 +76,8 @@ void CTileBoard::Clear()
     }
     m_listStudentA.clear();
     m_listStudentB.clear();
+    m_bConnectionLost = false;
+    ShowConnectionNotice();
 }
 
 void CTileBoard::Cover(bool bCovered)
@@ -56,6 +94,7 @@ void CTileBoard::Cover(bool bCovered)
             pView->SetCovered(bCovered);
         }
     }
+    ShowConnectionNotice();
 }
 
 void CTileBoard::ApplyClassState(const QString& sClassInfo, const QString& sClassState)
@@ -135,6 +174,8 @@ void CTileBoard::ApplyClassState(const QString& sClassInfo, const QString& sClas
         pSeat->raise();
         pMovable->raise();
     }
+    // Tiles made now lie above the notice.
+    ShowConnectionNotice();
 }
 
 CVideoView* CTileBoard::FindStudentTile(const std::vector<CVideoView*>& list, int nId)
@@ -328,5 +369,41 @@ void CTileBoard::ApplyVolume(const void* payload)
     if (m_pSelfViewB != nullptr)
     {
         m_pSelfViewB->SetAudioLevel(level);
+    }
+}
+
+QString CTileBoard::ConnectionNoticeText()
+{
+    return QStringLiteral("网络连接中断，正在恢复连接...");
+}
+
+void CTileBoard::SetConnectionLost(bool bLost)
+{
+    m_bConnectionLost = bLost;
+    if (bLost && m_pConnectionNotice == nullptr)
+    {
+        m_pConnectionNotice = MakeConnectionNotice(m_pWindow);
+    }
+    ShowConnectionNotice();
+}
+
+void CTileBoard::ShowConnectionNotice()
+{
+    if (m_pConnectionNotice == nullptr)
+    {
+        return;
+    }
+    // Steps aside with the tiles while the trophy layer is up.
+    const bool bShown = m_bConnectionLost && !m_bTilesCovered;
+    QWidget* pHolder = m_pConnectionNotice->parentWidget();
+    pHolder->setVisible(bShown);
+    if (bShown)
+    {
+        pHolder->raise();
+        // The label is its holder's only child, so its own raise() would not restack its window.
+        if (QWindow* pNative = m_pConnectionNotice->windowHandle())
+        {
+            pNative->raise();
+        }
     }
 }

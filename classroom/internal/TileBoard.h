@@ -1,7 +1,8 @@
 #pragma once
 
 // The participants' video tiles over the lesson page: made and placed from the class state,
-// moved, muted and awarded by the page's messages, lit by the engine's speaker volume. GUI thread.
+// moved, muted and awarded by the page's messages, lit by the engine's speaker volume, with the
+// notice over them while the media connection is being restored. GUI thread.
 
 #include <QString>
 #include <QVariantList>
@@ -11,6 +12,7 @@
 class CQuillonClassWindow;
 class CTrophyWidget;
 class CVideoView;
+class QLabel;
 
 class CTileBoard
 {
@@ -26,7 +28,11 @@ public:
     const std::vector<CVideoView*>& StudentTilesB() const { return m_listStudentB; }
     CVideoView* OwnTileA() const { return m_pSelfViewA; }
     CVideoView* OwnTileB() const { return m_pSelfViewB; }
+    // The connection notice; null until the connection was first lost.
+    QLabel* ConnectionNotice() const { return m_pConnectionNotice; }
+    static QString ConnectionNoticeText();
 
+    // Also takes the connection notice away: it belongs to the lesson.
     void Clear();
     // The tiles step aside while the trophy layer is up (see CVideoView::SetCovered).
     void Cover(bool bCovered);
@@ -43,14 +49,19 @@ public:
     void ReceiveSingleMsg(const QVariantList& arguments);
     // The engine's volume report (EngineVolumePayload).
     void ApplyVolume(const void* payload);
+    // The media connection was lost (true) or is back (false).
+    void SetConnectionLost(bool bLost);
 
 private:
     static CVideoView* FindStudentTile(const std::vector<CVideoView*>& list, int nId);
     void AwardSeat(CVideoView* pMovable);
+    void ShowConnectionNotice();
 
     CQuillonClassWindow* m_pWindow;
     CTrophyWidget* m_pTrophyWidget;
     bool m_bTilesCovered = false;
+    bool m_bConnectionLost = false;
+    QLabel* m_pConnectionNotice = nullptr;
     CVideoView* m_pSelfViewA = nullptr;
     CVideoView* m_pSelfViewB = nullptr;
     CVideoView* m_pTeacherView = nullptr;

@@ -11,6 +11,8 @@ Rectangle {
     objectName: "mainWindow"
 
     property point dragStart: Qt.point(0, 0)
+    // Popups and overlays leave the title bar free: its buttons stay in reach while they are up.
+    readonly property int titleBarHeight: toolBar.height
 
     width: 1440
     height: 810

@@ -15,7 +15,7 @@ void ClassWindowFixture::SetUp()
 {
     auto host = std::make_unique<CTestClassHost>();
     m_pHost = host.get();
-    m_pWindow = std::make_unique<CQuillonClassWindow>(std::move(host), &m_comm);
+    m_pWindow = std::make_unique<CQuillonClassWindow>(std::move(host), Communicate());
     m_pEvents = std::make_unique<QSignalSpy>(m_pWindow->BrowserView(), &CBrowserView::signalEventDelivered);
 }
 

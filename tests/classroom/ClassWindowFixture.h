@@ -26,6 +26,9 @@ class ClassWindowFixture : public ::testing::Test
 protected:
     void SetUp() override;
     void TearDown() override;
+    // The channel object the window is built on; null builds it on the media layer, over the
+    // recording engine of this test program.
+    virtual vtVideoAudio::IvtCommunicateObject* Communicate() { return &m_comm; }
 
     void Call(const QString& method, const QVariantList& args = {});
     // Joins with a package holding pageHtml (and files) and waits until the page has loaded.

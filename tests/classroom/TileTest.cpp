@@ -1,19 +1,31 @@
 // The video tiles: the class state applied to them, the page's tile messages, the bulk methods,
-// speaker volumes, and the teacher's drag with its snapping on release.
+// speaker volumes, the teacher's drag with its snapping on release, and the notice over them
+// while the media connection is being restored.
 
 #include "ClassWindowFixture.h"
 #include "EngineEvent.h"
+#include "RecordingEngine.h"
 #include "TrophyWidget.h"
 #include "VideoView.h"
 
+#include <QColor>
+#include <QGuiApplication>
+#include <QImage>
+#include <QLabel>
 #include <QMouseEvent>
+#include <QPixmap>
+#include <QScreen>
 #include <QTest>
 
 #include <json/value.h>
 #include <json/writer.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
+
+// Last: Xlib's macros would clash with the test framework's names.
+#include <X11/Xlib.h>
 
 namespace
 {
@@ -198,13 +210,15 @@ TEST_F(TileTest, BulkMethodsAndPageMessages)
     Apply(kThreeStudents);
     m_comm.calls.clear();
 
-    // true stops every student's audio; a student client keeps the plain icon.
+    // true stops every student's audio; a student client marks only her own tiles muted.
     Call("SetAllAudioEnable", {true});
     for (const SStudent& s : kThreeStudents)
     {
         EXPECT_FALSE(Movable(s.id)->GetAudioEnable());
         EXPECT_FALSE(Seat(s.id)->GetAudioEnable());
-        EXPECT_EQ("audio0.png", Movable(s.id)->AudioIconName().toStdString());
+        const std::string icon = s.id == kSelf ? "audioDisable.png" : "audio0.png";
+        EXPECT_EQ(icon, Movable(s.id)->AudioIconName().toStdString()) << s.id;
+        EXPECT_EQ(icon, Seat(s.id)->AudioIconName().toStdString()) << s.id;
     }
     EXPECT_FALSE(m_comm.Matching("MuteLocalAudio 1").empty());
     EXPECT_FALSE(m_comm.Matching("MuteRemoteAudio 910002 1").empty());
@@ -428,6 +442,53 @@ TEST_F(TileTest, SpeakerVolumeLightsTheAudioIcon)
     EXPECT_EQ("audio0.png", Movable(910002)->AudioIconName().toStdString());
 }
 
+// However the teacher mutes the student, her own two tiles show it, and her speaking does not
+// light the icon over it; unmuted, the icon is the plain one again and lights up.
+TEST_F(TileTest, OwnTilesShowTheTeachersMute)
+{
+    Json::Value mute;
+    mute["type"] = "SetAudioEnable";
+    mute["target"] = kSelf;
+    mute["enable"] = false;
+    Json::Value unmute = mute;
+    unmute["enable"] = true;
+    std::vector<SStudent> mutedInState = kThreeStudents;
+    mutedInState[0].audio = false;
+    struct SCase
+    {
+        const char* what;
+        std::function<void()> mute;
+        std::function<void()> unmute;
+    };
+    const std::vector<SCase> cases = {
+        {"all students muted", [&] { Call("SetAllAudioEnable", {true}); },
+         [&] { Call("SetAllAudioEnable", {false}); }},
+        {"the student muted", [&] { Message(mute); }, [&] { Message(unmute); }},
+        {"muted in the class state", [&] { Apply(mutedInState); }, [&] { Apply(kThreeStudents); }},
+    };
+    for (const SCase& c : cases)
+    {
+        Apply(kThreeStudents);
+        c.mute();
+        for (CVideoView* own : {m_pWindow->OwnTileA(), m_pWindow->OwnTileB()})
+        {
+            ASSERT_NE(nullptr, own) << c.what;
+            EXPECT_EQ("audioDisable.png", own->AudioIconName().toStdString()) << c.what;
+            EXPECT_FALSE(own->AudioButton()->isHidden()) << c.what;
+        }
+        EXPECT_EQ("MuteLocalAudio 1", m_comm.Matching("MuteLocalAudio").back()) << c.what;
+        Volume(0, 200);
+        EXPECT_EQ("audioDisable.png", m_pWindow->OwnTileA()->AudioIconName().toStdString()) << c.what;
+        EXPECT_EQ("audio0.png", Movable(910002)->AudioIconName().toStdString()) << c.what;
+
+        c.unmute();
+        EXPECT_EQ("audio0.png", m_pWindow->OwnTileA()->AudioIconName().toStdString()) << c.what;
+        EXPECT_EQ("audio0.png", m_pWindow->OwnTileB()->AudioIconName().toStdString()) << c.what;
+        Volume(0, 200);
+        EXPECT_EQ("audio2.png", m_pWindow->OwnTileA()->AudioIconName().toStdString()) << c.what;
+    }
+}
+
 // A teacher's client: tiles drag inside the window and snap on release.
 TEST_F(TileTest, TeacherDragSnapsOnRelease)
 {
@@ -503,6 +564,133 @@ TEST_F(TileTest, StudentClientTilesDoNotDragOrSend)
     EXPECT_EQ(kThreeStudents[1].pos, tile->geometry());
     QTest::qWait(100);
     EXPECT_TRUE(m_pEvents->isEmpty());
+}
+
+// The native windows inside the lesson window, bottom to top, as the X server stacks them.
+std::vector<WId> StackedWindows(const QWidget* window)
+{
+    QGuiApplication::sync();
+    std::vector<WId> out;
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr)
+    {
+        return out;
+    }
+    ::Window root = 0;
+    ::Window parent = 0;
+    ::Window* children = nullptr;
+    unsigned int count = 0;
+    if (XQueryTree(display, static_cast<::Window>(window->winId()), &root, &parent, &children, &count) != 0)
+    {
+        out.assign(children, children + count);
+        XFree(children);
+    }
+    XCloseDisplay(display);
+    return out;
+}
+
+// The window on the media layer over the recording engine, whose event handler the test calls as
+// the engine's threads would.
+class TileEngineTest : public TileTest
+{
+protected:
+    vtVideoAudio::IvtCommunicateObject* Communicate() override { return nullptr; }
+    static vtVideoAudio::IMediaEngineEventHandler& Engine()
+    {
+        return *vtVideoAudio::CRecordingEngine::Instance().handler;
+    }
+    bool NoticeShown() const
+    {
+        const QLabel* notice = m_pWindow->ConnectionNotice();
+        return notice != nullptr && notice->isVisible();
+    }
+    // The notice's window lies above every window of every tile.
+    ::testing::AssertionResult NoticeAboveTiles() const
+    {
+        const std::vector<WId> stack = StackedWindows(m_pWindow.get());
+        const auto place = [&stack](WId id)
+        { return std::find(stack.begin(), stack.end(), id) - stack.begin(); };
+        const auto notice = place(m_pWindow->ConnectionNotice()->winId());
+        std::vector<CVideoView*> tiles = m_pWindow->StudentTilesA();
+        tiles.insert(tiles.end(), m_pWindow->StudentTilesB().begin(), m_pWindow->StudentTilesB().end());
+        tiles.push_back(m_pWindow->TeacherTile());
+        for (const CVideoView* tile : tiles)
+        {
+            for (const QWidget* part : {tile->VideoSurface(), tile->Overlay()})
+            {
+                // A window never made covers nothing (and asking for its id would make it).
+                if (part->internalWinId() != 0 && place(part->internalWinId()) >= notice)
+                {
+                    return ::testing::AssertionFailure()
+                           << "a window of tile " << tile->GetId() << " lies above";
+                }
+            }
+        }
+        return ::testing::AssertionSuccess();
+    }
+    // Whether the screen shows the notice's colour inside it, beside its text.
+    bool ScreenShowsNotice() const
+    {
+        const QLabel* notice = m_pWindow->ConnectionNotice();
+        const QPoint at = notice->mapToGlobal(QPoint(30, notice->height() / 2));
+        const QImage pixel = QGuiApplication::primaryScreen()->grabWindow(0, at.x(), at.y(), 1, 1).toImage();
+        return pixel.pixelColor(0, 0) == QColor(0xfd, 0xc7, 0x15);
+    }
+};
+
+TEST_F(TileEngineTest, LostConnectionShowsANoticeOverTheTilesUntilRejoined)
+{
+    ASSERT_TRUE(JoinLesson(1, 1, 1, 0));
+    ASSERT_NE(nullptr, vtVideoAudio::CRecordingEngine::Instance().handler);
+    m_pWindow->SetClassTexts(ClassInfo(kSelf), ClassState(kThreeStudents));
+    Call("InitClass");
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_pWindow.get()));
+    EXPECT_EQ(nullptr, m_pWindow->ConnectionNotice());
+
+    Engine().OnConnectionLost();
+    ASSERT_TRUE(WaitFor([&]() { return NoticeShown(); }, 5000));
+    const QLabel* notice = m_pWindow->ConnectionNotice();
+    EXPECT_EQ(QStringLiteral("网络连接中断，正在恢复连接..."), notice->text());
+    const QRect area(notice->mapTo(m_pWindow.get(), QPoint(0, 0)), notice->size());
+    EXPECT_TRUE(m_pWindow->rect().contains(area));
+    EXPECT_TRUE(NoticeAboveTiles()) << "over the tiles made before it";
+
+    // The teacher's tile moved onto it, then a classmate's tile made after it there.
+    Json::Value move;
+    move["type"] = "SetVideoPos";
+    move["target"] = kTeacher;
+    move["x"] = area.x() - 20;
+    move["y"] = 0;
+    move["width"] = 640;
+    move["height"] = 360;
+    Message(move);
+    EXPECT_TRUE(NoticeAboveTiles()) << "over a tile moved onto it";
+    EXPECT_TRUE(WaitFor([&]() { return ScreenShowsNotice(); }, 5000));
+    std::vector<SStudent> joined = kThreeStudents;
+    joined.push_back({910004, 3, true, true, 0, QRect(area.x(), 0, 600, 340)});
+    Apply(joined);
+    EXPECT_TRUE(NoticeAboveTiles()) << "over a tile made after it";
+
+    // It steps aside with the tiles while the trophy layer plays.
+    Call("AddAllTrophy");
+    EXPECT_FALSE(NoticeShown());
+    m_pWindow->TrophyWidget()->hideTrophy();
+    EXPECT_TRUE(NoticeShown());
+    EXPECT_TRUE(NoticeAboveTiles()) << "back after the trophy layer";
+
+    Engine().OnRejoinChannelSuccess("room-7", kSelf, 20);
+    EXPECT_TRUE(WaitFor([&]() { return !NoticeShown(); }, 5000));
+    EXPECT_TRUE(WaitFor([&]() { return !ScreenShowsNotice(); }, 5000)) << "the tiles show again";
+
+    // Lost again, then the lesson left: nothing of it comes back with the next lesson.
+    Engine().OnConnectionLost();
+    ASSERT_TRUE(WaitFor([&]() { return NoticeShown(); }, 5000));
+    m_pWindow->OfflineClass(0);
+    EXPECT_FALSE(NoticeShown());
+    ASSERT_TRUE(JoinLesson(1, 1, 1, 0));
+    Apply(kThreeStudents);
+    QTest::qWait(200);
+    EXPECT_FALSE(NoticeShown());
 }
 
 } // namespace

@@ -19,6 +19,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QLabel>
 #include <QPixmap>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -340,8 +341,9 @@ TEST(MediaLessonTest, TheTeacherTileShowsTheScriptedTeachersLivePicture)
         { return std::find(events.offline.begin(), events.offline.end(), lily) != events.offline.end(); },
         10000));
 
-    // The media server dies mid-lesson: the window is told the connection is lost and goes on;
-    // the service starts the server again with its rooms, and the teacher's picture comes back.
+    // The media server dies mid-lesson: the window is told the connection is lost, says so over
+    // the tiles and goes on; the service starts the server again with its rooms, the notice goes
+    // and the teacher's picture comes back.
     const pid_t mediaServer = ServiceChild("janus");
     ASSERT_GT(mediaServer, 0);
     auto teacherFrames = [&]()
@@ -352,9 +354,13 @@ TEST(MediaLessonTest, TheTeacherTileShowsTheScriptedTeachersLivePicture)
     };
     const auto framesBefore = teacherFrames();
     ASSERT_EQ(0, kill(mediaServer, SIGKILL));
+    auto noticeShown = [&]()
+    { return window.ConnectionNotice() != nullptr && window.ConnectionNotice()->isVisible(); };
     EXPECT_TRUE(QTest::qWaitFor([&]() { return events.lost > 0; }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor(noticeShown, 5000));
     EXPECT_TRUE(QTest::qWaitFor([&]() { return ServiceSaid("media server started again"); }, 20000));
     EXPECT_TRUE(QTest::qWaitFor([&]() { return events.rejoined > 0; }, 20000));
+    EXPECT_TRUE(QTest::qWaitFor([&]() { return !noticeShown(); }, 5000));
     EXPECT_TRUE(QTest::qWaitFor([&]() { return teacherFrames() > framesBefore; }, 20000));
     EXPECT_TRUE(
         QTest::qWaitFor([&]() { return ShowsTestPicture(window.TeacherTile()->VideoSurface()); }, 10000));

@@ -14,7 +14,9 @@
 
 #include <httplib.h>
 
+#include <algorithm>
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -34,6 +36,7 @@ private slots:
 
     void popupArgumentOrders();
     void popupsHoldTheirButtons();
+    void titleBarStaysInReachOfPopups();
     void switchingHidesAllForUnknownNames();
     void delayShowLoadingRestarts();
     void autoClosePopupClosesItself();
@@ -43,6 +46,9 @@ private slots:
 
 private:
     QObject* SceneObject(const char* szName) const;
+    QQuickItem* SceneItem(const char* szName) const;
+    // Presses and releases the left button on the middle of the scene item.
+    void ClickOn(const char* szName);
     // With QUILLON_SCREENSHOT_DIR set, saves the scene as <dir>/<name>.png for looking at.
     void Shoot(const char* szName, int nSettleMs = 700);
     QString ReadLog() const;
@@ -140,6 +146,19 @@ QString CMainWindowTest::ReadLog() const
 QObject* CMainWindowTest::SceneObject(const char* szName) const
 {
     return m_pMainWindow->rootObject()->findChild<QObject*>(QString::fromLatin1(szName));
+}
+
+QQuickItem* CMainWindowTest::SceneItem(const char* szName) const
+{
+    return qobject_cast<QQuickItem*>(SceneObject(szName));
+}
+
+void CMainWindowTest::ClickOn(const char* szName)
+{
+    QQuickItem* pItem = SceneItem(szName);
+    QVERIFY2(pItem, szName);
+    const QPoint centre = pItem->mapToScene(QPointF(pItem->width() / 2, pItem->height() / 2)).toPoint();
+    QTest::mouseClick(m_pMainWindow, Qt::LeftButton, Qt::NoModifier, centre);
 }
 
 namespace
@@ -332,6 +351,145 @@ void CMainWindowTest::popupsHoldTheirButtons()
         QVERIFY(QMetaObject::invokeMethod(pPopup, "hide"));
         QTRY_VERIFY(!pPopup->isVisible());
     }
+}
+
+void CMainWindowTest::titleBarStaysInReachOfPopups()
+{
+    QQuickItem* pRoot = m_pMainWindow->rootObject();
+    QObject* pTips = SceneObject("classTipsView");
+    QVERIFY(pTips);
+    auto invoke = [](QObject* pObject, const char* szFunction, const QVariantList& args)
+    {
+        QVariant a[2];
+        for (int i = 0; i < args.size(); ++i)
+        {
+            a[i] = args[i];
+        }
+        return args.size() == 2 ? QMetaObject::invokeMethod(pObject, szFunction, Q_ARG(QVariant, a[0]),
+                                                            Q_ARG(QVariant, a[1]))
+                                : QMetaObject::invokeMethod(pObject, szFunction, Q_ARG(QVariant, a[0]));
+    };
+    // The auto-close popup stays until the test closes it.
+    QObject* pAutoClose = SceneObject("autoClosePopup");
+    QVERIFY(pAutoClose);
+    const QVariant autoCloseDuration = pAutoClose->property("autoCloseDuration");
+    pAutoClose->setProperty("autoCloseDuration", 0);
+
+    const QString sReminder = QStringLiteral("课程时间：10:44\r\n还有2分开课啦，提前进入课堂");
+    const struct
+    {
+        const char* szName;
+        std::function<void(bool)> show;
+    } covers[] = {
+        {"lessonPopup",
+         [&](bool b) {
+             QVERIFY(invoke(pTips, "showPopupView", {sReminder, b}));
+         }},
+        {"phoneUnregPopup",
+         [&](bool b) { m_pMainWindow->ShowPhoneUnregPopup(b, QStringLiteral("13800000000")); }},
+        {"phoneRegedPopup",
+         [&](bool b) { m_pMainWindow->ShowPhoneRegedPopup(b, QStringLiteral("13800000000")); }},
+        {"autoClosePopup", [&](bool b) { m_pMainWindow->ShowAutoClosePopup(b, QStringLiteral("x")); }},
+        {"equipCheckNoticePopupOld",
+         [&](bool b) { QVERIFY(invoke(SceneObject("equipCheckNoticePopupOld"), "showPopupView", {b})); }},
+        {"equipCheckNoticePopupNew",
+         [&](bool b) { QVERIFY(invoke(SceneObject("equipCheckNoticePopupNew"), "showPopupView", {b})); }},
+        {"coursewareUpdatingPopup",
+         [&](bool b) {
+             QVERIFY(invoke(SceneObject("coursewareUpdatingPopup"), "showPopupView",
+                            {QStringLiteral("1_2_3"), b}));
+         }},
+        {"logoutPopup", [&](bool b) { m_pMainWindow->ShowLogoutPopup(b); }},
+        {"quitAppPopup", [&](bool b) { QVERIFY(invoke(SceneObject("quitAppPopup"), "showPopupView", {b})); }},
+        {"bookClassView", [&](bool b) { m_pMainWindow->ShowBookingView(b); }},
+        {"loadingView", [&](bool b)
+         { b ? m_pMainWindow->ShowLoading(QStringLiteral("自动登录...")) : m_pMainWindow->HideLoading(); }},
+    };
+    // Each button of the title bar, and what its press opens.
+    const struct
+    {
+        const char* szButton;
+        const char* szOpens;
+    } buttons[] = {{"closeButton", "quitAppPopup"},
+                   {"accountButton", "accountInfoView"},
+                   {"settingButton", "equipView"}};
+    // Signed in, every button works; over the sign-in view, which keeps the account and device
+    // buttons to itself, the close button still does.
+    const struct
+    {
+        const char* szView;
+        size_t nButtons;
+    } states[] = {{"diaableall", 3}, {"accountView", 1}};
+    const int nTitleBar = pRoot->property("titleBarHeight").toInt();
+    QCOMPARE(nTitleBar, 60);
+
+    for (const auto& state : states)
+    {
+        QVERIFY(invoke(pRoot, "showPopUpView", {QString::fromLatin1(state.szView)}));
+        for (const auto& cover : covers)
+        {
+            QQuickItem* pCover = SceneItem(cover.szName);
+            QVERIFY2(pCover, cover.szName);
+            cover.show(true);
+            QTRY_VERIFY2(pCover->isVisible() && pCover->scale() == 1.0, cover.szName);
+            if (QByteArray(cover.szName) == "lessonPopup" && state.nButtons == 3)
+            {
+                Shoot("startReminder");
+            }
+            for (size_t i = 0; i < state.nButtons; ++i)
+            {
+                const auto& button = buttons[i];
+                const QString sWhat = QStringLiteral("%1 pressed under %2 over %3")
+                                          .arg(QLatin1String(button.szButton), QLatin1String(cover.szName),
+                                               QLatin1String(state.szView));
+                QQuickItem* pOpens = SceneItem(button.szOpens);
+                QVERIFY2(pOpens, button.szOpens);
+                const bool bSelf = pOpens == pCover;
+                QVERIFY2(bSelf || !pOpens->isVisible(), qPrintable(sWhat));
+                ClickOn(button.szButton);
+                QTRY_VERIFY2(pOpens->isVisible(), qPrintable(sWhat));
+                if (bSelf)
+                {
+                    continue;
+                }
+                if (pOpens == SceneItem("quitAppPopup"))
+                {
+                    QVERIFY(invoke(pOpens, "showPopupView", {false}));
+                }
+                else
+                {
+                    QVERIFY(invoke(pRoot, "showPopUpView", {QString::fromLatin1(state.szView)}));
+                }
+                QTRY_VERIFY2(!pOpens->isVisible(), qPrintable(sWhat));
+                QVERIFY2(pCover->isVisible(), qPrintable(sWhat));
+            }
+
+            // A popup dragged up stops below the title bar, with what sticks out above its panel.
+            if (pCover->property("freeTop").isValid())
+            {
+                // The quit popup opened again on its own button.
+                QTRY_COMPARE(pCover->scale(), 1.0);
+                const QPoint grab = pCover->mapToScene(QPointF(12, 12)).toPoint();
+                const qreal yBefore = pCover->y();
+                QTest::mousePress(m_pMainWindow, Qt::LeftButton, Qt::NoModifier, grab);
+                for (int y = grab.y() - 20; y > 0; y -= 20)
+                {
+                    QTest::mouseMove(m_pMainWindow, QPoint(grab.x() + 5, y));
+                }
+                QTest::mouseMove(m_pMainWindow, QPoint(grab.x() + 5, 0));
+                QTest::mouseRelease(m_pMainWindow, Qt::LeftButton, Qt::NoModifier, QPoint(grab.x() + 5, 0));
+                QVERIFY2(pCover->y() < yBefore, cover.szName);
+                const qreal top =
+                    pCover->mapToScene(QPointF(0, std::min<qreal>(0, pCover->childrenRect().y()))).y();
+                QVERIFY2(top >= nTitleBar,
+                         qPrintable(QStringLiteral("%1 dragged to %2").arg(cover.szName).arg(top)));
+            }
+            cover.show(false);
+            QTRY_VERIFY2(!pCover->isVisible(), cover.szName);
+        }
+    }
+    QVERIFY(invoke(pRoot, "showPopUpView", {QStringLiteral("diaableall")}));
+    pAutoClose->setProperty("autoCloseDuration", autoCloseDuration);
 }
 
 void CMainWindowTest::switchingHidesAllForUnknownNames()

@@ -1,9 +1,10 @@
 import QtQuick 2.12
 import QtGraphicalEffects 1.0
 import "../base"
+import "../popups/popup_base/TitleBar.js" as TitleBar
 
 // The notice that an unscheduled lesson must be booked first, with the booking QR code.
-Rectangle {
+Item {
     id: view
 
     signal closeBtnClick()
@@ -13,11 +14,18 @@ Rectangle {
     }
 
     visible: false
-    color: "#88000000"
 
-    // Swallows every click while the notice is up.
+    // Dims the scene and swallows every click while the notice is up, all but the title bar.
+    Rectangle {
+        id: dim
+        y: TitleBar.bottomIn(dim)
+        width: parent.width
+        height: Math.max(0, parent.height - y)
+        color: "#88000000"
+    }
+
     MouseArea {
-        anchors.fill: parent
+        anchors.fill: dim
         hoverEnabled: true
         acceptedButtons: Qt.AllButtons
         onWheel: wheel.accepted = true

@@ -1,16 +1,18 @@
 import QtQuick 2.12
 import "../base"
 import "../Loading"
+import "../popups/popup_base/TitleBar.js" as TitleBar
 
-// The full-window overlay shown while the program waits for the service.
-Rectangle {
+// The full-window overlay shown while the program waits for the service. It dims and blocks all
+// but the scene's title bar, whose buttons stay in reach.
+Item {
     id: root
 
+    property alias color: dim.color
     property alias text: label.text
     property int delayCounter: 0
     property int delayLimit: 0
 
-    color: "#88000000"
     visible: false
 
     function showLoading(text) {
@@ -54,13 +56,22 @@ Rectangle {
         }
     }
 
+    Rectangle {
+        id: dim
+        y: TitleBar.bottomIn(dim)
+        width: parent.width
+        height: Math.max(0, parent.height - y)
+        color: "#88000000"
+    }
+
+    // The picture leaves its top band clear for the title bar.
     Image {
         anchors.fill: parent
         source: ResourceUrl + "login_bkg.png"
     }
 
     MouseArea {
-        anchors.fill: parent
+        anchors.fill: dim
         hoverEnabled: true
         acceptedButtons: Qt.AllButtons
         onWheel: wheel.accepted = true

@@ -1,6 +1,8 @@
 import QtQuick 2.12
+import "TitleBar.js" as TitleBar
 
-// A rounded panel centred on the scene with a mask under it, opening and closing animated.
+// A rounded panel centred on the scene with a mask under it, opening and closing animated. Mask
+// and panel keep off the scene's title bar.
 Rectangle {
     id: root
 
@@ -20,6 +22,8 @@ Rectangle {
     property real initHeight: 0
     property real initOpacity: 1
     property int autoCloseCounter: 0
+    // The title bar's bottom in the parent's coordinates.
+    readonly property real freeTop: TitleBar.bottomIn(root)
 
     signal popupShown()
     signal popupHidden()
@@ -142,6 +146,7 @@ Rectangle {
         id: mask
         parent: root.parent
         z: root.z - 1
+        freeTop: root.freeTop
         onMaskPressed: {
             if (root.clickMasktoHide) {
                 root.hide();
@@ -149,11 +154,13 @@ Rectangle {
         }
     }
 
-    // Presses on the panel stay here; dragging moves it.
+    // Presses on the panel stay here; dragging moves it, never onto the title bar (with what
+    // sticks out above the panel, like a close button on its corner).
     MouseArea {
         anchors.fill: parent
         acceptedButtons: Qt.AllButtons
         drag.target: root
+        drag.minimumY: root.freeTop - Math.min(0, root.childrenRect.y)
         onWheel: wheel.accepted = true
     }
 }
