@@ -46,7 +46,9 @@ double Choose(int availableWidth, int availableHeight, double ratio)
 
 QPoint Centred(const QRect& available, const QSize& size)
 {
-    const int x = available.x() + std::max(0, (available.width() - size.width()) / 2);
+    // Too wide, the window keeps its right edge, where its close button is; too high, its top.
+    const int x = size.width() > available.width() ? available.x() + available.width() - size.width()
+                                                   : available.x() + (available.width() - size.width()) / 2;
     const int y = available.y() + std::max(0, (available.height() - size.height()) / 2);
     return QPoint(x, y);
 }

@@ -21,8 +21,8 @@ constexpr int kFrameHeight = 810;
 // ratio, as far as the screen holds it.
 double Choose(int availableWidth, int availableHeight, double ratio);
 
-// Top-left corner of a window of the given size centred in the available area, kept inside it
-// (its top-left corner stays visible when the window is larger).
+// Top-left corner of a window of the given size centred in the available area. A window larger
+// than the area keeps its top edge and its right edge (its close button) inside it.
 QPoint Centred(const QRect& available, const QSize& size);
 
 // The pixel density the desktop asks for, from the "Xft.dpi" line of the X resources text

@@ -71,8 +71,9 @@ TEST(DrawingScaleTest, WindowCentredInTheAvailableArea)
     EXPECT_EQ(DrawingScale::Centred(QRect(1920, 0, 1920, 1080), frame), QPoint(2160, 135));
     // Shrunk to fit, the logical area is a fraction wider than the frame: flush with its edge.
     EXPECT_EQ(DrawingScale::Centred(QRect(0, 0, 1440, 810), frame), QPoint(0, 0));
-    // Larger than the area: the top-left corner (the title bar's start) stays on the screen.
-    EXPECT_EQ(DrawingScale::Centred(QRect(0, 0, 1366, 768), frame), QPoint(0, 0));
+    // Larger than the area: the title bar's top and its right end (the close button) stay on it.
+    EXPECT_EQ(DrawingScale::Centred(QRect(0, 0, 1366, 768), frame), QPoint(-74, 0));
+    EXPECT_EQ(DrawingScale::Centred(QRect(100, 20, 1366, 768), frame), QPoint(26, 20));
 }
 
 TEST(DrawingScaleTest, DensityFromTheDesktopResources)
