@@ -36,12 +36,8 @@ int main(int argc, char** argv)
     // scale where it grows, the scenes' own shrink where the screen is smaller than the frame):
     // the platform's own density scaling stays off, and so does its font density, since the
     // scenes are laid out in pixels of their frame.
-    const double ratio = DrawingScale::DesktopRatio();
+    const double ratio = DrawingScale::PrepareEnvironment();
     QCoreApplication::setAttribute(Qt::AA_DisableHighDpiScaling, true);
-    if (!qEnvironmentVariableIsSet("QT_FONT_DPI"))
-    {
-        qputenv("QT_FONT_DPI", "96");
-    }
 
     CQuillonApp app(argc, argv);
     DrawingScale::ApplyForPrimaryScreen(ratio, arguments.data());

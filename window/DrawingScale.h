@@ -32,6 +32,11 @@ double RatioFromResources(const QByteArray& resources);
 // The same, read from the display the program starts on; 1 without one.
 double DesktopRatio();
 
+// Before the application object: the platform's own scales stay off where the program chooses
+// its scale (no QT_SCALE_FACTOR given), and text keeps the frame's density (QT_FONT_DPI 96
+// unless given), since the chosen scale holds the desktop's density. Returns that density.
+double PrepareEnvironment();
+
 // Chooses the scale for the primary screen of the application object that exists (its
 // platform density scaling off, so it measures device pixels). A larger scale starts the
 // program again with it in QT_SCALE_FACTOR (Qt takes a global scale only before its

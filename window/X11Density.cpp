@@ -50,6 +50,19 @@ double DesktopRatio()
     return szResources ? RatioFromResources(QByteArray(szResources)) : 1.0;
 }
 
+double PrepareEnvironment()
+{
+    if (!qEnvironmentVariableIsSet(kScaleVariable))
+    {
+        qunsetenv("QT_SCREEN_SCALE_FACTORS");
+    }
+    if (!qEnvironmentVariableIsSet("QT_FONT_DPI"))
+    {
+        qputenv("QT_FONT_DPI", "96");
+    }
+    return DesktopRatio();
+}
+
 void ApplyForPrimaryScreen(double ratio, char** argv)
 {
     if (qEnvironmentVariableIsSet(kScaleVariable))

@@ -161,3 +161,36 @@ TEST(DrawingScaleTest, SceneShrinkOnlyBelowTheFrame)
     EXPECT_DOUBLE_EQ(DrawingScale::SceneShrink(), 0.948);
     DrawingScale::SetSceneShrink(1.0);
 }
+
+TEST(DrawingScaleTest, PlatformScalesOffUnlessAScaleIsGiven)
+{
+    const QByteArray saved[] = {qgetenv("QT_SCALE_FACTOR"), qgetenv("QT_SCREEN_SCALE_FACTORS"),
+                                qgetenv("QT_FONT_DPI")};
+    qunsetenv("QT_SCALE_FACTOR");
+    qputenv("QT_SCREEN_SCALE_FACTORS", "eDP-1=2");
+    qunsetenv("QT_FONT_DPI");
+    DrawingScale::PrepareEnvironment();
+    EXPECT_FALSE(qEnvironmentVariableIsSet("QT_SCREEN_SCALE_FACTORS"));
+    EXPECT_EQ(qgetenv("QT_FONT_DPI"), QByteArray("96"));
+
+    // The user's own choice stays.
+    qputenv("QT_SCALE_FACTOR", "1.5");
+    qputenv("QT_SCREEN_SCALE_FACTORS", "eDP-1=2");
+    qputenv("QT_FONT_DPI", "120");
+    DrawingScale::PrepareEnvironment();
+    EXPECT_EQ(qgetenv("QT_SCREEN_SCALE_FACTORS"), QByteArray("eDP-1=2"));
+    EXPECT_EQ(qgetenv("QT_FONT_DPI"), QByteArray("120"));
+
+    const char* names[] = {"QT_SCALE_FACTOR", "QT_SCREEN_SCALE_FACTORS", "QT_FONT_DPI"};
+    for (int i = 0; i < 3; ++i)
+    {
+        if (saved[i].isEmpty())
+        {
+            qunsetenv(names[i]);
+        }
+        else
+        {
+            qputenv(names[i], saved[i]);
+        }
+    }
+}
