@@ -1,5 +1,7 @@
 #include "BrowserView.h"
 #include "CrashHandler.h"
+#include "DrawingScale.h"
+#include "LogQt.h"
 #include "QuillonApp.h"
 
 #include <QDir>
@@ -8,6 +10,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 namespace
 {
@@ -19,6 +22,9 @@ const int kExitGraceMs = 2000;
 int main(int argc, char** argv)
 {
     InstallCrashHandler();
+    // The arguments as given, for a start at another drawing scale (the application object
+    // takes its own options out of argv).
+    std::vector<char*> arguments(argv, argv + argc + 1);
 
     // The QML layers hosted in QQuickWidget and the browser view share GL contexts; Qt only
     // accepts this before the application object exists.
@@ -26,8 +32,15 @@ int main(int argc, char** argv)
     // The lesson pages' scheme exists only if registered before the application object.
     CBrowserView::PrepareEnvironment();
 
-    CQuillonApp app(argc, argv);
+    // One drawing scale for the whole program, holding the desktop's density too (Qt's global
+    // scale where it grows, the scenes' own shrink where the screen is smaller than the frame):
+    // the platform's own density scaling stays off, and so does its font density, since the
+    // scenes are laid out in pixels of their frame.
+    const double ratio = DrawingScale::PrepareEnvironment();
     QCoreApplication::setAttribute(Qt::AA_DisableHighDpiScaling, true);
+
+    CQuillonApp app(argc, argv);
+    DrawingScale::ApplyForPrimaryScreen(ratio, arguments.data());
 
     const QString fontDir = QCoreApplication::applicationDirPath() + QStringLiteral("/font/");
     QFontDatabase::addApplicationFont(
@@ -36,6 +49,8 @@ int main(int argc, char** argv)
     QCoreApplication::setApplicationName(QStringLiteral("VantorStudent"));
 
     app.init();
+    QLOG(2) << "main: drawing scale"
+            << "\nScale" << app.devicePixelRatio() << "\nShrink" << DrawingScale::SceneShrink();
     const int code = app.exec();
     if (!QThreadPool::globalInstance()->waitForDone(kExitGraceMs))
     {

@@ -7,6 +7,7 @@
 #include "ClassWindowHost.h"
 #include "CommonAPI.h"
 #include "ConfigManager.h"
+#include "DrawingScale.h"
 #include "EngineEvent.h"
 #include "LogQt.h"
 #include "ProgramSettings.h"
@@ -87,8 +88,7 @@ void CQuillonClassWindow::Construct()
     setGeometry(0, 0, kWindowWidth, kWindowHeight);
     if (QScreen* screen = QGuiApplication::primaryScreen())
     {
-        const QRect available = screen->availableGeometry();
-        move((available.width() - kWindowWidth) / 2, (available.height() - kWindowHeight) / 2);
+        move(DrawingScale::Centred(screen->availableGeometry(), size()));
     }
     // This platform's layers are children of the window and move with it.
     QLOG(5) << "CQuillonClassWindow::8-10 CQuillonClassWindow"

@@ -1,5 +1,6 @@
 #include "VideoView.h"
 
+#include "DrawingScale.h"
 #include "LogQt.h"
 #include "QuillonClassWindow.h"
 #include "VideoAudio.h"
@@ -41,11 +42,11 @@ QString Styled(const Json::Value& value)
 void PaintBackground(QWidget* pWidget, const QString& sPicture)
 {
     QPalette palette = pWidget->palette();
-    const QPixmap pixmap(sPicture);
-    if (!pixmap.isNull() && pWidget->width() > 0 && pWidget->height() > 0)
+    const QPixmap pixmap =
+        DrawingScale::StretchedPixmap(sPicture, pWidget->size(), pWidget->devicePixelRatioF());
+    if (!pixmap.isNull())
     {
-        palette.setBrush(QPalette::Window, QBrush(pixmap.scaled(pWidget->size(), Qt::IgnoreAspectRatio,
-                                                                Qt::SmoothTransformation)));
+        palette.setBrush(QPalette::Window, QBrush(pixmap));
         pWidget->setPalette(palette);
     }
 }
@@ -79,7 +80,7 @@ CVideoView::CVideoView(CQuillonClassWindow* pClassWindow, int nClientType, int n
     m_pOverlay->setAttribute(Qt::WA_NativeWindow);
 
     m_pNameBg = new QLabel(m_pOverlay);
-    m_pNameBg->setPixmap(QPixmap(Picture(QStringLiteral("nameBg.png"))));
+    m_pNameBg->setPixmap(DrawingScale::Pixmap(Picture(QStringLiteral("nameBg.png")), devicePixelRatioF()));
     m_pNameBg->setScaledContents(true);
     m_pNameBg->setGeometry(6, 6, 72, 26);
     m_pNameBg->setAttribute(Qt::WA_TransparentForMouseEvents);

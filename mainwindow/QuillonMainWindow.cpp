@@ -3,17 +3,20 @@
 #include "AccountManager.h"
 #include "ClassManager.h"
 #include "ClientIdentity.h"
+#include "DrawingScale.h"
 #include "EngineEvent.h"
 #include "EquipManager.h"
 #include "LogQt.h"
 #include "vtHttps.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QMetaObject>
 #include <QMutex>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQuickItem>
+#include <QScreen>
 #include <QTimer>
 #include <QVariant>
 
@@ -45,7 +48,10 @@ void CQuillonMainWindow::init()
     m_accountMgr = new CAccountManager(this);
     m_equipMgr = new CEquipManager(this);
     m_cameraWindow = new QWindow(this);
-    m_cameraWindow->setGeometry(628, 245, 340, 150);
+    // A native window: it is placed in the window's own pixels, which a shrunk scene does not have.
+    const double shrink = SceneShrink();
+    m_cameraWindow->setGeometry(qRound(628 * shrink), qRound(245 * shrink), qRound(340 * shrink),
+                                qRound(150 * shrink));
     m_cameraShowTimer = new QTimer(this);
     m_cameraShowTimer->setSingleShot(true);
     m_cameraShowTimer->setInterval(kCameraShowDelayMs);
@@ -65,6 +71,12 @@ void CQuillonMainWindow::init()
     setResizeMode(QQuickView::SizeViewToRootObject);
     setSource(SceneUrl(QStringLiteral("MainWindow.qml")));
     setResizeMode(QQuickView::SizeRootObjectToView);
+    ApplySceneShrink();
+    // Whole on the screen, in its middle: the drawing scale makes the frame fit.
+    if (const QScreen* pScreen = QGuiApplication::primaryScreen())
+    {
+        setPosition(DrawingScale::Centred(pScreen->availableGeometry(), size()));
+    }
     show();
     emit initQml();
 }
@@ -250,12 +262,13 @@ void CQuillonMainWindow::closeEquipNoticePopup()
 void CQuillonMainWindow::resizeEvent(QResizeEvent* event)
 {
     // The mask picture is fixed, so its region is read once.
-    static const QRegion region = MaskRegion(QStringLiteral(":/Res/main_windowmask.png"));
+    static const QRegion region = MaskRegion(QStringLiteral(":/Res/main_windowmask.png"), SceneShrink());
     if (!region.isEmpty())
     {
         setMask(region);
     }
     QQuickView::resizeEvent(event);
+    FitSceneToView();
 }
 
 bool CQuillonMainWindow::event(QEvent* event)

@@ -1,16 +1,41 @@
 #include "BaseWindow.h"
 
+#include "DrawingScale.h"
+
 #include <QBitmap>
 #include <QColor>
 #include <QImage>
+#include <QQuickItem>
 #include <QRegion>
 #include <QResizeEvent>
 
-CBaseWindow::CBaseWindow(QWindow* parent) : QQuickView(parent)
+CBaseWindow::CBaseWindow(QWindow* parent) : QQuickView(parent), m_dShrink(DrawingScale::SceneShrink())
 {
     setResizeMode(QQuickView::SizeRootObjectToView);
     setFlags(Qt::Window | Qt::FramelessWindowHint);
     m_services.Install(engine(), rootContext());
+    if (m_dShrink < 1.0)
+    {
+        contentItem()->setTransformOrigin(QQuickItem::TopLeft);
+        contentItem()->setScale(m_dShrink);
+    }
+}
+
+void CBaseWindow::ApplySceneShrink()
+{
+    if (m_dShrink < 1.0)
+    {
+        resize(DrawingScale::Shrunk(size(), m_dShrink));
+    }
+}
+
+void CBaseWindow::FitSceneToView()
+{
+    QQuickItem* pRoot = rootObject();
+    if (m_dShrink < 1.0 && pRoot && resizeMode() == QQuickView::SizeRootObjectToView)
+    {
+        pRoot->setSize(QSizeF(width() / m_dShrink, height() / m_dShrink));
+    }
 }
 
 CBaseWindow::~CBaseWindow()
@@ -23,9 +48,14 @@ QUrl CBaseWindow::SceneUrl(const QString& sFileName)
     return QUrl(QStringLiteral("qrc:/qml/") + sFileName);
 }
 
-QRegion CBaseWindow::MaskRegion(const QString& sMaskPath)
+QRegion CBaseWindow::MaskRegion(const QString& sMaskPath, double shrink)
 {
-    const QImage image = QImage(sMaskPath).convertToFormat(QImage::Format_ARGB32);
+    QImage image = QImage(sMaskPath).convertToFormat(QImage::Format_ARGB32);
+    if (!image.isNull() && shrink < 1.0)
+    {
+        image = image.scaled(DrawingScale::Shrunk(image.size(), shrink), Qt::IgnoreAspectRatio,
+                             Qt::SmoothTransformation);
+    }
     if (image.isNull())
     {
         return QRegion();
@@ -54,11 +84,12 @@ void CBaseWindow::resizeEvent(QResizeEvent* event)
 {
     if (!m_sMaskPath.isEmpty())
     {
-        const QRegion region = MaskRegion(m_sMaskPath);
+        const QRegion region = MaskRegion(m_sMaskPath, m_dShrink);
         if (!region.isEmpty())
         {
             setMask(region);
         }
     }
     QQuickView::resizeEvent(event);
+    FitSceneToView();
 }

@@ -1,7 +1,11 @@
 #include "ExternalImageProvider.h"
 
+#include "DrawingScale.h"
+
 #include <QFile>
+#include <QGuiApplication>
 #include <QImage>
+#include <QQuickWindow>
 #include <QStringList>
 
 namespace
@@ -15,23 +19,32 @@ QImage LoadIfExists(const QString& sPath)
     return QImage(sPath);
 }
 
-QImage SelectFrame(const QString& sId)
+// dScale above 1 reads the twice-as-large rendering of the file where there is one; bLarge
+// tells whether it did.
+QImage SelectFrame(const QString& sId, double dScale, bool* pLarge)
 {
+    *pLarge = false;
+    const auto load = [dScale, pLarge](const QString& sPath)
+    {
+        const QString sChosen = DrawingScale::PictureFor(sPath, dScale);
+        *pLarge = sChosen != sPath;
+        return LoadIfExists(sChosen);
+    };
     // A comma in the first character cannot start a frame selector.
     if (sId.indexOf(QLatin1Char(','), 1) < 0)
     {
-        return LoadIfExists(sId);
+        return load(sId);
     }
     const int nSlash = sId.lastIndexOf(QLatin1Char('/'));
     const QString sFile = sId.left(nSlash);
     const QStringList listFields = sId.mid(nSlash + 1).split(QLatin1Char(','));
     if (listFields.size() < 2)
     {
-        return LoadIfExists(sFile);
+        return load(sFile);
     }
     const int nFrames = listFields.at(0).toInt();
     const int nIndex = listFields.at(1).toInt();
-    const QImage image = LoadIfExists(sFile);
+    const QImage image = load(sFile);
     if (image.isNull() || nFrames == 0)
     {
         return QImage();
@@ -45,17 +58,69 @@ QImage SelectFrame(const QString& sId)
     const int nCount = -nFrames;
     return image.copy(nWidth * nIndex / nCount, 0, nWidth / nCount, nHeight);
 }
+// A large rendering drawn at the size of the picture it renders: items lay it out at that size,
+// the texture keeps every pixel.
+class CLargeTextureFactory : public QQuickTextureFactory
+{
+public:
+    CLargeTextureFactory(const QImage& image, const QSize& size) : m_image(image), m_size(size) {}
+
+    QSGTexture* createTexture(QQuickWindow* pWindow) const override
+    {
+        return pWindow->createTextureFromImage(m_image);
+    }
+    QSize textureSize() const override { return m_size; }
+    int textureByteCount() const override { return int(m_image.sizeInBytes()); }
+    QImage image() const override { return m_image; }
+
+private:
+    QImage m_image;
+    QSize m_size;
+};
+
+double ScaleInForce(double dScale)
+{
+    if (dScale > 0)
+    {
+        return dScale;
+    }
+    return qGuiApp ? qGuiApp->devicePixelRatio() : 1.0;
+}
 } // namespace
 
-ExternalImageProvider::ExternalImageProvider() : QQuickImageProvider(QQuickImageProvider::Image) {}
+ExternalImageProvider::ExternalImageProvider(double dScale)
+    : QQuickImageProvider(ScaleInForce(dScale) > 1.0 ? QQuickImageProvider::Texture
+                                                     : QQuickImageProvider::Image),
+      m_dScale(ScaleInForce(dScale))
+{
+}
 
 QImage ExternalImageProvider::requestImage(const QString& id, QSize* size, const QSize& requestedSize)
 {
     Q_UNUSED(requestedSize)
-    const QImage image = SelectFrame(id);
+    bool bLarge = false;
+    const QImage image = SelectFrame(id, 1.0, &bLarge);
     if (size)
     {
         *size = image.size();
     }
     return image;
+}
+
+QQuickTextureFactory* ExternalImageProvider::requestTexture(const QString& id, QSize* size,
+                                                            const QSize& requestedSize)
+{
+    Q_UNUSED(requestedSize)
+    bool bLarge = false;
+    const QImage image = SelectFrame(id, m_dScale, &bLarge);
+    const QSize logical = bLarge ? QSize(image.width() / 2, image.height() / 2) : image.size();
+    if (size)
+    {
+        *size = logical;
+    }
+    if (image.isNull())
+    {
+        return nullptr;
+    }
+    return new CLargeTextureFactory(image, logical);
 }

@@ -1,5 +1,6 @@
 #include "QmToolTipManager.h"
 
+#include "DrawingScale.h"
 #include "QmApi.h"
 
 #include <QCursor>
@@ -39,6 +40,13 @@ void QmToolTipManager::CreateTipWindow()
     m_pTipWindow->setColor(Qt::transparent);
     m_pTipWindow->setFlags(Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     m_pTipWindow->create();
+    // Drawn at the scale of the scenes it belongs to.
+    const double shrink = DrawingScale::SceneShrink();
+    if (shrink < 1.0)
+    {
+        m_pTipWindow->contentItem()->setTransformOrigin(QQuickItem::TopLeft);
+        m_pTipWindow->contentItem()->setScale(shrink);
+    }
     m_pHolderItem->setParentItem(m_pTipWindow->contentItem());
     connect(m_pTipWindow, &QWindow::visibleChanged, this, &QmToolTipManager::onTipWindowVisibleChanged);
 }
@@ -146,20 +154,23 @@ void QmToolTipManager::showToolTip()
     pTip->setParentItem(m_pTipWindow->contentItem());
     pTip->update();
 
+    // Offsets and sizes are the scene's; on the screen they are as shrunk as the scene.
+    const double shrink = m_pTipWindow->contentItem()->scale();
+    const QPoint ptOffset(qRound(record.ptOffset.x() * shrink), qRound(record.ptOffset.y() * shrink));
     QPoint ptPosition;
     if (record.sAnchor == QLatin1String("Mouse"))
     {
-        ptPosition = QCursor::pos() + record.ptOffset;
+        ptPosition = QCursor::pos() + ptOffset;
     }
     else
     {
         QmApi api;
         const QPoint ptItem = api.mapToGlobal(m_pCurrentItem);
-        ptPosition = QPoint(ptItem.x() + record.ptOffset.x(),
-                            ptItem.y() + record.ptOffset.y() + qRound(m_pCurrentItem->height()));
+        ptPosition = QPoint(ptItem.x() + ptOffset.x(),
+                            ptItem.y() + ptOffset.y() + qRound(m_pCurrentItem->height() * shrink));
     }
-    m_pTipWindow->setGeometry(ptPosition.x(), ptPosition.y(), qMax(1, qRound(pTip->width())),
-                              qMax(1, qRound(pTip->height())));
+    m_pTipWindow->setGeometry(ptPosition.x(), ptPosition.y(), qMax(1, qRound(pTip->width() * shrink)),
+                              qMax(1, qRound(pTip->height() * shrink)));
     m_pTipWindow->show();
     m_pTipWindow->raise();
 }
@@ -220,7 +231,7 @@ void QmToolTipManager::onTipItemWidthChanged()
     auto* pTip = qobject_cast<QQuickItem*>(sender());
     if (pTip && m_pTipWindow && m_pTipWindow->isVisible() && IsCurrentBody(pTip))
     {
-        m_pTipWindow->setWidth(qMax(1, qRound(pTip->width())));
+        m_pTipWindow->setWidth(qMax(1, qRound(pTip->width() * m_pTipWindow->contentItem()->scale())));
     }
 }
 
@@ -229,6 +240,6 @@ void QmToolTipManager::onTipItemHeightChanged()
     auto* pTip = qobject_cast<QQuickItem*>(sender());
     if (pTip && m_pTipWindow && m_pTipWindow->isVisible() && IsCurrentBody(pTip))
     {
-        m_pTipWindow->setHeight(qMax(1, qRound(pTip->height())));
+        m_pTipWindow->setHeight(qMax(1, qRound(pTip->height() * m_pTipWindow->contentItem()->scale())));
     }
 }

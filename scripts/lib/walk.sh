@@ -14,8 +14,28 @@ shot() {
   echo "walk: $file"
 }
 
+# The walk's coordinates are those of the 1440 x 810 frame; a window drawn at another scale
+# (read off its width) gets them in its own pixels.
+window_scale() {
+  local WIDTH=1440
+  eval "$(xdotool getwindowgeometry --shell "$1" | grep -E '^WIDTH=[0-9]+$')"
+  awk -v w="$WIDTH" 'BEGIN { print w / 1440 }'
+}
+
+# window_geometry WINDOW: "X Y WIDTH HEIGHT" of the window on the display.
+window_geometry() {
+  local X=0 Y=0 WIDTH=0 HEIGHT=0
+  eval "$(xdotool getwindowgeometry --shell "$1" | grep -E '^(X|Y|WIDTH|HEIGHT)=-?[0-9]+$')"
+  echo "$X $Y $WIDTH $HEIGHT"
+}
+
+# click_at X Y [WINDOW]: a click at a point of the frame, in the main window or the one given.
 click_at() {
-  xdotool mousemove --window "$walk_window" "$1" "$2" click 1
+  local window=${3:-$walk_window} scale
+  scale=$(window_scale "$window")
+  xdotool mousemove --window "$window" \
+    "$(awk -v s="$scale" -v v="$1" 'BEGIN { printf "%d", v * s + 0.5 }')" \
+    "$(awk -v s="$scale" -v v="$2" 'BEGIN { printf "%d", v * s + 0.5 }')" click 1
   sleep 0.4
 }
 
@@ -47,6 +67,7 @@ walk_start_program() {
     return 1
   fi
   sleep 2
+  echo "walk: main window drawn at $(window_scale "$walk_window"), geometry $(window_geometry "$walk_window")"
 }
 
 walk_kill_program() {
@@ -136,6 +157,7 @@ walk_lesson() {
     sleep 0.1
   done
   [ -n "$lesson_window" ] || { echo "walk: the lesson window never appeared" >&2; return 1; }
+  echo "walk: lesson window drawn at $(window_scale "$lesson_window"), geometry $(window_geometry "$lesson_window")"
   wait_for_log 'onInitClass' 90
   sleep 2
   shot lesson
@@ -168,7 +190,7 @@ walk_lesson() {
   # The notice's OK button, in the lesson window's own coordinates; pressed again while the
   # window stays, since a busy machine may show the notice after the first press.
   for _ in 1 2 3; do
-    xdotool mousemove --window "$lesson_window" 720 445 click 1 2>/dev/null || true
+    click_at 720 445 "$lesson_window" 2>/dev/null || true
     for _ in $(seq 1 40); do
       xdotool search --onlyvisible --name 'Vantor教室' >/dev/null 2>&1 || break 2
       sleep 0.1

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -109,6 +110,47 @@ TEST(ArtTest, EveryPictureHasItsSizeAndFrames)
             EXPECT_NE(frames[i], frames[0]) << "frame " << i << " repeats frame 0";
         }
     }
+}
+
+TEST(ArtTest, PicturesComeTwiceAsLargeForGrownDrawing)
+{
+    int nLarge = 0;
+    for (const Picture& p : ReadManifest())
+    {
+        if (!p.dest.startsWith("Res/"))
+        {
+            continue;
+        }
+        SCOPED_TRACE(p.dest.toStdString());
+        const QImage image(PathOf(p));
+        const QString sLarge = PathOf(p).replace(QRegularExpression("\\.png$"), "@2x.png");
+        const bool bTooLarge = image.width() * 2 > 8192 || image.height() * 2 > 8192;
+        if (p.dest.contains("mask") || bTooLarge)
+        {
+            // The mask is read as a region, and a texture that large does not load everywhere.
+            EXPECT_FALSE(QFile::exists(sLarge));
+            continue;
+        }
+        const QImage large(sLarge);
+        ASSERT_FALSE(large.isNull());
+        EXPECT_EQ(large.size(), image.size() * 2);
+        // The same picture: shrunk back, it is close to the one drawn at its size.
+        const QImage back = large.scaled(image.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                                .convertToFormat(QImage::Format_ARGB32);
+        const QImage plain = image.convertToFormat(QImage::Format_ARGB32);
+        double difference = 0;
+        for (int y = 0; y < plain.height(); ++y)
+        {
+            for (int x = 0; x < plain.width(); ++x)
+            {
+                difference += std::abs(qAlpha(back.pixel(x, y)) - qAlpha(plain.pixel(x, y))) +
+                              std::abs(qGray(back.pixel(x, y)) - qGray(plain.pixel(x, y)));
+            }
+        }
+        EXPECT_LT(difference / (plain.width() * plain.height()), 16.0);
+        ++nLarge;
+    }
+    EXPECT_GT(nLarge, 90);
 }
 
 TEST(ArtTest, WindowMaskKeepsTheSceneAndCutsTheCorners)

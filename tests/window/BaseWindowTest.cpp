@@ -1,8 +1,10 @@
 #include "BaseWindow.h"
 
+#include "DrawingScale.h"
 #include "QmApi.h"
 
 #include <QQmlContext>
+#include <QQuickItem>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -48,4 +50,35 @@ TEST(BaseWindowTest, MaskFollowsTheOpaquePixels)
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     QTRY_COMPARE(window.mask().boundingRect(), QRect(0, 0, 15, 20));
+}
+
+TEST(BaseWindowTest, ShrunkSceneKeepsItsFrameAndCoordinates)
+{
+    DrawingScale::SetSceneShrink(0.5);
+    CBaseWindow window;
+    DrawingScale::SetSceneShrink(1.0);
+    ASSERT_DOUBLE_EQ(window.SceneShrink(), 0.5);
+    window.setResizeMode(QQuickView::SizeViewToRootObject);
+    window.setSource(QUrl(QStringLiteral("qrc:/fixture/scene.qml")));
+    window.setResizeMode(QQuickView::SizeRootObjectToView);
+    window.ApplySceneShrink();
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QQuickItem* pRoot = window.rootObject();
+    ASSERT_NE(pRoot, nullptr);
+    EXPECT_EQ(window.size(), QSize(720, 405));
+    EXPECT_DOUBLE_EQ(pRoot->width(), 1440);
+    EXPECT_DOUBLE_EQ(pRoot->height(), 810);
+
+    // A press at a window pixel reaches the scene at twice that point.
+    QTest::mouseClick(&window, Qt::LeftButton, Qt::NoModifier, QPoint(675, 370));
+    QTRY_COMPARE(pRoot->property("clicks").toInt(), 1);
+    EXPECT_EQ(pRoot->property("last").toPointF(), QPointF(50, 40));
+
+    // The shrunk mask: half of mask_half's size, still its left half.
+    const QRegion region = CBaseWindow::MaskRegion(QStringLiteral(":/fixture/mask_half.png"), 0.5);
+    EXPECT_EQ(region.boundingRect().height(), 10);
+    EXPECT_TRUE(region.contains(QPoint(0, 0)));
+    EXPECT_TRUE(region.contains(QPoint(6, 9)));
+    EXPECT_FALSE(region.contains(QPoint(9, 5)));
 }

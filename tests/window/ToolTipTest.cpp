@@ -1,3 +1,4 @@
+#include "DrawingScale.h"
 #include "QmToolTipManager.h"
 
 #include <QCoreApplication>
@@ -125,4 +126,23 @@ TEST_F(ToolTipFixture, DestroyedItemLosesItsRecord)
     QTest::qWait(150);
     EXPECT_FALSE(TipShown());
     EXPECT_EQ(m_manager.currentItem(), nullptr);
+}
+
+TEST_F(ToolTipFixture, ShrunkWithTheScene)
+{
+    // The scene drawn at half its size, as on a screen smaller than the frame.
+    m_window.contentItem()->setTransformOrigin(QQuickItem::TopLeft);
+    m_window.contentItem()->setScale(0.5);
+    DrawingScale::SetSceneShrink(0.5);
+    m_manager.addToolTip(&m_attached, &m_tip, QPoint(0, 16), QStringLiteral("Item"), 100);
+    DrawingScale::SetSceneShrink(1.0);
+    Hover(QEvent::HoverEnter);
+    QTRY_VERIFY_WITH_TIMEOUT(TipShown(), 2000);
+
+    // Below the item as drawn: at half its place, offset and height; half its size.
+    const QPoint ptItem = m_window.mapToGlobal(QPoint(20, 15));
+    EXPECT_EQ(m_manager.tipWindow()->position(), QPoint(ptItem.x(), ptItem.y() + 8 + 12));
+    EXPECT_EQ(m_manager.tipWindow()->size(), QSize(40, 9));
+    m_tip.setWidth(120);
+    QTRY_COMPARE(m_manager.tipWindow()->width(), 60);
 }
