@@ -16,6 +16,8 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <cstdio>
+#include <ctime>
 
 namespace lessond
 {
@@ -206,9 +208,103 @@ struct SMappedFile
     }
 };
 
-// Streams a file from a memory map in large slices; false when it cannot be opened.
-bool StreamFile(const std::string& path, const char* type, Response& res)
+// Names one version of a file. A package's is its digest from the package table, so the tag stays
+// the same across restarts that rebuild the same bytes, and a cut download can be continued after
+// one; while the table's length disagrees with the file's (a rebuild under way) the file's own
+// tag is used. That one changes when the file is replaced (another inode) or rewritten (another
+// length or modification time, to the nanosecond).
+std::string EntityTag(const struct stat& info, const SPackageRecord* pPackage)
 {
+    if (pPackage && !pPackage->sMd5.empty() && pPackage->nSize == static_cast<int64_t>(info.st_size))
+    {
+        return "\"" + pPackage->sMd5 + "\"";
+    }
+    char tag[96];
+    std::snprintf(tag, sizeof tag, "\"%llx-%llx.%09ld-%llx\"", static_cast<unsigned long long>(info.st_size),
+                  static_cast<unsigned long long>(info.st_mtim.tv_sec),
+                  static_cast<long>(info.st_mtim.tv_nsec), static_cast<unsigned long long>(info.st_ino));
+    return tag;
+}
+
+// "Sun, 06 Nov 1994 08:49:37 GMT", whatever the locale.
+std::string HttpDate(time_t when)
+{
+    static const char* const kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+    static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                          "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    struct tm t
+    {
+    };
+    gmtime_r(&when, &t);
+    char text[40];
+    std::snprintf(text, sizeof text, "%s, %02d %s %04d %02d:%02d:%02d GMT", kDays[t.tm_wday], t.tm_mday,
+                  kMonths[t.tm_mon], t.tm_year + 1900, t.tm_hour, t.tm_min, t.tm_sec);
+    return text;
+}
+
+// An If-Range naming another version asks for the whole file. A tag is compared strongly (a weak
+// one never matches); anything else is a date, compared as sent.
+bool IfRangeHolds(const Request& req, const std::string& etag, const std::string& date)
+{
+    if (!req.has_header("If-Range"))
+    {
+        return true;
+    }
+    const std::string value = req.get_header_value("If-Range");
+    if (!value.empty() && (value[0] == '"' || value.compare(0, 2, "W/") == 0))
+    {
+        return value == etag;
+    }
+    return value == date;
+}
+
+enum class EPart
+{
+    Whole,
+    Range,
+    Unsatisfiable
+};
+
+// The one range of a total-byte file the request asks for, clamped to the file. Several ranges,
+// or "bytes=-" that names none, are answered with the whole file.
+EPart PickPart(const httplib::Ranges& ranges, size_t total, size_t* pFirst, size_t* pLength)
+{
+    if (ranges.size() != 1 || (ranges[0].first < 0 && ranges[0].second < 0))
+    {
+        return EPart::Whole;
+    }
+    const auto [first, last] = ranges[0];
+    if (first < 0)
+    {
+        // The last `last` bytes.
+        if (last == 0 || total == 0)
+        {
+            return EPart::Unsatisfiable;
+        }
+        *pLength = std::min(static_cast<size_t>(last), total);
+        *pFirst = total - *pLength;
+        return EPart::Range;
+    }
+    if (static_cast<size_t>(first) >= total)
+    {
+        return EPart::Unsatisfiable;
+    }
+    const size_t end = last < 0 || static_cast<size_t>(last) >= total ? total - 1 : static_cast<size_t>(last);
+    *pFirst = static_cast<size_t>(first);
+    *pLength = end - *pFirst + 1;
+    return EPart::Range;
+}
+
+// Streams a file, or the one range of it asked for, from a memory map in large slices; false when
+// it cannot be opened. The tag and date let a cut download ask for the rest of the same version.
+bool StreamFile(const Request& req, const std::string& path, const char* type, Response& res,
+                const SPackageRecord* pPackage = nullptr)
+{
+    // cpp-httplib would cut the body to req.ranges itself after the handler, unchecked against the
+    // file's length and whatever the status; this answer chooses its part itself, so it cuts
+    // nothing (an error's text included). The request object is not const, only this view of it.
+    const httplib::Ranges ranges = std::move(const_cast<Request&>(req).ranges);
+    const_cast<Request&>(req).ranges.clear();
     auto file = std::make_shared<SMappedFile>();
     struct stat info
     {
@@ -228,11 +324,39 @@ bool StreamFile(const std::string& path, const char* type, Response& res)
         }
         madvise(file->pData, file->nSize, MADV_SEQUENTIAL);
     }
-    res.set_content_provider(file->nSize, type,
-                             [file](size_t offset, size_t length, httplib::DataSink& sink)
+    const std::string etag = EntityTag(info, pPackage);
+    const std::string date = HttpDate(info.st_mtim.tv_sec);
+    res.set_header("ETag", etag);
+    res.set_header("Last-Modified", date);
+    res.set_header("Accept-Ranges", "bytes");
+
+    size_t first = 0;
+    size_t length = file->nSize;
+    const EPart part =
+        IfRangeHolds(req, etag, date) ? PickPart(ranges, file->nSize, &first, &length) : EPart::Whole;
+    const std::string total = std::to_string(file->nSize);
+    if (part == EPart::Unsatisfiable)
+    {
+        res.status = 416;
+        res.set_header("Content-Range", "bytes */" + total);
+        return true;
+    }
+    if (part == EPart::Range)
+    {
+        res.status = 206;
+        res.set_header("Content-Range", "bytes " + std::to_string(first) + "-" +
+                                            std::to_string(first + length - 1) + "/" + total);
+    }
+    else
+    {
+        res.status = 200;
+    }
+    res.set_content_provider(length, type,
+                             [file, first](size_t offset, size_t left, httplib::DataSink& sink)
                              {
-                                 const size_t slice = std::min<size_t>(length, 4u << 20);
-                                 return sink.write(static_cast<const char*>(file->pData) + offset, slice);
+                                 const size_t slice = std::min<size_t>(left, 4u << 20);
+                                 return sink.write(static_cast<const char*>(file->pData) + first + offset,
+                                                   slice);
                              });
     return true;
 }
@@ -636,9 +760,9 @@ void CLessonService::RoutesCourse()
         for (const char* role : {"student", "teacher"})
         {
             svr.Get(LiteralPattern(InstallerPath(role)),
-                    [this](const Request&, Response& res)
+                    [this](const Request& req, Response& res)
                     {
-                        if (!StreamFile(m_options.sInstallerFile, "application/octet-stream", res))
+                        if (!StreamFile(req, m_options.sInstallerFile, "application/octet-stream", res))
                         {
                             res.status = 404;
                             Fail(res, kNotFound);
@@ -731,7 +855,7 @@ void CLessonService::RoutesCourse()
                     Fail(res, kLessonNotFound);
                     return;
                 }
-                if (!StreamFile(package.sFile, "application/zip", res))
+                if (!StreamFile(req, package.sFile, "application/zip", res, &package))
                 {
                     res.status = 500;
                     Fail(res, kServerError);

@@ -6,7 +6,9 @@ is, except for the package files (/quillon/courseware/file/...), which follow th
   pass   forwarded whole
   cut    the head and half the body, then both connections close
   cut-unframed
-         the same without the Content-Length line, so the early end looks like the end
+         the same without the Content-Length line, so the early end looks like the end; the
+         request goes up without Range and If-Range, so a kept partial file is not continued
+         (whose 206 would tell its end) and the whole file is sent from the start
   stall  the head and half the body, then nothing more until the program goes away
 
 and in mode "hang" no request at all is answered: the connection stays open and silent.
@@ -16,7 +18,8 @@ and in mode "hang" no request at all is answered: the connection stays open and 
 CONTROL_DIR/upstream holds the service's host:port and CONTROL_DIR/mode the mode; both are
 read at every request, so a test switches them between runs. Prints "proxy listening on
 http://127.0.0.1:PORT" first, then one line per package request,
-"proxy package PATH mode=MODE sent=BYTES of=LENGTH", and per unanswered request,
+"proxy package PATH mode=MODE sent=BYTES of=LENGTH" ("proxy package PATH mode=pass", with
+" continued" when it asked for the rest of a file), and per unanswered request,
 "proxy hang PATH" (paths without their query strings).
 """
 import os
@@ -108,11 +111,14 @@ def serve(client, folder):
         host, _, port = read_setting(folder, "upstream", "").rpartition(":")
         upstream = socket.create_connection((host, int(port)), timeout=30)
         upstream.settimeout(None)
+        if mode == "cut-unframed" and path.startswith(PACKAGE_PREFIX):
+            head = without_headers(head, (b"range", b"if-range"))
         upstream.sendall(close_request(head) + rest)
         if not path.startswith(PACKAGE_PREFIX) or mode == "pass":
             relay_all(upstream, client)
             if path.startswith(PACKAGE_PREFIX):
-                print(f"proxy package {path.decode()} mode=pass", flush=True)
+                continued = " continued" if b"\r\nrange:" in head.lower() else ""
+                print(f"proxy package {path.decode()} mode=pass{continued}", flush=True)
             return
         answer_head, body = read_head(upstream, b"")
         if answer_head is None:

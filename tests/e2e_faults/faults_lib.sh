@@ -80,6 +80,18 @@ proxy_mode() { echo "$1" >"$FAULTS_WORK/proxy/mode"; }
 # digests FOLDER: "name md5" of every package file in FOLDER, sorted.
 digests() { (cd "$1" && md5sum -- *.zip 2>/dev/null | awk '{ print $2, $1 }' | sort); }
 
+# partials_kept RUN COURSES PACKAGES: a cut or stopped download keeps its partial file beside the
+# package in use (the service names the file's version, so the next try continues it); each one
+# is shorter than the service's package, so it is never taken for the package.
+partials_kept() {
+  ls "$2"/*.zip.new.tmp >/dev/null 2>&1 || fail "$1: no partial file kept to continue"
+  local kept
+  for kept in "$2"/*.zip.new.tmp; do
+    [ "$(stat -c %s "$kept")" -lt "$(stat -c %s "$3/$(basename "$kept" .zip.new.tmp).zip")" ] \
+      || fail "$1: the partial file $kept is whole"
+  done
+}
+
 # check_shots: every screenshot so far shows a picture, not a blank screen.
 check_shots() {
   local shot spread

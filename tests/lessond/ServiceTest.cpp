@@ -6,16 +6,21 @@
 
 #include <archive.h>
 #include <archive_entry.h>
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <json/json.h>
+#include <netinet/in.h>
 #include <openssl/evp.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <vtHttps.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <thread>
 
@@ -102,6 +107,95 @@ Json::Value RunningLesson(const Json::Value& phases)
     }
     return Json::Value();
 }
+
+// A loopback relay to the service, one connection at a time, whose first answer is cut after
+// cutAfter bytes (head included), as a broken line cuts a download.
+class CCuttingRelay
+{
+public:
+    CCuttingRelay(int servicePort, size_t cutAfter)
+    {
+        m_nListen = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof addr;
+        if (bind(m_nListen, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+            listen(m_nListen, 4) != 0 ||
+            getsockname(m_nListen, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
+        {
+            return;
+        }
+        m_nPort = ntohs(addr.sin_port);
+        m_thread = std::thread(
+            [this, servicePort, cutAfter]
+            {
+                int client = -1;
+                for (size_t limit = cutAfter; (client = accept(m_nListen, nullptr, nullptr)) >= 0;
+                     limit = SIZE_MAX)
+                {
+                    Relay(client, servicePort, limit);
+                    close(client);
+                }
+            });
+    }
+    ~CCuttingRelay()
+    {
+        shutdown(m_nListen, SHUT_RDWR);
+        if (m_thread.joinable())
+        {
+            m_thread.join();
+        }
+        close(m_nListen);
+    }
+    int Port() const { return m_nPort; }
+    std::vector<std::string> Heads()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_heads;
+    }
+
+private:
+    void Relay(int client, int servicePort, size_t limit)
+    {
+        std::string head;
+        char buffer[1 << 16];
+        ssize_t n = 0;
+        while (head.find("\r\n\r\n") == std::string::npos && (n = recv(client, buffer, sizeof buffer, 0)) > 0)
+        {
+            head.append(buffer, static_cast<size_t>(n));
+        }
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_heads.push_back(head);
+        }
+        // The service closes after its answer, so the relay knows where it ends.
+        head.insert(head.find("\r\n") + 2, "Connection: close\r\n");
+        const int service = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        addr.sin_port = htons(static_cast<uint16_t>(servicePort));
+        if (connect(service, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
+            send(service, head.data(), head.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(head.size()))
+        {
+            size_t sent = 0;
+            while (sent < limit &&
+                   (n = recv(service, buffer, std::min(sizeof buffer, limit - sent), 0)) > 0 &&
+                   send(client, buffer, static_cast<size_t>(n), MSG_NOSIGNAL) == n)
+            {
+                sent += static_cast<size_t>(n);
+            }
+        }
+        close(service);
+    }
+
+    int m_nListen = -1;
+    int m_nPort = 0;
+    std::thread m_thread;
+    std::mutex m_mutex;
+    std::vector<std::string> m_heads;
+};
 
 // Points the service library at another service for one scope.
 struct SIniFor
@@ -563,6 +657,34 @@ TEST_F(LessondTest, HostsVersionAndPackageFile)
         ASSERT_TRUE(r) << path;
         EXPECT_EQ(404, r->status) << path;
     }
+}
+
+// A package download cut part way is continued where it stopped and ends whole.
+TEST_F(LessondTest, CutPackageDownloadIsContinued)
+{
+    const std::string package = (s_dataDir / "packages" / "1_2_4.zip").string();
+    const size_t size = fs::file_size(package);
+    const std::string etag = Raw().Head("/quillon/courseware/file/1_2_4.zip")->get_header_value("ETag");
+    ASSERT_FALSE(etag.empty());
+    CCuttingRelay relay(s_pService->Port(), size / 2);
+    ASSERT_NE(0, relay.Port());
+    const std::string url =
+        "http://127.0.0.1:" + std::to_string(relay.Port()) + "/quillon/courseware/file/1_2_4.zip";
+    const fs::path folder = s_dataDir / "resumed";
+    SStudent s;
+    EXPECT_EQ(18, s->DownloadPackage(url, folder.wstring(), L"1_2_4.zip"));
+    EXPECT_FALSE(fs::exists(folder / "1_2_4.zip"));
+    const size_t kept = fs::file_size(folder / "1_2_4.zip.tmp");
+    EXPECT_GT(kept, 0u);
+    EXPECT_LT(kept, size / 2);
+
+    ASSERT_EQ(0, s->DownloadPackage(url, folder.wstring(), L"1_2_4.zip"));
+    EXPECT_EQ(Md5Hex(package), Md5Hex((folder / "1_2_4.zip").string()));
+    const auto heads = relay.Heads();
+    ASSERT_EQ(2u, heads.size());
+    EXPECT_EQ(std::string::npos, heads[0].find("Range:"));
+    EXPECT_NE(std::string::npos, heads[1].find("Range: bytes=" + std::to_string(kept) + "-\r\n")) << heads[1];
+    EXPECT_NE(std::string::npos, heads[1].find("If-Range: " + etag + "\r\n")) << heads[1];
 }
 
 // The student who stops asking (she closed the lesson window) shows offline after the
