@@ -389,6 +389,26 @@ void CBrowserView::navigateToUrl(const QString& address)
     m_pView->setUrl(AddressToUrl(address));
 }
 
+void CBrowserView::SetZoom(double zoom)
+{
+    const bool bFirst = m_dZoom == 1.0 && zoom != 1.0;
+    m_dZoom = zoom;
+    m_pView->setZoomFactor(zoom);
+    if (bFirst)
+    {
+        // A new document may start at the engine's own zoom again.
+        const auto keep = [this]()
+        {
+            if (!qFuzzyCompare(m_pView->zoomFactor(), m_dZoom))
+            {
+                m_pView->setZoomFactor(m_dZoom);
+            }
+        };
+        connect(m_pView, &QWebEngineView::urlChanged, this, keep);
+        connect(m_pView, &QWebEngineView::loadFinished, this, keep);
+    }
+}
+
 void CBrowserView::browserReload()
 {
     m_pView->reload();

@@ -48,6 +48,9 @@ public:
     bool IsTrustedUrl(const QUrl& url) const;
 
     QWebEngineView* WebView() const { return m_pView; }
+    // Every page drawn at this zoom (kept over navigations), so that a page laid out for the
+    // frame fills a view shrunk from it.
+    void SetZoom(double zoom);
 
     // Chromium's sandbox cannot start for root (the CI user); switch it off only then. Registers
     // the pages' scheme. Call before the application object exists.
@@ -82,4 +85,5 @@ private:
     QString m_sTrustedPage;
     QString m_sServedFolder;
     QString m_sServedHost;
+    double m_dZoom = 1.0;
 };

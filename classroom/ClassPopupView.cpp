@@ -13,7 +13,7 @@ void CClassPopupView::init(CQuillonClassWindow* pClassWindow)
 {
     m_pClassWindow = pClassWindow;
     Load(QStringLiteral("ClassPopupView"), QStringLiteral("ClassPopupView"),
-         QStringLiteral("ClassPopupView/ClassPopupView.qml"));
+         QStringLiteral("ClassPopupView/ClassPopupView.qml"), pClassWindow->FrameMap());
     QLOG(5) << "CClassPopupView::8-10 init"
             << "\nversion " << QSysInfo::productVersion();
 }

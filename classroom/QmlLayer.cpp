@@ -1,11 +1,14 @@
 #include "QmlLayer.h"
 
 #include "BaseWindow.h"
+#include "DrawingScale.h"
 #include "LogQt.h"
 
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQuickItem>
+#include <QQuickWindow>
+#include <QResizeEvent>
 #include <QSysInfo>
 
 CQmlLayer::CQmlLayer(QWidget* parent) : QQuickWidget(parent)
@@ -19,8 +22,15 @@ CQmlLayer::CQmlLayer(QWidget* parent) : QQuickWidget(parent)
 
 CQmlLayer::~CQmlLayer() = default;
 
-void CQmlLayer::Load(const QString& sTitle, const QString& sPropertyName, const QString& sScene)
+void CQmlLayer::Load(const QString& sTitle, const QString& sPropertyName, const QString& sScene,
+                     const CFrameMap& frameMap)
 {
+    m_dShrink = frameMap.Shrink();
+    if (m_dShrink < 1.0)
+    {
+        quickWindow()->contentItem()->setTransformOrigin(QQuickItem::TopLeft);
+        quickWindow()->contentItem()->setScale(m_dShrink);
+    }
     setResizeMode(QQuickWidget::SizeRootObjectToView);
     setWindowTitle(sTitle);
     rootContext()->setContextProperty(sPropertyName, this);
@@ -32,11 +42,27 @@ void CQmlLayer::Load(const QString& sTitle, const QString& sPropertyName, const 
             QLOG(2) << "CQmlLayer::Load " << sScene << "\nerror " << error.toString();
         }
     }
-    setGeometry(0, 0, 1440, 810);
+    setGeometry(frameMap.WindowRect());
+    FitSceneToFrame();
     // The layers were drawn at this opacity over the page.
     if (QQuickItem* root = rootObject())
     {
         root->setOpacity(0.85);
         root->setProperty("hostLayer", QVariant::fromValue<QObject*>(this));
+    }
+}
+
+void CQmlLayer::resizeEvent(QResizeEvent* e)
+{
+    QQuickWidget::resizeEvent(e);
+    FitSceneToFrame();
+}
+
+void CQmlLayer::FitSceneToFrame()
+{
+    QQuickItem* pRoot = rootObject();
+    if (m_dShrink < 1.0 && pRoot != nullptr)
+    {
+        pRoot->setSize(QSizeF(DrawingScale::kFrameWidth, DrawingScale::kFrameHeight));
     }
 }

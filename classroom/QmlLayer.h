@@ -4,6 +4,7 @@
 // child drawn above the page (a native child window would be drawn opaque), with the same QML
 // services every scene window has.
 
+#include "FrameMap.h"
 #include "QmlServices.h"
 
 #include <QQuickWidget>
@@ -20,9 +21,16 @@ public:
     ~CQmlLayer() override;
 
 protected:
-    // Title, context property name = this layer, the scene below "qrc:/qml/", full lesson size.
-    void Load(const QString& sTitle, const QString& sPropertyName, const QString& sScene);
+    // Title, context property name = this layer, the scene below "qrc:/qml/", over the whole
+    // lesson window; the scene keeps the frame's size and is drawn at the window's shrink.
+    void Load(const QString& sTitle, const QString& sPropertyName, const QString& sScene,
+              const CFrameMap& frameMap);
+    void resizeEvent(QResizeEvent* e) override;
 
 private:
+    // The scene at the frame's size: the layer always covers the whole window.
+    void FitSceneToFrame();
+
     CQmlServices m_services;
+    double m_dShrink = 1.0;
 };

@@ -31,9 +31,6 @@
 namespace
 {
 
-constexpr int kWindowWidth = 1440;
-constexpr int kWindowHeight = 810;
-
 class CManagerClassWindowHost : public IClassWindowHost
 {
 public:
@@ -64,7 +61,7 @@ CQuillonClassWindow::CQuillonClassWindow(CClassManager* pClassManager)
 
 CQuillonClassWindow::CQuillonClassWindow(std::unique_ptr<IClassWindowHost> pHost,
                                          vtVideoAudio::IvtCommunicateObject* pCommunicate)
-    : QWidget(nullptr), m_pHost(std::move(pHost))
+    : QWidget(nullptr), m_pHost(std::move(pHost)), m_frameMap(DrawingScale::SceneShrink())
 {
     m_pHttp = vtHttp::CreateStudentObject(CommonAPI::MakeClientIdString().toStdString());
     if (pCommunicate != nullptr)
@@ -85,7 +82,8 @@ CQuillonClassWindow::CQuillonClassWindow(std::unique_ptr<IClassWindowHost> pHost
 
 void CQuillonClassWindow::Construct()
 {
-    setGeometry(0, 0, kWindowWidth, kWindowHeight);
+    // Whole on a screen smaller than the frame: drawn at the scenes' shrink.
+    setGeometry(m_frameMap.WindowRect());
     if (QScreen* screen = QGuiApplication::primaryScreen())
     {
         move(DrawingScale::Centred(screen->availableGeometry(), size()));
@@ -115,7 +113,8 @@ void CQuillonClassWindow::Construct()
     // No native child window beside the page here: a native sibling would make the browser view
     // and the layers native too, and those are drawn opaque black over the page on this platform.
     m_pBrowser = new CBrowserView(QString(), this);
-    m_pBrowser->setGeometry(0, 0, kWindowWidth, kWindowHeight);
+    m_pBrowser->setGeometry(m_frameMap.WindowRect());
+    m_pBrowser->SetZoom(m_frameMap.PageZoom());
     m_pBrowser->show();
 
     m_pTrophyWidget = new CTrophyWidget(this);

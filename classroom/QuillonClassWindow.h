@@ -5,6 +5,8 @@
 // lessons. The window joins and leaves; the page's service calls and their answers are the bridge
 // part's (internal/ClassBridge.h), the tiles the tile board's (internal/TileBoard.h).
 
+#include "FrameMap.h"
+
 #include <QString>
 #include <QVariantList>
 #include <QWidget>
@@ -69,6 +71,8 @@ public:
     void SetClassTexts(const QString& sClassInfo, const QString& sClassState);
     // The seat arrays of the trophy layer from list A (all 0 with five or more tiles).
     void FillTrophySeats(int sitPos[4], int trophyCounts[4]) const;
+    // Between the frame the page and the service place things in and this window's pixels.
+    const CFrameMap& FrameMap() const { return m_frameMap; }
 
 signals:
     void signalUpdateClass();
@@ -120,6 +124,7 @@ private:
     static bool ExtractPack(const QString& sClassFile, const QString& sFolder, const QString& sEntry);
 
     std::unique_ptr<IClassWindowHost> m_pHost;
+    const CFrameMap m_frameMap;
     CClassPopupView* m_pPopupView = nullptr;
     CTrophyWidget* m_pTrophyWidget = nullptr;
     CBrowserView* m_pBrowser = nullptr;

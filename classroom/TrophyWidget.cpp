@@ -1,6 +1,7 @@
 #include "TrophyWidget.h"
 
 #include "LogQt.h"
+#include "QuillonClassWindow.h"
 
 #include <QQuickItem>
 #include <QSoundEffect>
@@ -30,7 +31,8 @@ CTrophyWidget::~CTrophyWidget() = default;
 void CTrophyWidget::init(CQuillonClassWindow* pClassWindow)
 {
     m_pClassWindow = pClassWindow;
-    Load(QStringLiteral("TrophyWindow"), QStringLiteral("TrophyWindow"), QStringLiteral("Trophy.qml"));
+    Load(QStringLiteral("TrophyWindow"), QStringLiteral("TrophyWindow"), QStringLiteral("Trophy.qml"),
+         pClassWindow->FrameMap());
     QLOG(5) << "CTrophyWidget::8-10 init"
             << "\nversion " << QSysInfo::productVersion();
     m_pSound = new QSoundEffect(this);

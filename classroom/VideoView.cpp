@@ -79,26 +79,27 @@ CVideoView::CVideoView(CQuillonClassWindow* pClassWindow, int nClientType, int n
     m_pOverlay->setAttribute(Qt::WA_DontCreateNativeAncestors);
     m_pOverlay->setAttribute(Qt::WA_NativeWindow);
 
+    const CFrameMap& map = pClassWindow->FrameMap();
     m_pNameBg = new QLabel(m_pOverlay);
     m_pNameBg->setPixmap(DrawingScale::Pixmap(Picture(QStringLiteral("nameBg.png")), devicePixelRatioF()));
     m_pNameBg->setScaledContents(true);
-    m_pNameBg->setGeometry(6, 6, 72, 26);
+    m_pNameBg->setGeometry(map.ToWindow(QRect(6, 6, 72, 26)));
     m_pNameBg->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_pNameLabel = new QLabel(m_pOverlay);
-    m_pNameLabel->setGeometry(6, 6, 72, 26);
+    m_pNameLabel->setGeometry(map.ToWindow(QRect(6, 6, 72, 26)));
     m_pNameLabel->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
     QFont nameFont = m_pNameLabel->font();
-    nameFont.setPointSize(16);
+    nameFont.setPointSizeF(16 * map.Shrink());
     m_pNameLabel->setFont(nameFont);
     m_pNameLabel->setStyleSheet(QStringLiteral("color: #ffffff; background: transparent;"));
-    m_pNameLabel->setText(QFontMetrics(nameFont).elidedText(sName, Qt::ElideRight, 72));
+    m_pNameLabel->setText(QFontMetrics(nameFont).elidedText(sName, Qt::ElideRight, map.ToWindow(72)));
     m_pNameLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
 
-    auto makeButton = [this]()
+    auto makeButton = [this, &map]()
     {
         auto* pButton = new QPushButton(m_pOverlay);
         pButton->setFlat(true);
-        pButton->setIconSize(QSize(42, 42));
+        pButton->setIconSize(map.ToWindow(QSize(42, 42)));
         pButton->setFocusPolicy(Qt::NoFocus);
         pButton->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; }"));
         return pButton;
@@ -107,7 +108,7 @@ CVideoView::CVideoView(CQuillonClassWindow* pClassWindow, int nClientType, int n
     SetButtonIcon(m_pBtnTrophy, QStringLiteral("trophy.png"));
     m_pTrophyLabel = new QLabel(m_pOverlay);
     QFont countFont = m_pTrophyLabel->font();
-    countFont.setPointSize(12);
+    countFont.setPointSizeF(12 * map.Shrink());
     m_pTrophyLabel->setFont(countFont);
     m_pTrophyLabel->setStyleSheet(QStringLiteral("color: #fdc324; background: transparent;"));
     m_pTrophyLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -220,31 +221,45 @@ void CVideoView::resizeEvent(QResizeEvent* e)
     QWidget::resizeEvent(e);
     const int w = width();
     const int h = height();
+    // The frame's lengths as this window draws them; corners stay at the tile's edges.
+    const CFrameMap& map = m_pClassWindow->FrameMap();
+    const auto at = [&map](int x, int y, int size)
+    { return QRect(x, y, map.ToWindow(size), map.ToWindow(size)); };
+    const int m6 = map.ToWindow(6);
+    const int m32 = map.ToWindow(32);
+    const int m48 = map.ToWindow(48);
     PaintBackground(this, Picture(QStringLiteral("icon.png")));
     m_pVideoWidget->setGeometry(0, 0, w, h);
     m_pOverlay->setGeometry(0, 0, w, h);
     PaintBackground(m_pOverlay, Picture(QStringLiteral("bg.png")));
 
-    QRegion mask(QRect(6, 6, 26, 26), QRegion::Ellipse);
-    mask += QRegion(QRect(52, 6, 26, 26), QRegion::Ellipse);
-    mask += QRegion(QRect(19, 6, 46, 26));
-    mask += QRegion(QRect(w - 32, 6, 26, 26), QRegion::Ellipse);
+    QRegion mask(at(m6, m6, 26), QRegion::Ellipse);
+    mask += QRegion(at(map.ToWindow(52), m6, 26), QRegion::Ellipse);
+    mask += QRegion(map.ToWindow(QRect(19, 6, 46, 26)));
+    mask += QRegion(at(w - m32, m6, 26), QRegion::Ellipse);
     if (m_nRoleType == 1)
     {
-        mask += QRegion(QRect(w - 48, h - 48, 42, 42), QRegion::Ellipse);
+        mask += QRegion(at(w - m48, h - m48, 42), QRegion::Ellipse);
         if (m_nClientType == 0)
         {
-            mask += QRegion(QRect(w - 32, 36, 26, 26), QRegion::Ellipse);
-            mask += QRegion(QRect(w - 32, 66, 26, 26), QRegion::Ellipse);
+            mask += QRegion(at(w - m32, map.ToWindow(36), 26), QRegion::Ellipse);
+            mask += QRegion(at(w - m32, map.ToWindow(66), 26), QRegion::Ellipse);
         }
     }
     m_pOverlay->setMask(mask);
 
-    m_pBtnTrophy->setGeometry(w - 48, h - 48, 42, 42);
-    m_pTrophyLabel->setGeometry(w - 24, h - 28, 24, 12);
-    m_pBtnAudio->setGeometry(w - 32, 6, 26, 26);
-    m_pBtnPen->setGeometry(w - 32, 36, 26, 26);
-    m_pBtnVideo->setGeometry(w - 32, 66, 26, 26);
+    m_pBtnTrophy->setGeometry(at(w - m48, h - m48, 42));
+    m_pTrophyLabel->setGeometry(w - map.ToWindow(24), h - map.ToWindow(28), map.ToWindow(24),
+                                map.ToWindow(12));
+    m_pBtnAudio->setGeometry(at(w - m32, m6, 26));
+    m_pBtnPen->setGeometry(at(w - m32, map.ToWindow(36), 26));
+    m_pBtnVideo->setGeometry(at(w - m32, map.ToWindow(66), 26));
+}
+
+void CVideoView::PlaceAt(const QRect& frameRect)
+{
+    m_frameRect = frameRect;
+    setGeometry(m_pClassWindow->FrameMap().ToWindow(frameRect));
 }
 
 QRect CVideoView::DefaultRect(int nRoleType, int nIndex)
@@ -267,7 +282,7 @@ void CVideoView::ResetVideoPos()
     {
         QLOG(2) << "CVideoView:: ResetVideoPosImpl student: ";
     }
-    setGeometry(rect);
+    PlaceAt(rect);
     Refresh();
 }
 
@@ -288,7 +303,7 @@ void CVideoView::SetVideoPos(int x, int y, int width, int height)
 {
     QLOG(2) << "CVideoView:: SetVideoPos:"
             << "\nx:" << x << "\ny:" << y << "\nw:" << width << "\nh:" << height;
-    setGeometry(x, y, width, height);
+    PlaceAt(QRect(x, y, width, height));
     Refresh();
 }
 
@@ -397,8 +412,9 @@ void CVideoView::mousePressEvent(QMouseEvent* e)
 {
     if (m_nClientType == 0 && m_nViewType == 0 && e->button() == Qt::LeftButton)
     {
-        m_nPressX = e->pos().x();
-        m_nPressY = e->pos().y();
+        const QPoint press = m_pClassWindow->FrameMap().ToFrame(e->pos());
+        m_nPressX = press.x();
+        m_nPressY = press.y();
         m_bDragging = true;
         raise();
         e->accept();
@@ -414,10 +430,13 @@ void CVideoView::mouseMoveEvent(QMouseEvent* e)
         QWidget::mouseMoveEvent(e);
         return;
     }
-    const QPoint cursor = m_pClassWindow->mapFromGlobal(e->globalPos());
-    const int maxX = std::max(0, m_pClassWindow->width() - width());
-    const int maxY = std::max(0, m_pClassWindow->height() - height());
-    move(std::clamp(cursor.x() - m_nPressX, 0, maxX), std::clamp(cursor.y() - m_nPressY, 0, maxY));
+    // Dragged in the frame, as the page places tiles.
+    const QPoint cursor = m_pClassWindow->FrameMap().ToFrame(m_pClassWindow->mapFromGlobal(e->globalPos()));
+    const int maxX = std::max(0, kWindowWidth - m_frameRect.width());
+    const int maxY = std::max(0, kWindowHeight - m_frameRect.height());
+    PlaceAt(QRect(
+        QPoint(std::clamp(cursor.x() - m_nPressX, 0, maxX), std::clamp(cursor.y() - m_nPressY, 0, maxY)),
+        m_frameRect.size()));
 }
 
 void CVideoView::mouseReleaseEvent(QMouseEvent* e)
@@ -428,7 +447,7 @@ void CVideoView::mouseReleaseEvent(QMouseEvent* e)
         return;
     }
     m_bDragging = false;
-    const QRect r = geometry();
+    const QRect r = m_frameRect;
     const auto hot =
         std::find_if(m_hotAreas.begin(), m_hotAreas.end(), [&r](const QRect& a) { return a.intersects(r); });
     QRect target;
@@ -448,7 +467,7 @@ void CVideoView::mouseReleaseEvent(QMouseEvent* e)
     {
         target = DefaultRect(m_nRoleType, m_nIndex);
     }
-    setGeometry(target);
+    PlaceAt(target);
     onSetVideoPos(target.x(), target.y(), target.width(), target.height());
 }
 

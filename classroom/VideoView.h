@@ -63,6 +63,10 @@ public:
     const std::vector<QRect>& HotAreas() const { return m_hotAreas; }
     bool Is1v1() const { return m_b1v1; }
 
+    // The tile's place in the frame (the window draws it at FrameMap().ToWindow of it).
+    QRect FrameGeometry() const { return m_frameRect; }
+    void PlaceAt(const QRect& frameRect);
+
     // The default place of a role's tile: the teacher's corner or the seat's place in the bottom row.
     static QRect DefaultRect(int nRoleType, int nIndex);
 
@@ -102,6 +106,7 @@ private:
     bool m_bCovered = false;
     int m_nPressX = 0;
     int m_nPressY = 0;
+    QRect m_frameRect;
     std::vector<QRect> m_hotAreas;
     bool m_b1v1 = false;
     QWidget* m_pVideoWidget = nullptr;

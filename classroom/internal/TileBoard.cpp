@@ -15,29 +15,36 @@
 #include <QRegion>
 #include <QWindow>
 
+#include <algorithm>
+
 namespace
 {
 
 // Top centre of the lesson window, clear of the teacher's corner and the seat row.
 constexpr QRect kConnectionNoticeRect(470, 16, 500, 52);
 
-QLabel* MakeConnectionNotice(QWidget* pWindow)
+QLabel* MakeConnectionNotice(CQuillonClassWindow* pWindow)
 {
+    const CFrameMap& map = pWindow->FrameMap();
     auto* pHolder = new QWidget(pWindow);
-    pHolder->setGeometry(kConnectionNoticeRect);
+    pHolder->setGeometry(map.ToWindow(kConnectionNoticeRect));
     auto* pNotice = new QLabel(CTileBoard::ConnectionNoticeText(), pHolder);
     // A native window of its own, as the tiles' surfaces have, so that it can be stacked above them.
     pNotice->setAttribute(Qt::WA_DontCreateNativeAncestors);
     pNotice->setAttribute(Qt::WA_NativeWindow);
-    pNotice->setGeometry(0, 0, kConnectionNoticeRect.width(), kConnectionNoticeRect.height());
+    pNotice->setGeometry(QRect(QPoint(0, 0), pHolder->size()));
     pNotice->setAlignment(Qt::AlignCenter);
     QFont font = pNotice->font();
-    font.setPointSize(16);
+    font.setPointSizeF(16 * map.Shrink());
     pNotice->setFont(font);
-    pNotice->setStyleSheet(QStringLiteral(
-        "color: #7e4825; background: #fdc715; border: 3px solid #7e4825; border-radius: 26px;"));
+    const int radius = map.ToWindow(26);
+    pNotice->setStyleSheet(
+        QStringLiteral(
+            "color: #7e4825; background: #fdc715; border: %1px solid #7e4825; border-radius: %2px;")
+            .arg(std::max(1, map.ToWindow(3)))
+            .arg(radius));
     QPainterPath shape;
-    shape.addRoundedRect(QRectF(pNotice->rect()), 26, 26);
+    shape.addRoundedRect(QRectF(pNotice->rect()), radius, radius);
     pNotice->setMask(QRegion(shape.toFillPolygon().toPolygon()));
     return pNotice;
 }
@@ -134,7 +141,7 @@ void CTileBoard::ApplyClassState(const QString& sClassInfo, const QString& sClas
             }
             m_pTeacherView->SetCovered(m_bTilesCovered);
         }
-        m_pTeacherView->setGeometry(teacher->pos);
+        m_pTeacherView->PlaceAt(teacher->pos);
         m_pTeacherView->raise();
     }
 
@@ -169,7 +176,7 @@ void CTileBoard::ApplyClassState(const QString& sClassInfo, const QString& sClas
                 m_pSelfViewA = pMovable;
             }
         }
-        pMovable->setGeometry(student.pos);
+        pMovable->PlaceAt(student.pos);
         pSeat->ResetVideoPos();
         pSeat->raise();
         pMovable->raise();

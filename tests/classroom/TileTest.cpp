@@ -3,6 +3,7 @@
 // while the media connection is being restored.
 
 #include "ClassWindowFixture.h"
+#include "DrawingScale.h"
 #include "EngineEvent.h"
 #include "RecordingEngine.h"
 #include "TrophyWidget.h"
@@ -14,8 +15,11 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPixmap>
+#include <QQuickItem>
 #include <QScreen>
 #include <QTest>
+#include <QWebEnginePage>
+#include <QWebEngineView>
 
 #include <json/value.h>
 #include <json/writer.h>
@@ -691,6 +695,163 @@ TEST_F(TileEngineTest, LostConnectionShowsANoticeOverTheTilesUntilRejoined)
     Apply(kThreeStudents);
     QTest::qWait(200);
     EXPECT_FALSE(NoticeShown());
+}
+
+// A screen smaller than the frame (1366 x 768): the window, the page, the tiles and the layers
+// drawn at the shrink, while every place the page and the service see stays in the frame.
+class ShrunkTileTest : public TileEngineTest
+{
+protected:
+    void SetUp() override
+    {
+        DrawingScale::SetSceneShrink(0.948);
+        TileEngineTest::SetUp();
+    }
+    void TearDown() override
+    {
+        TileEngineTest::TearDown();
+        DrawingScale::SetSceneShrink(1.0);
+    }
+    QVariant PageValue(const QString& script)
+    {
+        QVariant value;
+        bool bDone = false;
+        m_pWindow->BrowserView()->WebView()->page()->runJavaScript(script,
+                                                                   [&](const QVariant& v)
+                                                                   {
+                                                                       value = v;
+                                                                       bDone = true;
+                                                                   });
+        WaitFor([&]() { return bDone; }, 10000);
+        return value;
+    }
+    static QSizeF SceneSize(const QQuickWidget* layer) { return layer->rootObject()->size(); }
+    // With QUILLON_SCREENSHOT_DIR set, saves the screen as <dir>/<name>.png for looking at.
+    static void Shoot(const char* szName)
+    {
+        const QString sDir = qEnvironmentVariable("QUILLON_SCREENSHOT_DIR");
+        if (!sDir.isEmpty())
+        {
+            QTest::qWait(1500);
+            QGuiApplication::primaryScreen()->grabWindow(0).save(
+                sDir + QLatin1Char('/') + QLatin1String(szName) + QStringLiteral(".png"));
+        }
+    }
+};
+
+TEST_F(ShrunkTileTest, TheWindowThePageAndTheLayersFitTheScreenWhole)
+{
+    ASSERT_TRUE(JoinLesson(1, 1, 1, 0));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_pWindow.get()));
+    EXPECT_EQ(QSize(1365, 768), m_pWindow->size());
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    const QPoint off = m_pWindow->geometry().center() - screen.center();
+    EXPECT_LE(std::abs(off.x()) + std::abs(off.y()), 2) << "centred";
+    EXPECT_EQ(m_pWindow->rect(), m_pWindow->BrowserView()->geometry());
+    EXPECT_NEAR(0.948, m_pWindow->BrowserView()->WebView()->zoomFactor(), 0.001);
+    // The loading notice, then the trophy layer: the whole window, their scenes the frame.
+    ASSERT_TRUE(LoadingShown());
+    EXPECT_EQ(m_pWindow->rect(), m_pWindow->PopupView()->geometry());
+    EXPECT_EQ(QSizeF(1440, 810), SceneSize(m_pWindow->PopupView()));
+    m_pWindow->SetClassTexts(ClassInfo(kSelf), ClassState(kThreeStudents));
+    Call("InitClass");
+    // The page is laid out in the frame as before.
+    EXPECT_EQ(1440, PageValue(QStringLiteral("window.innerWidth")).toInt());
+    EXPECT_EQ(810, PageValue(QStringLiteral("window.innerHeight")).toInt());
+    Call("AddAllTrophy");
+    ASSERT_TRUE(m_pWindow->TrophyWidget()->isVisible());
+    EXPECT_EQ(m_pWindow->rect(), m_pWindow->TrophyWidget()->geometry());
+    EXPECT_EQ(QSizeF(1440, 810), SceneSize(m_pWindow->TrophyWidget()));
+    Shoot("lesson-trophy-shrunk");
+    m_pWindow->TrophyWidget()->hideTrophy();
+    Shoot("lesson-shrunk");
+}
+
+TEST_F(ShrunkTileTest, TilesLandAtTheShrinkOfTheirFramePlaces)
+{
+    m_pWindow->show();
+    Apply(kThreeStudents);
+    EXPECT_EQ(QRect(1081, 66, 265, 218), m_pWindow->TeacherTile()->geometry());
+    EXPECT_EQ(QRect(1140, 70, 280, 230), m_pWindow->TeacherTile()->FrameGeometry());
+    // The page's message, in the frame.
+    Json::Value move = Rect(QRect(860, 420, 160, 120));
+    move["type"] = "SetVideoPos";
+    move["target"] = 910002;
+    Message(move);
+    EXPECT_EQ(QRect(815, 398, 152, 114), Movable(910002)->geometry());
+    EXPECT_EQ(QRect(860, 420, 160, 120), Movable(910002)->FrameGeometry());
+    // The seat row lies whole in the window, the seat of index 4 at the frame's (860, 644).
+    EXPECT_EQ(QRect(815, 611, 247, 138), Seat(910003)->geometry());
+    for (const CVideoView* seat : m_pWindow->StudentTilesB())
+    {
+        EXPECT_TRUE(m_pWindow->rect().contains(seat->geometry())) << seat->GetId();
+        EXPECT_TRUE(seat->rect().contains(seat->TrophyButton()->geometry())) << seat->GetId();
+        EXPECT_TRUE(seat->rect().contains(seat->AudioButton()->geometry())) << seat->GetId();
+    }
+
+    // The notice over the tiles: at the shrink of its place in the frame.
+    vtVideoAudio::CEngineEvent lost(vtVideoAudio::ENGINE_EVENT_VIDEO_CHANGED, nullptr,
+                                    static_cast<vtVideoAudio::WindowHandle>(m_pWindow->winId()));
+    QCoreApplication::sendEvent(m_pWindow.get(), &lost);
+    ASSERT_TRUE(NoticeShown());
+    EXPECT_EQ(QRect(446, 15, 474, 49), m_pWindow->ConnectionNotice()->parentWidget()->geometry());
+}
+
+// The teacher drags in the window; the page hears the places in the frame.
+TEST_F(ShrunkTileTest, DragReportsFramePlaces)
+{
+    ASSERT_TRUE(JoinLesson(1, 1, 1, 0));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_pWindow.get()));
+    Apply(kThreeStudents, kTeacher);
+    CVideoView* tile = Movable(910002);
+    // Off the corner by a pixel (a null point would press the middle).
+    const QPoint grab(1, 1);
+    struct SCase
+    {
+        const char* what;
+        const char* hot; // the page's hot areas, in the frame
+        QPoint to;       // where the tile's top-left corner is dragged in the window
+        QRect expected;  // in the frame
+        QRect drawn;     // in the window
+    };
+    const std::vector<SCase> cases = {
+        {"no hot area: keeps the corner", "[]", QPoint(379, 190), QRect(400, 200, 260, 146),
+         QRect(379, 190, 247, 138)},
+        {"onto the page's hot area", R"([{"x":420,"y":220,"width":100,"height":80}])", QPoint(379, 190),
+         QRect(420, 220, 100, 80), QRect(398, 209, 95, 75)},
+        {"bottom band: default place", "[]", QPoint(379, 493), QRect(300, 644, 260, 146),
+         QRect(284, 611, 247, 138)},
+    };
+    for (const SCase& c : cases)
+    {
+        Call("SetAllVideoHotArea", {QStringLiteral(R"({"1v1":false,"hotarea":%1})").arg(c.hot)});
+        tile->SetVideoPos(100, 100, 200, 120);
+        m_pEvents->clear();
+        QTest::mousePress(tile, Qt::LeftButton, Qt::NoModifier, grab);
+        QMouseEvent drag(QEvent::MouseMove, grab, m_pWindow->mapToGlobal(c.to + grab), Qt::LeftButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(tile, &drag);
+        QTest::mouseRelease(tile, Qt::LeftButton, Qt::NoModifier, grab);
+        EXPECT_EQ(c.expected, tile->FrameGeometry()) << c.what;
+        EXPECT_EQ(c.drawn, tile->geometry()) << c.what;
+        const auto events = Events(1, 5000);
+        ASSERT_EQ(1u, events.size()) << c.what;
+        const Json::Value sent = ParseJsonText(events[0].value.toStdString());
+        EXPECT_EQ("SetVideoPos", sent["type"].asString()) << c.what;
+        EXPECT_EQ(c.expected,
+                  QRect(sent["x"].asInt(), sent["y"].asInt(), sent["width"].asInt(), sent["height"].asInt()))
+            << c.what;
+    }
+
+    // Dragged past the window's corner, held inside the frame and the window.
+    tile->SetVideoPos(100, 100, 200, 120);
+    QTest::mousePress(tile, Qt::LeftButton, Qt::NoModifier, grab);
+    QMouseEvent far(QEvent::MouseMove, grab, m_pWindow->mapToGlobal(QPoint(2000, 2000)), Qt::LeftButton,
+                    Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(tile, &far);
+    EXPECT_EQ(QRect(1240, 690, 200, 120), tile->FrameGeometry());
+    EXPECT_EQ(m_pWindow->rect().bottomRight(), tile->geometry().bottomRight()) << "no pixel past the window";
+    QTest::mouseRelease(tile, Qt::LeftButton, Qt::NoModifier, grab);
 }
 
 } // namespace
