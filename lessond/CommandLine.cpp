@@ -35,7 +35,7 @@ int64_t Count(const std::string& value)
     return std::strtoll(value.c_str(), nullptr, 10);
 }
 
-struct SOptionSpec
+struct SOptionRow
 {
     const char* name;
     // What the value is, for the help; null for an option without one.
@@ -49,7 +49,7 @@ struct SOptionSpec
 // An option's value.
 using Arg = const std::string&;
 
-const SOptionSpec kOptions[] = {
+const SOptionRow kOptions[] = {
     {"db", "FILE", "database file (default DATA/lessond.db)", nullptr, [](Arg v, SOptions& o) { o.sDb = v; }},
     {"data", "DIR", "packages and log folder, DATA (default ./lessond-data)", nullptr,
      [](Arg v, SOptions& o) { o.sData = v; }},
@@ -103,9 +103,9 @@ constexpr int kOptionCount = sizeof kOptions / sizeof kOptions[0];
 // getopt_long's answer for --help; the table's options answer their index.
 constexpr int kHelp = 'h';
 
-std::string Spelling(const SOptionSpec& spec)
+std::string Spelling(const SOptionRow& row)
 {
-    return std::string("--") + spec.name + (spec.valueName ? std::string(" ") + spec.valueName : "");
+    return std::string("--") + row.name + (row.valueName ? std::string(" ") + row.valueName : "");
 }
 } // namespace
 
@@ -146,19 +146,19 @@ EParse ParseCommandLine(int argc, char** argv, SOptions* pOptions, std::string* 
             *pError = "unknown option " + typed;
             return EParse::kError;
         }
-        const SOptionSpec& spec = kOptions[matched];
+        const SOptionRow& row = kOptions[matched];
         if (c == ':' || c == '?')
         {
             *pError = typed + (c == ':' ? " needs a value" : " takes no value");
             return EParse::kError;
         }
         const std::string value = optarg ? optarg : "";
-        if (spec.valid && !spec.valid(value))
+        if (row.valid && !row.valid(value))
         {
             *pError = "bad value for " + typed + ": " + value;
             return EParse::kError;
         }
-        spec.apply(value, *pOptions);
+        row.apply(value, *pOptions);
     }
     if (optind < argc)
     {
@@ -176,18 +176,18 @@ EParse ParseCommandLine(int argc, char** argv, SOptions* pOptions, std::string* 
 std::string HelpText()
 {
     size_t width = 0;
-    for (const SOptionSpec& spec : kOptions)
+    for (const SOptionRow& row : kOptions)
     {
-        width = std::max(width, Spelling(spec).size());
+        width = std::max(width, Spelling(row).size());
     }
     std::string text = "usage: lessond [options]\n"
                        "The local lesson service: accounts, the course and its packages, classrooms and\n"
                        "the teacher console, on loopback unless told otherwise. See README.md beside it.\n\n";
     auto line = [&text, width](const std::string& spelling, const std::string& meaning)
     { text += "  " + spelling + std::string(width + 2 - spelling.size(), ' ') + meaning + "\n"; };
-    for (const SOptionSpec& spec : kOptions)
+    for (const SOptionRow& row : kOptions)
     {
-        line(Spelling(spec), spec.meaning);
+        line(Spelling(row), row.meaning);
     }
     line("-h, --help", "this text");
     return text;
