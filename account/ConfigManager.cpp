@@ -3,8 +3,8 @@
 #include "JsonParse.h"
 #include "JsonText.h"
 #include "Log.h"
+#include "WriteFolders.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -20,7 +20,7 @@ const char* const kEquipTime = "equip_time";
 
 CConfigManager* CConfigManager::GetInstance()
 {
-    static CConfigManager instance(QCoreApplication::applicationDirPath() + "/QuillonStudent.config");
+    static CConfigManager instance(CurrentWriteFolders().storeFile);
     return &instance;
 }
 

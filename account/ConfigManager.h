@@ -1,7 +1,8 @@
 #pragma once
 
 // The few values the program remembers between runs, in "QuillonStudent.config" beside the
-// executable: the signed-in account's user information and the last device report.
+// executable (or in the user's configuration folder when the program's folder is read-only,
+// WriteFolders.h): the signed-in account's user information and the last device report.
 
 #include <QFile>
 #include <QString>

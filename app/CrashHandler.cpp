@@ -22,6 +22,8 @@ const int kSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT};
 
 // Prepared by InstallCrashHandler; only read at crash time.
 char g_fileSuffix[128] = "_teacher_vUnknow.dmp";
+// Folder of the reports, ending in "/"; set once before the windows exist.
+char g_folder[512] = "./crash_dump/";
 long g_utcOffsetSeconds = 0;
 // Thread writing the report; 0 while none is.
 std::atomic<long> g_handlingThread{0};
@@ -250,14 +252,15 @@ void crashHandler(int signal, siginfo_t* info, void* context)
     struct stat folder
     {
     };
-    if (stat("./crash_dump/", &folder) != 0)
+    if (stat(g_folder, &folder) != 0)
     {
-        mkdir("./crash_dump", 0755);
+        mkdir(g_folder, 0755);
     }
 
     char name[192];
     FormatCrashFileName(name, sizeof(name), time(nullptr), g_utcOffsetSeconds, g_fileSuffix);
-    char path[224] = "./crash_dump/";
+    char path[sizeof(g_folder) + sizeof(name)];
+    strcpy(path, g_folder);
     strncat(path, name, sizeof(path) - strlen(path) - 1);
 
     {
@@ -355,6 +358,18 @@ void FormatCrashFileName(char* out, size_t size, time_t when, long utcOffsetSeco
         *cursor++ = *suffix++;
     }
     *cursor = '\0';
+}
+
+void SetCrashDumpFolder(const char* folder)
+{
+    const size_t length = strlen(folder);
+    if (length == 0 || length + 2 > sizeof(g_folder))
+    {
+        return;
+    }
+    memcpy(g_folder, folder, length);
+    g_folder[length] = '/';
+    g_folder[length + 1] = '\0';
 }
 
 void InstallCrashHandler()

@@ -1,13 +1,16 @@
 #include "QuillonApp.h"
 
 #include "CommonAPI.h"
+#include "CrashHandler.h"
 #include "Log.h"
 #include "LogQt.h"
 #include "Platform.h"
 #include "QuillonMainWindow.h"
 #include "QuillonUpdateWindow.h"
+#include "WriteFolders.h"
 
 #include <QDir>
+#include <QFile>
 #include <QSocketNotifier>
 
 #include <sys/socket.h>
@@ -69,10 +72,10 @@ QString CQuillonApp::MakePathExtension(const QString& installDir)
     return list + extension;
 }
 
-QString CQuillonApp::MakeLogFilePath(const QString& installDir, quint64 ticks)
+QString CQuillonApp::MakeLogFilePath(const QString& logFolder, quint64 ticks)
 {
     return QDir::toNativeSeparators(
-        QDir(installDir).filePath(QStringLiteral("logs/VantorTeacher-%1.txt").arg(ticks)));
+        QDir(logFolder).filePath(QStringLiteral("VantorTeacher-%1.txt").arg(ticks)));
 }
 
 void CQuillonApp::extendLibraryPath()
@@ -89,12 +92,22 @@ void CQuillonApp::extendLibraryPath()
 
 void CQuillonApp::initLog()
 {
-    const QString path = MakeLogFilePath(applicationDirPath(), Platform::MillisecondsSinceBoot());
+    const WriteFolders& folders = CurrentWriteFolders();
+    const QString path = MakeLogFilePath(folders.logFolder, Platform::MillisecondsSinceBoot());
     CommonAPI::CreateParentDirectories(path);
     LogSetLevel(5);
     LogSetFile(path.toStdString().c_str());
     LogSetFlags(LogGetFlags() | 0x17);
     QLOG(2) << "CQuillonApp start";
+    // This run's file is the newest now.
+    RemoveOldLogs(folders.logFolder, QStringLiteral("VantorTeacher-*.txt"), LogsToKeep());
+    if (!folders.crashFolder.isEmpty())
+    {
+        SetCrashDumpFolder(QFile::encodeName(folders.crashFolder).constData());
+    }
+    QLOG(2) << "CQuillonApp::initLog: "
+            << "\nLogs " << folders.logFolder.toStdString().c_str() << "\nStore "
+            << folders.storeFile.toStdString().c_str();
 }
 
 void CQuillonApp::init()

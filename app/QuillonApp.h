@@ -25,8 +25,8 @@ public:
     // The entries appended to PATH for `installDir`: its lightning/bin/32bit and runtime
     // folders, with native separators, each after a list separator.
     static QString MakePathExtension(const QString& installDir);
-    // logs/VantorTeacher-<ticks>.txt below `installDir`, with native separators.
-    static QString MakeLogFilePath(const QString& installDir, quint64 ticks);
+    // VantorTeacher-<ticks>.txt in `logFolder`, with native separators.
+    static QString MakeLogFilePath(const QString& logFolder, quint64 ticks);
 
 private slots:
     void onTerminationRequest();

@@ -1,6 +1,7 @@
 #include "QuillonApp.h"
 #include "TestFiles.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFontDatabase>
@@ -130,9 +131,9 @@ TEST(StartUpHelpers, PathExtensionAndLogFile)
         EXPECT_EQ(CQuillonApp::MakePathExtension(c.dir), c.expected) << c.dir.toStdString();
         EXPECT_FALSE(CQuillonApp::MakePathExtension(c.dir).contains('\\'));
     }
-    EXPECT_EQ(CQuillonApp::MakeLogFilePath("/opt/quillon", 912345),
+    EXPECT_EQ(CQuillonApp::MakeLogFilePath("/opt/quillon/logs", 912345),
               "/opt/quillon/logs/VantorTeacher-912345.txt");
-    EXPECT_EQ(CQuillonApp::MakeLogFilePath("/opt/%1", 7), "/opt/%1/logs/VantorTeacher-7.txt");
+    EXPECT_EQ(CQuillonApp::MakeLogFilePath("/opt/%1/logs/", 7), "/opt/%1/logs/VantorTeacher-7.txt");
 }
 
 TEST_F(ProgramRun, EachStartWritesItsOwnLogAndEndsOnRequest)
@@ -166,6 +167,42 @@ TEST_F(ProgramRun, EachStartWritesItsOwnLogAndEndsOnRequest)
     // The second run left the first run's file in place.
     EXPECT_EQ(Logs().size(), 2);
     EXPECT_FALSE(QFile::exists(m_install.path() + "/font/SourceHanSans-Medium.otf")); // started without it
+}
+
+// [log] keep: the start removes all but the newest logs, its own among them.
+TEST_F(ProgramRun, AStartKeepsOnlyTheNewestLogs)
+{
+    std::ofstream(m_install.path().toStdString() + "/config/interface.ini", std::ios::app)
+        << "\n[log]\nkeep=3\n";
+    QDir(m_install.path()).mkdir("logs");
+    const QStringList old = {"VantorTeacher-1.txt", "VantorTeacher-2.txt", "VantorTeacher-3.txt",
+                             "VantorTeacher-4.txt"};
+    for (int i = 0; i < old.size(); ++i)
+    {
+        const QString path = QString::fromStdString(LogPath(old[i]));
+        std::ofstream(path.toStdString()) << "old\n";
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        file.setFileTime(QDateTime::currentDateTime().addSecs(-100 + i), QFileDevice::FileModificationTime);
+    }
+    const pid_t pid = Start();
+    ASSERT_GT(pid, 0);
+    const QString name = WaitForNewLog(old);
+    ASSERT_FALSE(name.isEmpty());
+    // The removal follows the first line; wait for the line that comes after it.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (readFile(LogPath(name)).find("CQuillonApp::initLog") == std::string::npos &&
+           std::chrono::steady_clock::now() < deadline)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    kill(pid, SIGTERM);
+    WaitForEnd(pid);
+    QStringList expected = {"VantorTeacher-3.txt", "VantorTeacher-4.txt", name};
+    expected.sort();
+    QStringList kept = Logs();
+    kept.sort();
+    EXPECT_EQ(kept, expected);
 }
 
 TEST_F(ProgramRun, CrashLeavesItsReportInTheWorkingDirectory)

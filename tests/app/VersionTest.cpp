@@ -53,8 +53,10 @@ struct ChildResult
     std::string stderrText;
 };
 
-// Runs `crash` in a child whose working directory is `dir`, after installing the handler.
-ChildResult crashChild(const std::string& dir, void (*crash)())
+// Runs `crash` in a child whose working directory is `dir`, after installing the handler (and
+// naming its folder, when given).
+ChildResult crashChild(const std::string& dir, void (*crash)(),
+                       const std::string& reportFolder = std::string())
 {
     int errPipe[2];
     if (pipe(errPipe) != 0)
@@ -71,6 +73,10 @@ ChildResult crashChild(const std::string& dir, void (*crash)())
             _exit(2);
         }
         InstallCrashHandler();
+        if (!reportFolder.empty())
+        {
+            SetCrashDumpFolder(reportFolder.c_str());
+        }
         crash();
         _exit(3);
     }
@@ -254,5 +260,22 @@ TEST(CrashReport, SameSecondReplacesAndUnwritableFolderStillEnds)
     EXPECT_EQ(result.signal, SIGSEGV);
     EXPECT_NE(result.stderrText.find("hDumpFile == null"), std::string::npos);
     remove((dir + "/crash_dump").c_str());
+    rmdir(dir.c_str());
+}
+
+// An installed program's reports go to the user's data folder, wherever it was started from.
+TEST(CrashReport, ANamedFolderTakesTheReports)
+{
+    const std::string dir = makeTempDir();
+    ASSERT_FALSE(dir.empty());
+    ASSERT_EQ(mkdir((dir + "/data").c_str(), 0755), 0);
+    EXPECT_EQ(crashChild(dir, writeThroughNull, dir + "/data/crash_dump").signal, SIGSEGV);
+    const std::vector<std::string> files = listFolder(dir + "/data/crash_dump");
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_NE(readFile(dir + "/data/crash_dump/" + files[0]).find("signal: 11 (SIGSEGV)"), std::string::npos);
+    EXPECT_EQ(listFolder(dir + "/crash_dump").size(), 0u) << "nothing below the working directory";
+    remove((dir + "/data/crash_dump/" + files[0]).c_str());
+    rmdir((dir + "/data/crash_dump").c_str());
+    rmdir((dir + "/data").c_str());
     rmdir(dir.c_str());
 }

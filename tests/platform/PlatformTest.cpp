@@ -140,22 +140,65 @@ TEST(PlatformTest, ProgramPathIsThisExecutable)
     EXPECT_EQ(access(path.c_str(), X_OK), 0);
 }
 
-// config/interface.ini beside this test program, for as long as the object lives.
+// config/interface.ini beside this test program, for as long as the object lives; the user's
+// configuration folder is a private one.
 class ProgramSettingsTest : public ::testing::Test
 {
 protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/quillon-config-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        m_configHome = pattern;
+        setenv("XDG_CONFIG_HOME", m_configHome.c_str(), 1);
+    }
+
     void TearDown() override
     {
-        unlink(Platform::ProgramSettingsFile().c_str());
+        unlink(BesideProgram().c_str());
         rmdir((Platform::ProgramFolder() + "config").c_str());
+        unlink((m_configHome + "/VantorStudent/interface.ini").c_str());
+        rmdir((m_configHome + "/VantorStudent").c_str());
+        rmdir(m_configHome.c_str());
+        unsetenv("XDG_CONFIG_HOME");
     }
+
+    static std::string BesideProgram() { return Platform::ProgramFolder() + "config/interface.ini"; }
 
     static void Write(const std::string& content)
     {
         mkdir((Platform::ProgramFolder() + "config").c_str(), 0755);
-        std::ofstream(Platform::ProgramSettingsFile(), std::ios::trunc) << content;
+        std::ofstream(BesideProgram(), std::ios::trunc) << content;
     }
+
+    void WriteUsers(const std::string& content) const
+    {
+        mkdir((m_configHome + "/VantorStudent").c_str(), 0755);
+        std::ofstream(m_configHome + "/VantorStudent/interface.ini", std::ios::trunc) << content;
+    }
+
+    std::string m_configHome;
 };
+
+// An installed program's folder holds no settings: the user's configuration folder does.
+TEST_F(ProgramSettingsTest, TheUsersFileIsReadWhenNoneIsBesideTheProgram)
+{
+    EXPECT_EQ(Platform::UserSettingsFile(), m_configHome + "/VantorStudent/interface.ini");
+    WriteUsers("[region]\ndomain=http://user.example\n");
+    EXPECT_EQ(Platform::ProgramSettingsFile(), Platform::UserSettingsFile());
+    EXPECT_EQ(Platform::ReadProgramSetting("region", "domain", ""), "http://user.example");
+    // The program folder's file comes first, even without the key.
+    Write("[region]\ndevelop=1\n");
+    EXPECT_EQ(Platform::ProgramSettingsFile(), BesideProgram());
+    EXPECT_EQ(Platform::ReadProgramSetting("region", "domain", "<main>"), "<main>");
+
+    unsetenv("XDG_CONFIG_HOME");
+    const char* home = std::getenv("HOME");
+    if (home != nullptr && home[0] != '\0')
+    {
+        EXPECT_EQ(Platform::UserSettingsFile(), std::string(home) + "/.config/VantorStudent/interface.ini");
+    }
+}
 
 TEST_F(ProgramSettingsTest, TheFileBesideTheProgramIsRead)
 {

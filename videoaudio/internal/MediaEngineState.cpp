@@ -5,6 +5,7 @@
 #include "Log.h"
 #include "Platform.h"
 #include "ProgramSettings.h"
+#include "WriteFolders.h"
 
 #include <QCoreApplication>
 #include <QString>
@@ -139,8 +140,14 @@ int EngineEnableVolumeIndication()
 
 int SetEngineLogFile()
 {
-    std::string path = Platform::ProgramFolder() + ENGINE_LOG_FILE_NAME;
+    // Beside the program, or beside the program's logs when its folder is read-only; the file of
+    // an earlier run is rotated away once per run.
+    const WriteFolders& folders = CurrentWriteFolders();
+    std::string path = folders.besideProgram ? Platform::ProgramFolder() + ENGINE_LOG_FILE_NAME
+                                             : (folders.logFolder + "/" + ENGINE_LOG_FILE_NAME).toStdString();
     std::replace(path.begin(), path.end(), '\\', '/');
+    static const bool rotated = (RotateLogFile(QString::fromStdString(path), LogsToKeep()), true);
+    (void)rotated;
     if (path.size() >= ENGINE_PATH_SIZE)
     {
         QLOG(2) << "SetEngineLogFile: "
