@@ -9,9 +9,12 @@ install(TARGETS vtHttps LIBRARY DESTINATION .)
 install(FILES ${QUILLON_BIN_DIR}/test.wav DESTINATION . OPTIONAL)
 install(DIRECTORY ${QUILLON_BIN_DIR}/font ${QUILLON_BIN_DIR}/web ${QUILLON_BIN_DIR}/icons
   DESTINATION . OPTIONAL)
-install(FILES ${CMAKE_CURRENT_LIST_DIR}/install/interface.ini DESTINATION config)
+# Every setting, commented out, under a name the program does not read: an existing
+# config/interface.ini stops host discovery.
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/install/interface.ini.sample DESTINATION config)
 
-# The desktop entry names the program by the folder it was installed to.
+# The desktop entry names the program by the folder it was installed to (the package brings
+# its own, cmake/Package.cmake).
 install(CODE [[
   set(quillon_folder "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}")
   file(WRITE "${quillon_folder}/quillonstudent.desktop"
@@ -27,4 +30,6 @@ Terminal=false
 Categories=Education;
 ")
   message(STATUS "Installing: ${quillon_folder}/quillonstudent.desktop")
-]])
+]] COMPONENT portable)
+
+include(${CMAKE_SOURCE_DIR}/cmake/Package.cmake)
