@@ -47,18 +47,22 @@ bool IsWritableFolder(const QString& folder)
     return access(QFile::encodeName(folder).constData(), W_OK | X_OK) == 0;
 }
 
+WriteFolders PrepareWriteFolders(const QString& programFolder, const UserFolders& user,
+                                 const std::function<bool(const QString&)>& isWritable)
+{
+    WriteFolders chosen = ChooseWriteFolders(programFolder, user, isWritable);
+    if (!chosen.besideProgram)
+    {
+        QDir().mkpath(QFileInfo(chosen.storeFile).absolutePath());
+        AdoptOldStore(QDir(programFolder).filePath(kStoreName), chosen.storeFile);
+    }
+    return chosen;
+}
+
 const WriteFolders& CurrentWriteFolders()
 {
-    static const WriteFolders folders = [] {
-        const QString program = QCoreApplication::applicationDirPath();
-        WriteFolders chosen = ChooseWriteFolders(program, CurrentUserFolders(), IsWritableFolder);
-        if (!chosen.besideProgram)
-        {
-            QDir().mkpath(QFileInfo(chosen.storeFile).absolutePath());
-            AdoptOldStore(QDir(program).filePath(kStoreName), chosen.storeFile);
-        }
-        return chosen;
-    }();
+    static const WriteFolders folders =
+        PrepareWriteFolders(QCoreApplication::applicationDirPath(), CurrentUserFolders(), IsWritableFolder);
     return folders;
 }
 

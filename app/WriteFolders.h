@@ -32,15 +32,20 @@ struct UserFolders
 WriteFolders ChooseWriteFolders(const QString& programFolder, const UserFolders& user,
                                 const std::function<bool(const QString&)>& isWritable);
 
+// The choice, with the user's store folder made and, with the user's folders, a store an earlier
+// run left beside the program carried over to the user's place (AdoptOldStore), so the
+// signed-in account stays.
+WriteFolders PrepareWriteFolders(const QString& programFolder, const UserFolders& user,
+                                 const std::function<bool(const QString&)>& isWritable);
+
 // The user's folders for this application name (QStandardPaths, application name set).
 UserFolders CurrentUserFolders();
 
 // Whether the user may create files in `folder` (an existing folder, by its permissions).
 bool IsWritableFolder(const QString& folder);
 
-// The choice for this run, made at the first call (after the application name is set): the
-// program's folder and the user's folders. With the user's folders, a store left beside the
-// program by an earlier run is carried over to the user's place, so the signed-in account stays.
+// PrepareWriteFolders for this run, made at the first call (after the application name is set):
+// the program's folder, the user's folders and the folder's permissions.
 const WriteFolders& CurrentWriteFolders();
 
 // Copies `oldStore` to `newStore` when only the old one exists, keeping it owner-only.

@@ -30,7 +30,8 @@ void writeAged(const QString& path, int age)
     writeFile(path, "x");
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadWrite));
-    ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addSecs(-age), QFileDevice::FileModificationTime));
+    ASSERT_TRUE(
+        file.setFileTime(QDateTime::currentDateTime().addSecs(-age), QFileDevice::FileModificationTime));
 }
 
 std::set<QString> namesIn(const QString& folder)
@@ -53,16 +54,19 @@ TEST(WriteFoldersTest, AWritableProgramFolderKeepsEverythingBesideIt)
         const char* store;
     } cases[] = {
         {true, true, "/opt/q/logs", "", "/opt/q/QuillonStudent.config"},
-        {false, false, "/home/kid/.local/share/VantorStudent/logs", "/home/kid/.local/share/VantorStudent/crash_dump",
+        {false, false, "/home/kid/.local/share/VantorStudent/logs",
+         "/home/kid/.local/share/VantorStudent/crash_dump",
          "/home/kid/.config/VantorStudent/QuillonStudent.config"},
     };
     for (const auto& c : cases)
     {
         QString asked;
-        const WriteFolders folders = ChooseWriteFolders("/opt/q/", user, [&](const QString& folder) {
-            asked = folder;
-            return c.writable;
-        });
+        const WriteFolders folders = ChooseWriteFolders("/opt/q/", user,
+                                                        [&](const QString& folder)
+                                                        {
+                                                            asked = folder;
+                                                            return c.writable;
+                                                        });
         EXPECT_EQ(asked, "/opt/q");
         EXPECT_EQ(folders.besideProgram, c.beside);
         EXPECT_EQ(folders.logFolder, c.logs);
@@ -93,6 +97,46 @@ TEST(WriteFoldersTest, IsWritableFolderFollowsThePermissions)
     ASSERT_TRUE(folder.isValid());
     EXPECT_TRUE(IsWritableFolder(folder.path()));
     EXPECT_FALSE(IsWritableFolder(folder.path() + "/missing"));
+}
+
+// The choice on real folders: where the program's next read of the store finds the account.
+TEST(WriteFoldersTest, TheStoreIsFoundWhereTheChoiceSendsIt)
+{
+    const struct
+    {
+        const char* situation;
+        bool writable;
+        bool oldStore;
+        const char* storeIn; // "program" or "user"
+        const char* content; // of the chosen store; empty: none yet
+    } cases[] = {
+        {"portable folder, first start", true, false, "program", ""},
+        {"portable folder, signed in before", true, true, "program", "old"},
+        {"installed, first start", false, false, "user", ""},
+        {"installed, store already beside the program", false, true, "user", "old"},
+    };
+    for (const auto& c : cases)
+    {
+        QTemporaryDir root;
+        ASSERT_TRUE(root.isValid());
+        const QString program = root.path() + "/program";
+        QDir().mkpath(program);
+        if (c.oldStore)
+        {
+            writeFile(program + "/QuillonStudent.config", "old");
+        }
+        const UserFolders user{root.path() + "/config/VantorStudent", root.path() + "/data/VantorStudent"};
+        const WriteFolders folders =
+            PrepareWriteFolders(program, user, [&](const QString&) { return c.writable; });
+        const QString expected = QString(c.storeIn) == "program"
+                                     ? program + "/QuillonStudent.config"
+                                     : user.configFolder + "/QuillonStudent.config";
+        EXPECT_EQ(folders.storeFile, expected) << c.situation;
+        EXPECT_EQ(readFile(folders.storeFile.toStdString()), c.content) << c.situation;
+        // The store's folder exists, so the first save succeeds.
+        EXPECT_TRUE(QFileInfo(folders.storeFile).absoluteDir().exists()) << c.situation;
+        EXPECT_EQ(QDir(root.path() + "/config").exists(), !c.writable) << c.situation;
+    }
 }
 
 // A store an earlier run left beside a now read-only program is carried over once; a store the
@@ -135,8 +179,8 @@ TEST(WriteFoldersTest, OnlyTheNewestLogsAreKept)
     RemoveOldLogs(folder.path(), "VantorTeacher-*.txt", 10);
     EXPECT_EQ(namesIn(folder.path()).size(), 7u);
     RemoveOldLogs(folder.path(), "VantorTeacher-*.txt", 3);
-    EXPECT_EQ(namesIn(folder.path()),
-              (std::set<QString>{"VantorTeacher-3.txt", "VantorTeacher-1.txt", "VantorTeacher-5.txt", "notes.txt"}));
+    EXPECT_EQ(namesIn(folder.path()), (std::set<QString>{"VantorTeacher-3.txt", "VantorTeacher-1.txt",
+                                                         "VantorTeacher-5.txt", "notes.txt"}));
     RemoveOldLogs(folder.path(), "VantorTeacher-*.txt", 1);
     EXPECT_EQ(namesIn(folder.path()), (std::set<QString>{"VantorTeacher-3.txt", "notes.txt"}));
 }
@@ -153,7 +197,8 @@ TEST(WriteFoldersTest, TheEngineLogRotatesThroughNumberedFiles)
         RotateLogFile(log, 3);
         writeFile(log, "run " + std::to_string(run));
     }
-    EXPECT_EQ(namesIn(folder.path()), (std::set<QString>{"MediaEngine.log", "MediaEngine.log.1", "MediaEngine.log.2"}));
+    EXPECT_EQ(namesIn(folder.path()),
+              (std::set<QString>{"MediaEngine.log", "MediaEngine.log.1", "MediaEngine.log.2"}));
     EXPECT_EQ(readFile(log.toStdString()), "run 4");
     EXPECT_EQ(readFile((log + ".1").toStdString()), "run 3");
     EXPECT_EQ(readFile((log + ".2").toStdString()), "run 2");
