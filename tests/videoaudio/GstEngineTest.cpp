@@ -200,6 +200,58 @@ private:
     qint64 m_nLoudAt = -1;
 };
 
+// A tone played straight into one sound server sink, past the engine.
+class CTonePlayer
+{
+public:
+    explicit CTonePlayer(const QString& sink)
+    {
+        m_pPipeline = gst_pipeline_new(nullptr);
+        GstElement* source = gst_element_factory_make("audiotestsrc", nullptr);
+        GstElement* sinkElement = gst_element_factory_make("pulsesink", nullptr);
+        gst_bin_add_many(GST_BIN(m_pPipeline), source, sinkElement, nullptr);
+        gst_element_link(source, sinkElement);
+        g_object_set(source, "is-live", TRUE, "volume", 0.5, nullptr);
+        g_object_set(sinkElement, "device", sink.toUtf8().constData(), nullptr);
+        gst_element_set_state(m_pPipeline, GST_STATE_PLAYING);
+    }
+    ~CTonePlayer()
+    {
+        gst_element_set_state(m_pPipeline, GST_STATE_NULL);
+        gst_object_unref(m_pPipeline);
+    }
+    CTonePlayer(const CTonePlayer&) = delete;
+    CTonePlayer& operator=(const CTonePlayer&) = delete;
+
+private:
+    GstElement* m_pPipeline = nullptr;
+};
+
+// The sound server device of this process's first record stream (or playback stream).
+QString OwnStreamDevice(const char* kind, const char* deviceKind)
+{
+    const QString pid = QString::number(QCoreApplication::applicationPid());
+    QJsonArray streams = QJsonDocument::fromJson(RunPactl({"-f", "json", "list", kind}).toUtf8()).array();
+    QJsonArray devices =
+        QJsonDocument::fromJson(RunPactl({"-f", "json", "list", deviceKind}).toUtf8()).array();
+    for (const QJsonValue& stream : streams)
+    {
+        if (stream.toObject()["properties"].toObject()["application.process.id"].toString() != pid)
+        {
+            continue;
+        }
+        const int index = stream.toObject()[QString(kind) == "sink-inputs" ? "sink" : "source"].toInt(-1);
+        for (const QJsonValue& device : devices)
+        {
+            if (device.toObject()["index"].toInt(-2) == index)
+            {
+                return device.toObject()["name"].toString();
+            }
+        }
+    }
+    return QString();
+}
+
 class GstEngineTest : public ::testing::Test
 {
 protected:
@@ -354,6 +406,75 @@ TEST_F(GstEngineTest, SpeakerTestMovesTheMicrophoneTestsLevel)
     }
 }
 
+// Another speaker chosen while the test sound plays takes the sound at once, and another
+// microphone chosen while the microphone test runs gives the level at once.
+TEST_F(GstEngineTest, DevicesChosenDuringTheTestsTakeOverAtOnce)
+{
+    UsePrivateSoundDevices();
+    CPrivateSoundDevices other(QString("quillon_sw_%1").arg(QCoreApplication::applicationPid()));
+    ASSERT_TRUE(other.IsReady());
+    QElapsedTimer clock;
+    clock.start();
+    CLevelListener first((s_pSound->Speaker() + ".monitor").toUtf8().constData());
+    CLevelListener second((other.Speaker() + ".monitor").toUtf8().constData());
+    Devices().TestSpeaker(true);
+    ASSERT_TRUE(WaitFor([&] { return first.LoudSince(clock) >= 0; }, 8000)) << "no test sound";
+    EXPECT_LT(second.LoudSince(clock), 0);
+
+    ASSERT_EQ(Devices().SelectSpeaker(other.Speaker().toStdWString()), 0);
+    const qint64 switched = clock.elapsed();
+    EXPECT_TRUE(WaitFor([&] { return second.LoudSince(clock) >= 0; }, 8000)) << "the sound stayed";
+    EXPECT_GE(second.LoudSince(clock), switched);
+    EXPECT_EQ(OwnStreamDevice("sink-inputs", "sinks"), other.Speaker());
+
+    // The test sound now reaches the other microphone only.
+    Devices().TestMicrophone(EventWindow(), true);
+    ASSERT_TRUE(WaitForLevel([](int total) { return total >= 0; }, 5000)) << "no volume reports";
+    WaitFor([] { return false; }, 1000);
+    EXPECT_LT(LastTotal(m_events), 40) << "the first microphone hears nothing";
+    ASSERT_EQ(Devices().SelectMicrophone(other.Microphone().toStdWString()), 0);
+    EXPECT_TRUE(WaitForLevel([](int total) { return total > 150; }, 5000)) << "last " << LastTotal(m_events);
+    Devices().TestMicrophone(EventWindow(), false);
+    Devices().TestSpeaker(false);
+}
+
+// The chosen microphone pulled out while it records: the event tells of it, and the recording
+// goes on on the default microphone, which is now the current one.
+TEST_F(GstEngineTest, UnpluggedMicrophoneFallsBackToTheDefault)
+{
+    Channel().SetEventWindow(EventWindow());
+    auto plugged = std::make_unique<CPrivateSoundDevices>(
+        QString("quillon_pull_%1").arg(QCoreApplication::applicationPid()));
+    ASSERT_TRUE(plugged->IsReady());
+    const QString microphone = plugged->Microphone();
+    ASSERT_TRUE(
+        WaitFor([&] { return HasDevice(Devices().EnumMicrophones(), microphone.toStdWString()); }, 3000));
+    ASSERT_EQ(Devices().SelectMicrophone(microphone.toStdWString()), 0);
+    Devices().TestMicrophone(EventWindow(), true);
+    ASSERT_TRUE(WaitFor([&] { return OwnStreamDevice("source-outputs", "sources") == microphone; }, 3000));
+
+    plugged.reset();
+    EXPECT_TRUE(WaitFor(
+        [&]
+        {
+            return std::any_of(m_events.received.begin(), m_events.received.end(),
+                               [&](const ReceivedEvent& event)
+                               {
+                                   return event.code == ENGINE_EVENT_AUDIO_DEVICE_STATE &&
+                                          event.text == microphone.toStdString() &&
+                                          event.deviceType == ENGINE_DEVICE_RECORDING &&
+                                          event.deviceState == ENGINE_DEVICE_STATE_UNPLUGGED;
+                               });
+        },
+        3000));
+    EXPECT_EQ(Devices().CurrentMicrophone(), NULL_MONITOR);
+    EXPECT_TRUE(WaitFor(
+        [&] { return OwnStreamDevice("source-outputs", "sources") == "quillon_null.monitor"; }, 3000));
+    const std::size_t before = m_events.received.size();
+    EXPECT_TRUE(WaitFor([&] { return m_events.received.size() > before + 3; }, 3000)) << "reports stopped";
+    Devices().TestMicrophone(EventWindow(), false);
+}
+
 TEST_F(GstEngineTest, EchoTestReportsVolumesUntilStopped)
 {
     UsePrivateSoundDevices();
@@ -381,10 +502,9 @@ TEST_F(GstEngineTest, EchoTestPlaysTheMicrophoneBackLater)
         Devices().EchoTest(EventWindow(), true);
         // New streams of a null sink's monitor start delivering after about two seconds.
         WaitFor([] { return false; }, 3000);
-        ASSERT_EQ(Devices().SelectSpeaker(s_pSound->Speaker().toStdWString()), 0);
         QElapsedTimer clock;
         clock.start();
-        Devices().TestSpeaker(true);
+        CTonePlayer tone(s_pSound->Speaker());
         WaitFor([&] { return microphone.LoudSince(clock) >= 0 && speaker.LoudSince(clock) >= 0; }, 10000);
         qint64 heard = microphone.LoudSince(clock);
         qint64 playedBack = speaker.LoudSince(clock);
