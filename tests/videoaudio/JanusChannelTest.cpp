@@ -8,6 +8,7 @@
 #include "EngineEventReceiver.h"
 #include "GstMediaEngine.h"
 #include "JanusTestServer.h"
+#include "PrivateSoundDevices.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -162,6 +163,7 @@ protected:
             break;
         }
         case ENGINE_EVENT_USER_MUTE_AUDIO:
+        case ENGINE_EVENT_USER_MUTE_VIDEO:
             received.uid = engineEvent->PayloadAs<EngineUserMutePayload>()->uid;
             received.value = engineEvent->PayloadAs<EngineUserMutePayload>()->muted;
             break;
@@ -464,6 +466,80 @@ TEST(JanusChannelTest, TwoParticipantsSeeHearAndLoseEachOther)
             EXPECT_TRUE(event.onGuiThread) << std::hex << event.code;
         }
     }
+}
+
+// In a published lesson the teacher's microphone and the student's speaker change, and the
+// teacher's video is switched off and on: each takes effect in the same session (nobody leaves or
+// joins again), and the student is told of the video's mute and of its end.
+TEST(JanusChannelTest, DevicesAndVideoMuteChangeInTheSameSession)
+{
+    const QString pid = QString::number(QCoreApplication::applicationPid());
+    CPrivateSoundDevices quiet("quillon_quiet_" + pid);
+    CPrivateSoundDevices loud("quillon_loud_" + pid);
+    CPrivateSoundDevices studentSpeaker("quillon_ear_" + pid);
+    ASSERT_TRUE(quiet.IsReady() && loud.IsReady() && studentSpeaker.IsReady());
+    CTonePlayer tone(loud.Speaker());
+    QElapsedTimer clock;
+    clock.start();
+    // Listening from the start: a monitor first read later delivers only seconds later.
+    CLevelListener ear((studentSpeaker.Speaker() + ".monitor").toUtf8().constData());
+    Participant teacher(111);
+    Participant student(222);
+    ASSERT_EQ(
+        teacher.engine->SelectDevice(MediaDeviceKind::Recording, quiet.Microphone().toUtf8().constData()), 0);
+    QWidget teacherTile;
+    student.ShowTile(111, teacherTile);
+    QWidget teacherOwnTile;
+    teacher.ShowOwnTile(teacherOwnTile);
+    teacher.Join();
+    student.Join();
+    ASSERT_TRUE(
+        WaitFor([&] { return student.window.Count(ENGINE_EVENT_FIRST_REMOTE_VIDEO_FRAME, 111) == 1; }, 8000));
+    Pump(1500);
+    EXPECT_LT(student.window.LastRemoteVolume(111), 30) << "the quiet microphone is heard";
+
+    ASSERT_EQ(
+        teacher.engine->SelectDevice(MediaDeviceKind::Recording, loud.Microphone().toUtf8().constData()), 0);
+    EXPECT_TRUE(WaitFor([&] { return student.window.LastRemoteVolume(111) > 100; }, 5000))
+        << student.window.LastRemoteVolume(111);
+
+    const qint64 switched = clock.elapsed();
+    ASSERT_EQ(student.engine->SelectDevice(MediaDeviceKind::Playback,
+                                           studentSpeaker.Speaker().toUtf8().constData()),
+              0);
+    EXPECT_TRUE(WaitFor([&] { return ear.LoudSince(clock) >= 0; }, 8000))
+        << "the teacher is not played there";
+    EXPECT_GE(ear.LoudSince(clock), switched);
+
+    teacher.engine->ApplyParameter("rtc.video.mute_me", "true");
+    ASSERT_TRUE(WaitFor([&] { return student.window.Count(ENGINE_EVENT_USER_MUTE_VIDEO, 111) == 1; }, 5000));
+    EXPECT_EQ(student.window.events[student.window.Index(ENGINE_EVENT_USER_MUTE_VIDEO, 111)].value, 1);
+    // No picture comes any more: the statistics of a later interval count no frames.
+    Pump(1500);
+    std::size_t mutedFrom = student.window.events.size();
+    ASSERT_TRUE(WaitFor(
+        [&] { return student.window.Count(ENGINE_EVENT_REMOTE_VIDEO_STATS, 111, mutedFrom) > 0; }, 6000));
+    EXPECT_EQ(
+        student.window.events[student.window.Index(ENGINE_EVENT_REMOTE_VIDEO_STATS, 111, mutedFrom)].rate, 0);
+    teacher.engine->ApplyParameter("rtc.video.mute_me", "false");
+    ASSERT_TRUE(WaitFor([&] { return student.window.Count(ENGINE_EVENT_USER_MUTE_VIDEO, 111) == 2; }, 5000));
+    int firstMute = student.window.Index(ENGINE_EVENT_USER_MUTE_VIDEO, 111);
+    EXPECT_EQ(
+        student.window.events[student.window.Index(ENGINE_EVENT_USER_MUTE_VIDEO, 111, firstMute + 1)].value,
+        0);
+    Pump(1500);
+    std::size_t resumedFrom = student.window.events.size();
+    ASSERT_TRUE(WaitFor(
+        [&] { return student.window.Count(ENGINE_EVENT_REMOTE_VIDEO_STATS, 111, resumedFrom) > 0; }, 6000));
+    EXPECT_GT(
+        student.window.events[student.window.Index(ENGINE_EVENT_REMOTE_VIDEO_STATS, 111, resumedFrom)].rate,
+        3);
+
+    // One session all along.
+    EXPECT_EQ(teacher.window.Count(ENGINE_EVENT_JOIN_CHANNEL), 1);
+    EXPECT_EQ(teacher.window.Count(ENGINE_EVENT_REJOIN_CHANNEL), 0);
+    EXPECT_EQ(student.window.Count(ENGINE_EVENT_USER_JOINED, 111), 1);
+    EXPECT_EQ(student.window.Count(ENGINE_EVENT_USER_OFFLINE, 111), 0);
 }
 
 TEST(JanusChannelTest, LeavingWhileTheRoomIsStillTalkingIsHarmless)
