@@ -1,10 +1,11 @@
 // Cameras coming and going. A device provider of the test's own stands in for the system's
 // cameras: it has one camera when the engine starts watching, and the test plugs in and pulls out
-// another. Each camera's picture is one colour of its own.
+// another (TestCameras.h).
 
 #include "EngineEventReceiver.h"
 #include "GstMediaEngine.h"
 #include "LocalVideoFeed.h"
+#include "TestCameras.h"
 
 #include <QApplication>
 #include <QWidget>
@@ -26,102 +27,8 @@ using namespace vtVideoAudio;
 namespace
 {
 
-struct QuillonTestCamera
-{
-    GstDevice parent;
-};
-
-struct QuillonTestCameraClass
-{
-    GstDeviceClass parent_class;
-};
-
-G_DEFINE_TYPE(QuillonTestCamera, quillon_test_camera, GST_TYPE_DEVICE)
-
-const char CAMERA_AT_START[] = "/dev/quillon-test-camera0";
-const char PLUGGED_CAMERA[] = "/dev/quillon-test-camera1";
-
-// The camera at start shows red, the plugged one blue.
-GstElement* MakeCameraPicture(GstDevice* device, const gchar* name)
-{
-    GstElement* source = gst_element_factory_make("videotestsrc", name);
-    GstStructure* properties = gst_device_get_properties(device);
-    const char* path = properties != nullptr ? gst_structure_get_string(properties, "device.path") : nullptr;
-    g_object_set(source, "is-live", TRUE, nullptr);
-    gst_util_set_object_arg(G_OBJECT(source), "pattern",
-                            g_strcmp0(path, PLUGGED_CAMERA) == 0 ? "blue" : "red");
-    if (properties != nullptr)
-    {
-        gst_structure_free(properties);
-    }
-    return source;
-}
-
-void quillon_test_camera_class_init(QuillonTestCameraClass* klass)
-{
-    GST_DEVICE_CLASS(klass)->create_element = MakeCameraPicture;
-}
-void quillon_test_camera_init(QuillonTestCamera*) {}
-
-GstDevice* MakeCamera(const char* path)
-{
-    GstStructure* properties =
-        gst_structure_new("quillon-test-camera", "device.path", G_TYPE_STRING, path, nullptr);
-    GstCaps* caps = gst_caps_new_empty_simple("video/x-raw");
-    auto* camera = GST_DEVICE(g_object_new(quillon_test_camera_get_type(), "display-name",
-                                           "Quillon test camera", "device-class", "Video/Source", "caps",
-                                           caps, "properties", properties, nullptr));
-    gst_caps_unref(caps);
-    gst_structure_free(properties);
-    gst_object_ref_sink(camera);
-    return camera;
-}
-
-struct QuillonTestCameras
-{
-    GstDeviceProvider parent;
-};
-
-struct QuillonTestCamerasClass
-{
-    GstDeviceProviderClass parent_class;
-};
-
-G_DEFINE_TYPE(QuillonTestCameras, quillon_test_cameras, GST_TYPE_DEVICE_PROVIDER)
-
-GList* ProbeNothing(GstDeviceProvider*)
-{
-    return nullptr;
-}
-
-// Like a system provider, it finds what is already plugged in when it starts.
-gboolean StartWithOneCamera(GstDeviceProvider* provider)
-{
-    GstDevice* camera = MakeCamera(CAMERA_AT_START);
-    gst_device_provider_device_add(provider, camera);
-    gst_object_unref(camera);
-    return TRUE;
-}
-
-void StopNothing(GstDeviceProvider*) {}
-
-void quillon_test_cameras_class_init(QuillonTestCamerasClass* klass)
-{
-    GstDeviceProviderClass* providerClass = GST_DEVICE_PROVIDER_CLASS(klass);
-    providerClass->probe = ProbeNothing;
-    providerClass->start = StartWithOneCamera;
-    providerClass->stop = StopNothing;
-    gst_device_provider_class_set_static_metadata(providerClass, "Quillon test cameras", "Video/Source",
-                                                  "Cameras the test plugs in", "QuillonStudent");
-}
-
-void quillon_test_cameras_init(QuillonTestCameras*) {}
-
-gboolean RegisterTestCameras(GstPlugin* plugin)
-{
-    return gst_device_provider_register(plugin, "quillontestcameras", GST_RANK_PRIMARY,
-                                        quillon_test_cameras_get_type());
-}
+const char CAMERA_AT_START[] = "/dev/quillon-test-camera-red";
+const char PLUGGED_CAMERA[] = "/dev/quillon-test-camera-blue";
 
 struct DeviceState
 {
@@ -249,9 +156,9 @@ TEST(CameraWatchTest, CamerasComingAndGoingAreReportedAndListed)
         engine.Initialize(context);
         EXPECT_TRUE(Lists(engine, CAMERA_AT_START));
 
-        GstDeviceProvider* provider = gst_device_provider_factory_get_by_name("quillontestcameras");
+        GstDeviceProvider* provider = TestCameraProvider();
         ASSERT_NE(provider, nullptr);
-        GstDevice* camera = MakeCamera(PLUGGED_CAMERA);
+        GstDevice* camera = MakeTestCamera(PLUGGED_CAMERA);
         gst_device_provider_device_add(provider, camera);
         EXPECT_TRUE(states.WaitFor(PLUGGED_CAMERA, ENGINE_DEVICE_STATE_ACTIVE));
         EXPECT_TRUE(Lists(engine, PLUGGED_CAMERA));
@@ -292,9 +199,9 @@ TEST(CameraWatchTest, ChosenCameraReachesThePreviewAndFallsBackWhenPulledOut)
     CFeedReader sender(engine.LocalVideoFeed());
     EXPECT_TRUE(WaitFor([&] { return sender.Colour() == "red"; }, 5000)) << sender.Colour();
 
-    GstDeviceProvider* provider = gst_device_provider_factory_get_by_name("quillontestcameras");
+    GstDeviceProvider* provider = TestCameraProvider();
     ASSERT_NE(provider, nullptr);
-    GstDevice* camera = MakeCamera(PLUGGED_CAMERA);
+    GstDevice* camera = MakeTestCamera(PLUGGED_CAMERA);
     gst_device_provider_device_add(provider, camera);
     ASSERT_TRUE(states.WaitFor(PLUGGED_CAMERA, ENGINE_DEVICE_STATE_ACTIVE));
     ASSERT_EQ(engine.SelectDevice(MediaDeviceKind::Video, PLUGGED_CAMERA), 0);
@@ -313,9 +220,7 @@ TEST(CameraWatchTest, ChosenCameraReachesThePreviewAndFallsBackWhenPulledOut)
 int main(int argc, char** argv)
 {
     gst_init(&argc, &argv);
-    if (!gst_plugin_register_static(GST_VERSION_MAJOR, GST_VERSION_MINOR, "quillontestcameras",
-                                    "Test cameras", RegisterTestCameras, "1.0", "LGPL", "quillon",
-                                    "QuillonStudent", "https://localhost/"))
+    if (!RegisterTestCameras({CAMERA_AT_START}))
     {
         return 2;
     }

@@ -9,6 +9,7 @@
 #include "GstMediaEngine.h"
 #include "JanusTestServer.h"
 #include "PrivateSoundDevices.h"
+#include "TestCameras.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -48,6 +49,7 @@ struct LessonEvent
     int rate = 0; // frames per second of the video statistics
     std::vector<EngineSpeakerVolume> speakers;
     EngineCallStats call{};
+    std::string text; // device id
 };
 
 // The lesson window of one participant: keeps every engine event it gets.
@@ -167,6 +169,13 @@ protected:
             received.uid = engineEvent->PayloadAs<EngineUserMutePayload>()->uid;
             received.value = engineEvent->PayloadAs<EngineUserMutePayload>()->muted;
             break;
+        case ENGINE_EVENT_VIDEO_DEVICE_STATE:
+        {
+            const auto* device = engineEvent->PayloadAs<EngineDeviceStatePayload>();
+            received.text = device->deviceId != nullptr ? device->deviceId : "";
+            received.value = device->deviceState;
+            break;
+        }
         case ENGINE_EVENT_LEAVE_CHANNEL:
             received.call = *engineEvent->PayloadAs<EngineCallStats>();
             break;
@@ -540,6 +549,81 @@ TEST(JanusChannelTest, DevicesAndVideoMuteChangeInTheSameSession)
     EXPECT_EQ(teacher.window.Count(ENGINE_EVENT_REJOIN_CHANNEL), 0);
     EXPECT_EQ(student.window.Count(ENGINE_EVENT_USER_JOINED, 111), 1);
     EXPECT_EQ(student.window.Count(ENGINE_EVENT_USER_OFFLINE, 111), 0);
+}
+
+// "red", "blue", or what else the middle of the tile shows.
+std::string TileColour(QWidget& tile)
+{
+    QImage image = tile.screen()->grabWindow(tile.winId()).toImage();
+    if (image.isNull())
+    {
+        return "nothing";
+    }
+    QColor middle = image.pixelColor(image.width() / 2, image.height() / 2);
+    return middle.red() > 200 && middle.blue() < 60   ? "red"
+           : middle.blue() > 200 && middle.red() < 60 ? "blue"
+                                                      : middle.name().toStdString();
+}
+
+// The teacher's camera changes in a published lesson, and the chosen one is pulled out: the
+// student sees the new camera's picture, then the one left, in the same session.
+TEST(JanusChannelTest, AnotherCameraReachesTheOthersAndAPulledOutOneFallsBack)
+{
+    const char red[] = "/dev/quillon-test-camera-red";
+    const char blue[] = "/dev/quillon-test-camera-blue";
+    GstDeviceProvider* provider = TestCameraProvider();
+    ASSERT_NE(provider, nullptr);
+    GstDevice* redCamera = MakeTestCamera(red);
+    GstDevice* blueCamera = MakeTestCamera(blue);
+    {
+        // One engine of a process hears of the cameras: the last to watch them, here the teacher's.
+        Participant student(232);
+        Participant teacher(121);
+        // Plugged in once the engines watch, as a camera plugged in while the program runs.
+        gst_device_provider_device_add(provider, redCamera);
+        ASSERT_TRUE(
+            WaitFor([&] { return teacher.engine->SelectDevice(MediaDeviceKind::Video, red) == 0; }, 3000));
+        QWidget teacherTile;
+        student.ShowTile(121, teacherTile);
+        QWidget teacherOwnTile;
+        teacher.ShowOwnTile(teacherOwnTile);
+        teacher.Join();
+        student.Join();
+        EXPECT_TRUE(WaitFor([&] { return TileColour(teacherTile) == "red"; }, 10000))
+            << TileColour(teacherTile);
+
+        gst_device_provider_device_add(provider, blueCamera);
+        ASSERT_TRUE(
+            WaitFor([&] { return teacher.engine->SelectDevice(MediaDeviceKind::Video, blue) == 0; }, 3000));
+        EXPECT_TRUE(WaitFor([&] { return TileColour(teacherTile) == "blue"; }, 5000))
+            << TileColour(teacherTile);
+
+        gst_device_provider_device_remove(provider, blueCamera);
+        EXPECT_TRUE(WaitFor(
+            [&]
+            {
+                int at = teacher.window.Index(ENGINE_EVENT_VIDEO_DEVICE_STATE);
+                for (; at >= 0; at = teacher.window.Index(ENGINE_EVENT_VIDEO_DEVICE_STATE, 0, at + 1))
+                {
+                    const LessonEvent& event = teacher.window.events[at];
+                    if (event.text == blue && event.value == ENGINE_DEVICE_STATE_UNPLUGGED)
+                    {
+                        return true;
+                    }
+                }
+                return false;
+            },
+            3000));
+        EXPECT_TRUE(WaitFor([&] { return TileColour(teacherTile) == "red"; }, 5000))
+            << TileColour(teacherTile);
+        EXPECT_EQ(teacher.window.Count(ENGINE_EVENT_JOIN_CHANNEL), 1);
+        EXPECT_EQ(student.window.Count(ENGINE_EVENT_USER_JOINED, 121), 1);
+        EXPECT_EQ(student.window.Count(ENGINE_EVENT_USER_OFFLINE, 121), 0);
+    }
+    gst_device_provider_device_remove(provider, redCamera);
+    gst_object_unref(blueCamera);
+    gst_object_unref(redCamera);
+    gst_object_unref(provider);
 }
 
 TEST(JanusChannelTest, LeavingWhileTheRoomIsStillTalkingIsHarmless)

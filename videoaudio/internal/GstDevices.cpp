@@ -111,6 +111,7 @@ void CGstDevices::Watch()
             });
         if (!watching)
         {
+            m_reporter.Log("cameras are not watched: the device monitor did not start");
             m_pCameraWatcher.reset();
         }
     }
