@@ -552,6 +552,8 @@ TEST(GstEngineParametersTest, ChecksEachSettingsValue)
         {"rtc.audio.mute_me", "true", 0},
         {"che.audio.mute_me", "1", ENGINE_ERR_INVALID_ARGUMENT},
         {"rtc.audio.mute_me", "tru", ENGINE_ERR_INVALID_ARGUMENT},
+        {"rtc.video.mute_me", "true", 0},
+        {"rtc.video.mute_me", "0", ENGINE_ERR_INVALID_ARGUMENT},
         {"rtc.audio.mute_peers", "false", 0},
         {"rtc.audio.mute_peers", "\"yes\"", ENGINE_ERR_INVALID_ARGUMENT},
         {"rtc.audio.mute_peer", R"({"uid":7,"mute":true})", 0},

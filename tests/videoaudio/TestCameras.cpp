@@ -95,9 +95,9 @@ gboolean RegisterProvider(GstPlugin* plugin)
 bool RegisterTestCameras(std::vector<std::string> atStart)
 {
     g_atStart = std::move(atStart);
-    return gst_plugin_register_static(GST_VERSION_MAJOR, GST_VERSION_MINOR, "quillontestcameras", "Test cameras",
-                                      RegisterProvider, "1.0", "LGPL", "quillon", "QuillonStudent",
-                                      "https://localhost/") != FALSE;
+    return gst_plugin_register_static(GST_VERSION_MAJOR, GST_VERSION_MINOR, "quillontestcameras",
+                                      "Test cameras", RegisterProvider, "1.0", "LGPL", "quillon",
+                                      "QuillonStudent", "https://localhost/") != FALSE;
 }
 
 GstDeviceProvider* TestCameraProvider()
@@ -107,11 +107,12 @@ GstDeviceProvider* TestCameraProvider()
 
 GstDevice* MakeTestCamera(const char* path)
 {
-    GstStructure* properties = gst_structure_new("quillon-test-camera", "device.path", G_TYPE_STRING, path, nullptr);
+    GstStructure* properties =
+        gst_structure_new("quillon-test-camera", "device.path", G_TYPE_STRING, path, nullptr);
     GstCaps* caps = gst_caps_new_empty_simple("video/x-raw");
-    auto* camera = GST_DEVICE(g_object_new(quillon_test_camera_get_type(), "display-name", "Quillon test camera",
-                                           "device-class", "Video/Source", "caps", caps, "properties", properties,
-                                           nullptr));
+    auto* camera = GST_DEVICE(g_object_new(quillon_test_camera_get_type(), "display-name",
+                                           "Quillon test camera", "device-class", "Video/Source", "caps",
+                                           caps, "properties", properties, nullptr));
     gst_caps_unref(caps);
     gst_structure_free(properties);
     gst_object_ref_sink(camera);

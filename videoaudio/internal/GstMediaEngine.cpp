@@ -406,6 +406,11 @@ void CGstMediaEngine::SetLocalAudioMuted(bool muted)
 
 void CGstMediaEngine::SetLocalVideoMuted(bool muted)
 {
+    // The own tile says it at every redraw; only a change goes further.
+    if (m_bLocalVideoMuted == muted)
+    {
+        return;
+    }
     m_bLocalVideoMuted = muted;
     Log(muted ? "own video muted" : "own video resumed");
     if (m_pTransport != nullptr)
