@@ -45,13 +45,13 @@ bool DisplaySays(const QString& display, const QString& word)
     return display.split(' ', Qt::SkipEmptyParts).contains(word);
 }
 
-// Whether the state changed: a participant first seen with it off is the usual case and is not
-// reported; first seen with it on, it is.
-bool SeeState(std::map<std::uint32_t, bool>& known, std::uint32_t uid, bool on)
+// Whether a participant's mute changed: one first seen unmuted is the usual case and is not
+// reported; first seen muted, it is.
+bool SeeMute(std::map<std::uint32_t, bool>& known, std::uint32_t uid, bool muted)
 {
     auto found = known.find(uid);
-    bool changed = found != known.end() ? found->second != on : on;
-    known[uid] = on;
+    bool changed = found != known.end() ? found->second != muted : muted;
+    known[uid] = muted;
     return changed;
 }
 
@@ -338,7 +338,7 @@ void CJanusChannel::Publish()
             {
                 std::lock_guard<std::mutex> lock(m_mutex);
                 m_pPublisher = std::move(peer);
-                // Another microphone chosen while the offer was on its way.
+                // Another microphone chosen, or the video muted, while the offer was on its way.
                 if (m_setup.media.microphone != media.microphone)
                 {
                     m_pPublisher->SetMicrophone(m_setup.media.microphone);
@@ -815,13 +815,13 @@ void CJanusChannel::SeeDisplay(std::uint32_t uid, const QString& display)
         return;
     }
     bool audioMuted = DisplaySays(display, AUDIO_OFF);
-    if (SeeState(m_audioMutedOf, uid, audioMuted))
+    if (SeeMute(m_audioMutedOf, uid, audioMuted))
     {
         m_setup.post([uid, audioMuted](IMediaEngineEventHandler& handler)
                      { handler.OnUserMuteAudio(uid, audioMuted); });
     }
     bool videoMuted = DisplaySays(display, VIDEO_OFF);
-    if (SeeState(m_videoMutedOf, uid, videoMuted))
+    if (SeeMute(m_videoMutedOf, uid, videoMuted))
     {
         m_setup.post([uid, videoMuted](IMediaEngineEventHandler& handler)
                      { handler.OnUserMuteVideo(uid, videoMuted); });
