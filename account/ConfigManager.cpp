@@ -67,6 +67,19 @@ void CConfigManager::SetEquipInfo(const QString& id, const QString& mac, int tim
     Save();
 }
 
+QString CConfigManager::GetChosenDevice(const char* pKind)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return ReadText((std::string("device_") + pKind).c_str());
+}
+
+void CConfigManager::SetChosenDevice(const char* pKind, const QString& id)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    Member((std::string("device_") + pKind).c_str()) = id.toUtf8().toStdString();
+    Save();
+}
+
 void CConfigManager::Load()
 {
     if (!m_file.open(QIODevice::ReadOnly | QIODevice::Text))

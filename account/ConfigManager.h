@@ -2,7 +2,8 @@
 
 // The few values the program remembers between runs, in "QuillonStudent.config" beside the
 // executable (or in the user's configuration folder when the program's folder is read-only,
-// WriteFolders.h): the signed-in account's user information and the last device report.
+// WriteFolders.h): the signed-in account's user information, the last device report and the
+// devices chosen in the equipment check.
 
 #include <QFile>
 #include <QString>
@@ -27,6 +28,10 @@ public:
     void SetAccountInfo(const QString& userInfo);
     void GetEquipInfo(QString& id, QString& mac, int& time);
     void SetEquipInfo(const QString& id, const QString& mac, int time);
+    // The media engine's id of the device chosen of a kind ("camera", "microphone", "speaker");
+    // empty when none was.
+    QString GetChosenDevice(const char* pKind);
+    void SetChosenDevice(const char* pKind, const QString& id);
 
 private:
     void RemoveStaleTemporaries();

@@ -125,7 +125,6 @@ CVideoView::CVideoView(CQuillonClassWindow* pClassWindow, int nClientType, int n
     m_pTrophyLabel->setVisible(bStudent);
     m_pBtnAudio->setVisible(true);
     m_pBtnPen->setVisible(bStudent && nClientType == 0);
-    m_pBtnVideo->setVisible(bStudent && nClientType == 0);
 
     if (nViewType == 0 && m_pCommunicate != nullptr)
     {
@@ -171,6 +170,7 @@ void CVideoView::Refresh()
         if (m_bSelf)
         {
             m_pCommunicate->MuteLocalAudio(!m_bAudioEnable);
+            m_pCommunicate->MuteLocalVideo(!m_bVideoEnable);
         }
         else
         {
@@ -181,6 +181,8 @@ void CVideoView::Refresh()
     m_sVideoIcon = m_bVideoEnable ? QStringLiteral("video.png") : QStringLiteral("videoDisable.png");
     SetButtonIcon(m_pBtnPen, m_sPenIcon);
     SetButtonIcon(m_pBtnVideo, m_sVideoIcon);
+    // A student sees the teacher's switch of her own video as she sees her mute.
+    m_pBtnVideo->setVisible(m_nRoleType == 1 && (m_nClientType == 0 || (m_bSelf && !m_bVideoEnable)));
 
     UpdateSurface();
 
@@ -197,7 +199,8 @@ void CVideoView::Refresh()
 
 void CVideoView::UpdateSurface()
 {
-    bool bSurface = m_bOnline && m_bSelf;
+    // Her own picture goes with what the teacher allows, as everyone else's.
+    bool bSurface = m_bOnline && m_bSelf && m_bVideoEnable;
     if (m_bVideoEnable && !m_bOnline)
     {
         bSurface = false;

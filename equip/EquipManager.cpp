@@ -18,6 +18,10 @@ namespace
 {
 // The upload's result when the main window has no service object.
 const int kNoServiceObject = -1;
+// Kinds of the chosen devices in the store.
+const char* const kCamera = "camera";
+const char* const kMicrophone = "microphone";
+const char* const kSpeaker = "speaker";
 
 QString DeviceListJson(const vtVideoAudio::DeviceList& devices)
 {
@@ -36,12 +40,51 @@ QString DeviceListJson(const vtVideoAudio::DeviceList& devices)
 CEquipManager::CEquipManager(std::unique_ptr<IEquipManagerHost> pHost)
     : QObject(nullptr), m_pFacade(std::make_unique<vtVideoAudio::CVTVideoAudio>(0)), m_pHost(std::move(pHost))
 {
+    UseRememberedDevices();
 }
 
 CEquipManager::CEquipManager(std::unique_ptr<IEquipManagerHost> pHost,
                              std::unique_ptr<vtVideoAudio::IVideoAudioVendor> pVendor)
     : QObject(nullptr), m_pOwnVendor(std::move(pVendor)), m_pHost(std::move(pHost))
 {
+    UseRememberedDevices();
+}
+
+void CEquipManager::UseRememberedDevices()
+{
+    vtVideoAudio::IvtDeviceObject* pDevice = Device();
+    if (pDevice == nullptr)
+    {
+        return;
+    }
+    // A remembered device that is gone is not chosen: the engine's default stands in for it.
+    auto useIfPresent = [](const char* pKind, const vtVideoAudio::DeviceList& present,
+                           const std::function<int(const std::wstring&)>& select)
+    {
+        const std::wstring id = CConfigManager::GetInstance()->GetChosenDevice(pKind).toStdWString();
+        for (const vtVideoAudio::DeviceEntry& device : present)
+        {
+            if (!id.empty() && device.id == id)
+            {
+                select(id);
+                return;
+            }
+        }
+    };
+    useIfPresent(kCamera, pDevice->EnumCameras(),
+                 [&](const std::wstring& id) { return pDevice->SelectCamera(id); });
+    useIfPresent(kMicrophone, pDevice->EnumMicrophones(),
+                 [&](const std::wstring& id) { return pDevice->SelectMicrophone(id); });
+    useIfPresent(kSpeaker, pDevice->EnumSpeakers(),
+                 [&](const std::wstring& id) { return pDevice->SelectSpeaker(id); });
+}
+
+void CEquipManager::Remember(const char* pKind, const QString& sId, int nResult)
+{
+    if (nResult == 0)
+    {
+        CConfigManager::GetInstance()->SetChosenDevice(pKind, sId);
+    }
 }
 
 CEquipManager::~CEquipManager()
@@ -129,7 +172,7 @@ void CEquipManager::SetDefCamera(QString sCamera)
 {
     if (vtVideoAudio::IvtDeviceObject* pDevice = Device())
     {
-        pDevice->SelectCamera(sCamera.toStdWString());
+        Remember(kCamera, sCamera, pDevice->SelectCamera(sCamera.toStdWString()));
     }
 }
 
@@ -158,7 +201,7 @@ void CEquipManager::SetDefSoundspeaker(QString sLoadspeaker)
 {
     if (vtVideoAudio::IvtDeviceObject* pDevice = Device())
     {
-        pDevice->SelectSpeaker(sLoadspeaker.toStdWString());
+        Remember(kSpeaker, sLoadspeaker, pDevice->SelectSpeaker(sLoadspeaker.toStdWString()));
     }
 }
 
@@ -214,7 +257,7 @@ void CEquipManager::SetDefMicrophone(QString sMicrophpne)
 {
     if (vtVideoAudio::IvtDeviceObject* pDevice = Device())
     {
-        pDevice->SelectMicrophone(sMicrophpne.toStdWString());
+        Remember(kMicrophone, sMicrophpne, pDevice->SelectMicrophone(sMicrophpne.toStdWString()));
     }
 }
 

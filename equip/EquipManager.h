@@ -68,6 +68,10 @@ private:
     // Runs the task on the global pool and counts it until it ends.
     void StartTask(std::function<void()> task);
     vtVideoAudio::IvtDeviceObject* Device() const;
+    // The devices chosen in an earlier run, those still present, are chosen again.
+    void UseRememberedDevices();
+    // A device the engine took is remembered for the next run.
+    static void Remember(const char* pKind, const QString& sId, int nResult);
 
     std::unique_ptr<vtVideoAudio::CVTVideoAudio> m_pFacade;
     std::unique_ptr<vtVideoAudio::IVideoAudioVendor> m_pOwnVendor;

@@ -42,6 +42,8 @@ public:
     virtual int MuteRemoteAudio(unsigned int uid, bool mute) = 0;
     virtual void EnableVolumeIndication() = 0;
     virtual int SetupRemoteVideo(WindowHandle window, unsigned int uid) = 0;
+    // Stops or resumes sending this participant's video; the others are told (event 0x614).
+    virtual int MuteLocalVideo(bool mute) = 0;
     virtual ~IvtCommunicateObject() = default;
 };
 

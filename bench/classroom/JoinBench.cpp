@@ -47,6 +47,7 @@ public:
     int MuteRemoteAudio(unsigned int, bool) override { return 0; }
     void EnableVolumeIndication() override {}
     int SetupRemoteVideo(vtVideoAudio::WindowHandle, unsigned int) override { return 0; }
+    int MuteLocalVideo(bool) override { return 0; }
 };
 
 void AddEntry(archive* a, const std::string& name, const char* data, size_t size)

@@ -13,6 +13,7 @@
 
 #include "JanusBench.h"
 #include "JanusChannel.h"
+#include "LocalVideoFeed.h"
 
 #include <QApplication>
 #include <QWidget>
@@ -53,7 +54,7 @@ constexpr int GRID_Y = 64;
 constexpr int TIME_BITS = 20;
 constexpr std::uint32_t TIME_MASK = (1u << TIME_BITS) - 1;
 
-constexpr int OUR_ROUNDS = 3;
+constexpr int OUR_ROUNDS = 7;
 constexpr const char* FEED = "quillon-latency-bench";
 constexpr int BARE_PORT = 5004;
 
@@ -308,13 +309,15 @@ public:
 };
 
 // Our path: a sender publishing the coded frames through our channel, our engine receiving them.
-// The publisher's feed reader keeps a frame clock of its own, whose phase against the frames
-// changes the latency by up to a frame: each round joins anew.
+// The frames reach the publisher as the camera view hands them over (LocalVideoFeed.h). Each
+// round joins anew.
 Figures MeasureOurs(janusbench::CBenchServer& server, int warmup, int frames)
 {
-    GstElement* feed = gst_parse_launch(
-        (std::string("appsrc name=frames ! intervideosink sync=false channel=") + FEED).c_str(), nullptr);
-    GstElement* appsrc = gst_bin_get_by_name(GST_BIN(feed), "frames");
+    GstElement* feed = gst_pipeline_new("feed");
+    GstElement* appsrc = gst_element_factory_make("appsrc", "frames");
+    GstElement* handOver = MakeLocalVideoFeedSink(FEED);
+    gst_bin_add_many(GST_BIN(feed), GST_ELEMENT(gst_object_ref(appsrc)), handOver, nullptr);
+    gst_element_link(appsrc, handOver);
     Figures figures;
     {
         CCodedFrames coded(appsrc);

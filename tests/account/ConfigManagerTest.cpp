@@ -67,6 +67,7 @@ TEST_F(ConfigManagerTest, ValuesSurviveARestartByteForByte)
         auto store = Open();
         store->SetAccountInfo(userInfo);
         store->SetEquipInfo("192.168.1.5", "00:11:22:33:44:55", 1546300800);
+        store->SetChosenDevice("microphone", QString::fromUtf8("alsa_input.usb-麦克风.mono"));
     }
     // The user information is a JSON string in the file, its quotes and final line feed escaped.
     EXPECT_TRUE(FileText().contains(
@@ -87,6 +88,8 @@ TEST_F(ConfigManagerTest, ValuesSurviveARestartByteForByte)
     EXPECT_EQ(id, "192.168.1.5");
     EXPECT_EQ(mac, "00:11:22:33:44:55");
     EXPECT_EQ(time, 1546300800);
+    EXPECT_EQ(store->GetChosenDevice("microphone"), QString::fromUtf8("alsa_input.usb-麦克风.mono"));
+    EXPECT_EQ(store->GetChosenDevice("camera"), QString());
 }
 
 TEST_F(ConfigManagerTest, UnknownMembersAreKept)

@@ -52,6 +52,12 @@ int CRecordingCommunicate::MuteLocalAudio(bool mute)
     return 0;
 }
 
+int CRecordingCommunicate::MuteLocalVideo(bool mute)
+{
+    calls.push_back(std::string("MuteLocalVideo ") + (mute ? "1" : "0"));
+    return 0;
+}
+
 int CRecordingCommunicate::MuteAllRemoteAudio(bool mute)
 {
     calls.push_back(std::string("MuteAllRemoteAudio ") + (mute ? "1" : "0"));

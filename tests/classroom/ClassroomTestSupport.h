@@ -36,6 +36,7 @@ public:
     int MuteRemoteAudio(unsigned int uid, bool mute) override;
     void EnableVolumeIndication() override;
     int SetupRemoteVideo(vtVideoAudio::WindowHandle window, unsigned int uid) override;
+    int MuteLocalVideo(bool mute) override;
 };
 
 class CTestClassHost : public IClassWindowHost

@@ -45,6 +45,7 @@ struct SStudent
     bool audio = true;
     int trophy = 0;
     QRect pos = QRect(100, 100, 260, 146);
+    bool video = true;
 };
 
 QString Styled(const Json::Value& v)
@@ -89,7 +90,7 @@ QString ClassState(const std::vector<SStudent>& students, QRect teacherPos = QRe
         v["index"] = s.index;
         v["online"] = s.online;
         v["audioEnable"]["value"] = s.audio;
-        v["videoEnable"]["value"] = true;
+        v["videoEnable"]["value"] = s.video;
         v["penEnable"]["value"] = false;
         v["trophy"]["value"] = s.trophy;
         v["videoPos"]["value"] = Rect(s.pos);
@@ -490,6 +491,52 @@ TEST_F(TileTest, OwnTilesShowTheTeachersMute)
         EXPECT_EQ("audio0.png", m_pWindow->OwnTileB()->AudioIconName().toStdString()) << c.what;
         Volume(0, 200);
         EXPECT_EQ("audio2.png", m_pWindow->OwnTileA()->AudioIconName().toStdString()) << c.what;
+    }
+}
+
+// The teacher switches the student's video off: her own tiles show it (no picture, the disabled
+// video sign) and her camera stops sending; switched on again, both come back.
+TEST_F(TileTest, OwnTilesShowAndSendTheTeachersVideoSwitch)
+{
+    Json::Value off;
+    off["type"] = "SetVideoEnable";
+    off["target"] = kSelf;
+    off["enable"] = false;
+    Json::Value on = off;
+    on["enable"] = true;
+    std::vector<SStudent> offInState = kThreeStudents;
+    offInState[0].video = false;
+    struct SCase
+    {
+        const char* what;
+        std::function<void()> off;
+        std::function<void()> on;
+    };
+    const std::vector<SCase> cases = {
+        {"the student's video switched", [&] { Message(off); }, [&] { Message(on); }},
+        {"off in the class state", [&] { Apply(offInState); }, [&] { Apply(kThreeStudents); }},
+    };
+    for (const SCase& c : cases)
+    {
+        Apply(kThreeStudents);
+        c.off();
+        for (CVideoView* own : {m_pWindow->OwnTileA(), m_pWindow->OwnTileB()})
+        {
+            ASSERT_NE(nullptr, own) << c.what;
+            EXPECT_EQ("videoDisable.png", own->VideoIconName().toStdString()) << c.what;
+            EXPECT_FALSE(own->VideoButton()->isHidden()) << c.what;
+            EXPECT_TRUE(own->VideoSurface()->isHidden()) << c.what;
+        }
+        EXPECT_EQ("MuteLocalVideo 1", m_comm.Matching("MuteLocalVideo").back()) << c.what;
+        EXPECT_TRUE(Movable(910002)->VideoButton()->isHidden()) << c.what << ": not the student's to see";
+
+        c.on();
+        EXPECT_EQ("MuteLocalVideo 0", m_comm.Matching("MuteLocalVideo").back()) << c.what;
+        for (CVideoView* own : {m_pWindow->OwnTileA(), m_pWindow->OwnTileB()})
+        {
+            EXPECT_TRUE(own->VideoButton()->isHidden()) << c.what;
+            EXPECT_FALSE(own->VideoSurface()->isHidden()) << c.what;
+        }
     }
 }
 

@@ -284,6 +284,49 @@ TEST(EquipManagerTest, DeviceCallsReachTheDeviceObjectWithTheirWindows)
     EXPECT_EQ(fixture.pHost->m_calls, expected);
 }
 
+// The devices taken in one run are chosen again in the next, those still there; a device gone is
+// left to the engine's default.
+TEST(EquipManagerTest, ChosenDevicesAreRememberedAcrossRuns)
+{
+    const vtVideoAudio::DeviceList cameras = {{L"Cam A", L"/dev/video0"}, {L"Cam B", L"/dev/video2"}};
+    const vtVideoAudio::DeviceList microphones = {{L"Mic", L"mic-1"}, {L"Headset", L"headset.mono"}};
+    const vtVideoAudio::DeviceList speakers = {{L"Speaker", L"out-1"}, {L"扬声器", L"扬声器-2"}};
+    {
+        SFixture first;
+        first.manager->SetDefCamera("/dev/video2");
+        first.manager->SetDefMicrophone("headset.mono");
+        first.manager->SetDefSoundspeaker("扬声器-2");
+    }
+    struct SCase
+    {
+        const char* what;
+        bool present;
+        std::vector<std::string> expected;
+    };
+    const std::vector<SCase> cases = {
+        {"all still there",
+         true,
+         {"SelectCamera(/dev/video2)", "SelectMicrophone(headset.mono)", "SelectSpeaker(扬声器-2)"}},
+        {"all gone", false, {}},
+    };
+    for (const SCase& c : cases)
+    {
+        auto host = std::make_unique<CTestHost>(nullptr);
+        auto vendor = std::make_unique<CRecordingVendor>();
+        CTestHost* pHost = host.get();
+        vendor->device.pCalls = &pHost->m_calls;
+        vendor->device.cameras = c.present ? cameras : vtVideoAudio::DeviceList{cameras[0]};
+        vendor->device.microphones = c.present ? microphones : vtVideoAudio::DeviceList{microphones[0]};
+        vendor->device.speakers = c.present ? speakers : vtVideoAudio::DeviceList{speakers[0]};
+        CEquipManager next(std::move(host), std::move(vendor));
+        EXPECT_EQ(pHost->m_calls, c.expected) << c.what;
+    }
+    for (const char* kind : {"camera", "microphone", "speaker"})
+    {
+        CConfigManager::GetInstance()->SetChosenDevice(kind, QString());
+    }
+}
+
 TEST(EquipManagerTest, SystemInfoArrivesFromAPoolThreadWithSevenMembers)
 {
     SFixture fixture;

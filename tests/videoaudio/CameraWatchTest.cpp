@@ -1,15 +1,23 @@
 // Cameras coming and going. A device provider of the test's own stands in for the system's
 // cameras: it has one camera when the engine starts watching, and the test plugs in and pulls out
-// another.
+// another (TestCameras.h).
 
+#include "EngineEventReceiver.h"
 #include "GstMediaEngine.h"
+#include "LocalVideoFeed.h"
+#include "TestCameras.h"
 
+#include <QApplication>
+#include <QWidget>
+
+#include <gst/app/gstappsink.h>
 #include <gst/gst.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -19,83 +27,8 @@ using namespace vtVideoAudio;
 namespace
 {
 
-struct QuillonTestCamera
-{
-    GstDevice parent;
-};
-
-struct QuillonTestCameraClass
-{
-    GstDeviceClass parent_class;
-};
-
-G_DEFINE_TYPE(QuillonTestCamera, quillon_test_camera, GST_TYPE_DEVICE)
-
-void quillon_test_camera_class_init(QuillonTestCameraClass*) {}
-void quillon_test_camera_init(QuillonTestCamera*) {}
-
-GstDevice* MakeCamera(const char* path)
-{
-    GstStructure* properties =
-        gst_structure_new("quillon-test-camera", "device.path", G_TYPE_STRING, path, nullptr);
-    GstCaps* caps = gst_caps_new_empty_simple("video/x-raw");
-    auto* camera = GST_DEVICE(g_object_new(quillon_test_camera_get_type(), "display-name",
-                                           "Quillon test camera", "device-class", "Video/Source", "caps",
-                                           caps, "properties", properties, nullptr));
-    gst_caps_unref(caps);
-    gst_structure_free(properties);
-    gst_object_ref_sink(camera);
-    return camera;
-}
-
-const char CAMERA_AT_START[] = "/dev/quillon-test-camera0";
-const char PLUGGED_CAMERA[] = "/dev/quillon-test-camera1";
-
-struct QuillonTestCameras
-{
-    GstDeviceProvider parent;
-};
-
-struct QuillonTestCamerasClass
-{
-    GstDeviceProviderClass parent_class;
-};
-
-G_DEFINE_TYPE(QuillonTestCameras, quillon_test_cameras, GST_TYPE_DEVICE_PROVIDER)
-
-GList* ProbeNothing(GstDeviceProvider*)
-{
-    return nullptr;
-}
-
-// Like a system provider, it finds what is already plugged in when it starts.
-gboolean StartWithOneCamera(GstDeviceProvider* provider)
-{
-    GstDevice* camera = MakeCamera(CAMERA_AT_START);
-    gst_device_provider_device_add(provider, camera);
-    gst_object_unref(camera);
-    return TRUE;
-}
-
-void StopNothing(GstDeviceProvider*) {}
-
-void quillon_test_cameras_class_init(QuillonTestCamerasClass* klass)
-{
-    GstDeviceProviderClass* providerClass = GST_DEVICE_PROVIDER_CLASS(klass);
-    providerClass->probe = ProbeNothing;
-    providerClass->start = StartWithOneCamera;
-    providerClass->stop = StopNothing;
-    gst_device_provider_class_set_static_metadata(providerClass, "Quillon test cameras", "Video/Source",
-                                                  "Cameras the test plugs in", "QuillonStudent");
-}
-
-void quillon_test_cameras_init(QuillonTestCameras*) {}
-
-gboolean RegisterTestCameras(GstPlugin* plugin)
-{
-    return gst_device_provider_register(plugin, "quillontestcameras", GST_RANK_PRIMARY,
-                                        quillon_test_cameras_get_type());
-}
+const char CAMERA_AT_START[] = "/dev/quillon-test-camera-red";
+const char PLUGGED_CAMERA[] = "/dev/quillon-test-camera-blue";
 
 struct DeviceState
 {
@@ -154,6 +87,64 @@ bool Lists(CGstMediaEngine& engine, const std::string& id)
                        [&](const MediaDevice& camera) { return camera.id == id; });
 }
 
+// Takes the engine's local picture as a sender does and tells the colour of its last frame.
+class CFeedReader
+{
+public:
+    explicit CFeedReader(const std::string& feed)
+    {
+        m_pPipeline = gst_pipeline_new(nullptr);
+        m_pSource = MakeLocalVideoFeedSource(feed);
+        GstElement* convert = gst_element_factory_make("videoconvert", nullptr);
+        GstElement* caps = gst_element_factory_make("capsfilter", nullptr);
+        m_pSink = gst_element_factory_make("appsink", nullptr);
+        GstCaps* rgb = gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING, "RGB", nullptr);
+        g_object_set(caps, "caps", rgb, nullptr);
+        gst_caps_unref(rgb);
+        g_object_set(m_pSink, "sync", FALSE, "max-buffers", 1u, "drop", TRUE, nullptr);
+        gst_bin_add_many(GST_BIN(m_pPipeline), m_pSource, convert, caps, m_pSink, nullptr);
+        gst_element_link_many(m_pSource, convert, caps, m_pSink, nullptr);
+        gst_element_set_state(m_pPipeline, GST_STATE_PLAYING);
+    }
+    ~CFeedReader()
+    {
+        DetachLocalVideoFeed(m_pSource);
+        gst_element_set_state(m_pPipeline, GST_STATE_NULL);
+        gst_object_unref(m_pPipeline);
+    }
+    CFeedReader(const CFeedReader&) = delete;
+    CFeedReader& operator=(const CFeedReader&) = delete;
+
+    // "red", "blue", or what else the middle pixel of the newest frame is.
+    std::string Colour()
+    {
+        GstSample* sample = gst_app_sink_try_pull_sample(GST_APP_SINK(m_pSink), 10 * GST_MSECOND);
+        if (sample == nullptr)
+        {
+            return m_sLast;
+        }
+        GstMapInfo map;
+        GstBuffer* buffer = gst_sample_get_buffer(sample);
+        if (buffer != nullptr && gst_buffer_map(buffer, &map, GST_MAP_READ) && map.size >= 3)
+        {
+            const std::size_t middle = (map.size / 2) / 3 * 3;
+            const guint8* pixel = map.data + middle;
+            m_sLast = pixel[0] > 200 && pixel[2] < 50   ? "red"
+                      : pixel[2] > 200 && pixel[0] < 50 ? "blue"
+                                                        : "other";
+            gst_buffer_unmap(buffer, &map);
+        }
+        gst_sample_unref(sample);
+        return m_sLast;
+    }
+
+private:
+    GstElement* m_pPipeline = nullptr;
+    GstElement* m_pSource = nullptr;
+    GstElement* m_pSink = nullptr;
+    std::string m_sLast;
+};
+
 TEST(CameraWatchTest, CamerasComingAndGoingAreReportedAndListed)
 {
     CDeviceStates states;
@@ -165,9 +156,9 @@ TEST(CameraWatchTest, CamerasComingAndGoingAreReportedAndListed)
         engine.Initialize(context);
         EXPECT_TRUE(Lists(engine, CAMERA_AT_START));
 
-        GstDeviceProvider* provider = gst_device_provider_factory_get_by_name("quillontestcameras");
+        GstDeviceProvider* provider = TestCameraProvider();
         ASSERT_NE(provider, nullptr);
-        GstDevice* camera = MakeCamera(PLUGGED_CAMERA);
+        GstDevice* camera = MakeTestCamera(PLUGGED_CAMERA);
         gst_device_provider_device_add(provider, camera);
         EXPECT_TRUE(states.WaitFor(PLUGGED_CAMERA, ENGINE_DEVICE_STATE_ACTIVE));
         EXPECT_TRUE(Lists(engine, PLUGGED_CAMERA));
@@ -188,17 +179,52 @@ TEST(CameraWatchTest, CamerasComingAndGoingAreReportedAndListed)
     EXPECT_EQ(states.Size(), 2u);
 }
 
+// Another camera chosen during the preview reaches the view and its senders at once; pulled out,
+// the picture goes on from the camera that is left.
+TEST(CameraWatchTest, ChosenCameraReachesThePreviewAndFallsBackWhenPulledOut)
+{
+    CDeviceStates states;
+    QWidget window;
+    window.resize(160, 90);
+    window.show();
+    CGstMediaEngine engine(GstMediaEngineOptions{});
+    MediaEngineContext context;
+    context.eventHandler = &states;
+    context.appId = "0123456789abcdef0123456789abcdef";
+    engine.Initialize(context);
+    VideoCanvas canvas;
+    canvas.window = window.winId();
+    engine.SetupLocalVideo(canvas);
+    ASSERT_EQ(engine.StartPreview(), 0);
+    CFeedReader sender(engine.LocalVideoFeed());
+    EXPECT_TRUE(WaitFor([&] { return sender.Colour() == "red"; }, 5000)) << sender.Colour();
+
+    GstDeviceProvider* provider = TestCameraProvider();
+    ASSERT_NE(provider, nullptr);
+    GstDevice* camera = MakeTestCamera(PLUGGED_CAMERA);
+    gst_device_provider_device_add(provider, camera);
+    ASSERT_TRUE(states.WaitFor(PLUGGED_CAMERA, ENGINE_DEVICE_STATE_ACTIVE));
+    ASSERT_EQ(engine.SelectDevice(MediaDeviceKind::Video, PLUGGED_CAMERA), 0);
+    EXPECT_TRUE(WaitFor([&] { return sender.Colour() == "blue"; }, 5000)) << sender.Colour();
+
+    gst_device_provider_device_remove(provider, camera);
+    EXPECT_TRUE(states.WaitFor(PLUGGED_CAMERA, ENGINE_DEVICE_STATE_UNPLUGGED));
+    EXPECT_TRUE(WaitFor([&] { return sender.Colour() == "red"; }, 5000)) << sender.Colour();
+    engine.StopPreview();
+    gst_object_unref(camera);
+    gst_object_unref(provider);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     gst_init(&argc, &argv);
-    if (!gst_plugin_register_static(GST_VERSION_MAJOR, GST_VERSION_MINOR, "quillontestcameras",
-                                    "Test cameras", RegisterTestCameras, "1.0", "LGPL", "quillon",
-                                    "QuillonStudent", "https://localhost/"))
+    if (!RegisterTestCameras({CAMERA_AT_START}))
     {
         return 2;
     }
+    QApplication application(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -6,6 +6,7 @@
 #include "GstMediaEngine.h"
 #include "MediaEngine.h"
 #include "MediaEngineState.h"
+#include "PrivateSoundDevices.h"
 #include "VideoAudio.h"
 
 #include <QApplication>
@@ -69,57 +70,6 @@ QByteArray ToneWav()
     return wav;
 }
 
-QString RunPactl(const QStringList& arguments)
-{
-    QProcess pactl;
-    pactl.start("pactl", arguments);
-    if (!pactl.waitForFinished(5000) || pactl.exitStatus() != QProcess::NormalExit || pactl.exitCode() != 0)
-    {
-        return QString();
-    }
-    return QString::fromUtf8(pactl.readAllStandardOutput()).trimmed();
-}
-
-// A speaker of the test's own on the shared sound server and a microphone that hears only it
-// (a plain source over the speaker's monitor): what other test programs play on the default sink
-// never reaches these levels, nor ours theirs. Unloaded again on destruction.
-class CPrivateSoundDevices
-{
-public:
-    explicit CPrivateSoundDevices(const QString& name) : m_sName(name)
-    {
-        Load({"module-null-sink", "sink_name=" + name, "sink_properties=device.description=" + name});
-        Load({"module-remap-source", "master=" + name + ".monitor", "source_name=" + Microphone(),
-              "source_properties=device.description=" + Microphone()});
-    }
-    ~CPrivateSoundDevices()
-    {
-        for (auto it = m_modules.rbegin(); it != m_modules.rend(); ++it)
-        {
-            RunPactl({"unload-module", *it});
-        }
-    }
-    CPrivateSoundDevices(const CPrivateSoundDevices&) = delete;
-    CPrivateSoundDevices& operator=(const CPrivateSoundDevices&) = delete;
-
-    bool IsReady() const { return m_modules.size() == 2; }
-    QString Speaker() const { return m_sName; }
-    QString Microphone() const { return m_sName + "_mic"; }
-
-private:
-    void Load(const QStringList& module)
-    {
-        QString index = RunPactl(QStringList{"load-module"} + module);
-        if (!index.isEmpty())
-        {
-            m_modules << index;
-        }
-    }
-
-    QString m_sName;
-    QStringList m_modules;
-};
-
 // Playback and record streams this process has open on the sound server.
 int OwnStreams()
 {
@@ -150,55 +100,30 @@ int LastTotal(const CEventWidget& widget)
     return -1;
 }
 
-// A bare capture of one sound server source with its level, read by polling.
-class CLevelListener
+// The sound server device of this process's first record stream (or playback stream).
+QString OwnStreamDevice(const char* kind, const char* deviceKind)
 {
-public:
-    explicit CLevelListener(const char* device)
+    const QString pid = QString::number(QCoreApplication::applicationPid());
+    QJsonArray streams = QJsonDocument::fromJson(RunPactl({"-f", "json", "list", kind}).toUtf8()).array();
+    QJsonArray devices =
+        QJsonDocument::fromJson(RunPactl({"-f", "json", "list", deviceKind}).toUtf8()).array();
+    for (const QJsonValue& stream : streams)
     {
-        m_pPipeline = gst_pipeline_new(nullptr);
-        GstElement* source = gst_element_factory_make("pulsesrc", nullptr);
-        GstElement* convert = gst_element_factory_make("audioconvert", nullptr);
-        GstElement* level = gst_element_factory_make("level", nullptr);
-        GstElement* sink = gst_element_factory_make("fakesink", nullptr);
-        gst_bin_add_many(GST_BIN(m_pPipeline), source, convert, level, sink, nullptr);
-        gst_element_link_many(source, convert, level, sink, nullptr);
-        g_object_set(source, "device", device, nullptr);
-        g_object_set(level, "interval", static_cast<guint64>(100 * GST_MSECOND), nullptr);
-        g_object_set(sink, "sync", FALSE, nullptr);
-        gst_element_set_state(m_pPipeline, GST_STATE_PLAYING);
-    }
-    ~CLevelListener()
-    {
-        gst_element_set_state(m_pPipeline, GST_STATE_NULL);
-        gst_object_unref(m_pPipeline);
-    }
-    // Time of the first report above -30 dB, once there was one.
-    qint64 LoudSince(const QElapsedTimer& clock)
-    {
-        GstBus* bus = gst_element_get_bus(m_pPipeline);
-        while (GstMessage* message = gst_bus_pop_filtered(bus, GST_MESSAGE_ELEMENT))
+        if (stream.toObject()["properties"].toObject()["application.process.id"].toString() != pid)
         {
-            const GstStructure* structure = gst_message_get_structure(message);
-            const GValue* rms = gst_structure_get_value(structure, "rms");
-            G_GNUC_BEGIN_IGNORE_DEPRECATIONS
-            auto* values = rms != nullptr ? static_cast<GValueArray*>(g_value_get_boxed(rms)) : nullptr;
-            if (m_nLoudAt < 0 && values != nullptr && values->n_values > 0 &&
-                g_value_get_double(g_value_array_get_nth(values, 0)) > -30.0)
-            {
-                m_nLoudAt = clock.elapsed();
-            }
-            G_GNUC_END_IGNORE_DEPRECATIONS
-            gst_message_unref(message);
+            continue;
         }
-        gst_object_unref(bus);
-        return m_nLoudAt;
+        const int index = stream.toObject()[QString(kind) == "sink-inputs" ? "sink" : "source"].toInt(-1);
+        for (const QJsonValue& device : devices)
+        {
+            if (device.toObject()["index"].toInt(-2) == index)
+            {
+                return device.toObject()["name"].toString();
+            }
+        }
     }
-
-private:
-    GstElement* m_pPipeline = nullptr;
-    qint64 m_nLoudAt = -1;
-};
+    return QString();
+}
 
 class GstEngineTest : public ::testing::Test
 {
@@ -354,6 +279,75 @@ TEST_F(GstEngineTest, SpeakerTestMovesTheMicrophoneTestsLevel)
     }
 }
 
+// Another speaker chosen while the test sound plays takes the sound at once, and another
+// microphone chosen while the microphone test runs gives the level at once.
+TEST_F(GstEngineTest, DevicesChosenDuringTheTestsTakeOverAtOnce)
+{
+    UsePrivateSoundDevices();
+    CPrivateSoundDevices other(QString("quillon_sw_%1").arg(QCoreApplication::applicationPid()));
+    ASSERT_TRUE(other.IsReady());
+    QElapsedTimer clock;
+    clock.start();
+    CLevelListener first((s_pSound->Speaker() + ".monitor").toUtf8().constData());
+    CLevelListener second((other.Speaker() + ".monitor").toUtf8().constData());
+    Devices().TestSpeaker(true);
+    ASSERT_TRUE(WaitFor([&] { return first.LoudSince(clock) >= 0; }, 8000)) << "no test sound";
+    EXPECT_LT(second.LoudSince(clock), 0);
+
+    ASSERT_EQ(Devices().SelectSpeaker(other.Speaker().toStdWString()), 0);
+    const qint64 switched = clock.elapsed();
+    EXPECT_TRUE(WaitFor([&] { return second.LoudSince(clock) >= 0; }, 8000)) << "the sound stayed";
+    EXPECT_GE(second.LoudSince(clock), switched);
+    EXPECT_EQ(OwnStreamDevice("sink-inputs", "sinks"), other.Speaker());
+
+    // The test sound now reaches the other microphone only.
+    Devices().TestMicrophone(EventWindow(), true);
+    ASSERT_TRUE(WaitForLevel([](int total) { return total >= 0; }, 5000)) << "no volume reports";
+    WaitFor([] { return false; }, 1000);
+    EXPECT_LT(LastTotal(m_events), 40) << "the first microphone hears nothing";
+    ASSERT_EQ(Devices().SelectMicrophone(other.Microphone().toStdWString()), 0);
+    EXPECT_TRUE(WaitForLevel([](int total) { return total > 150; }, 5000)) << "last " << LastTotal(m_events);
+    Devices().TestMicrophone(EventWindow(), false);
+    Devices().TestSpeaker(false);
+}
+
+// The chosen microphone pulled out while it records: the event tells of it, and the recording
+// goes on on the default microphone, which is now the current one.
+TEST_F(GstEngineTest, UnpluggedMicrophoneFallsBackToTheDefault)
+{
+    Channel().SetEventWindow(EventWindow());
+    auto plugged = std::make_unique<CPrivateSoundDevices>(
+        QString("quillon_pull_%1").arg(QCoreApplication::applicationPid()));
+    ASSERT_TRUE(plugged->IsReady());
+    const QString microphone = plugged->Microphone();
+    ASSERT_TRUE(
+        WaitFor([&] { return HasDevice(Devices().EnumMicrophones(), microphone.toStdWString()); }, 3000));
+    ASSERT_EQ(Devices().SelectMicrophone(microphone.toStdWString()), 0);
+    Devices().TestMicrophone(EventWindow(), true);
+    ASSERT_TRUE(WaitFor([&] { return OwnStreamDevice("source-outputs", "sources") == microphone; }, 3000));
+
+    plugged.reset();
+    EXPECT_TRUE(WaitFor(
+        [&]
+        {
+            return std::any_of(m_events.received.begin(), m_events.received.end(),
+                               [&](const ReceivedEvent& event)
+                               {
+                                   return event.code == ENGINE_EVENT_AUDIO_DEVICE_STATE &&
+                                          event.text == microphone.toStdString() &&
+                                          event.deviceType == ENGINE_DEVICE_RECORDING &&
+                                          event.deviceState == ENGINE_DEVICE_STATE_UNPLUGGED;
+                               });
+        },
+        3000));
+    EXPECT_EQ(Devices().CurrentMicrophone(), NULL_MONITOR);
+    EXPECT_TRUE(WaitFor(
+        [&] { return OwnStreamDevice("source-outputs", "sources") == "quillon_null.monitor"; }, 3000));
+    const std::size_t before = m_events.received.size();
+    EXPECT_TRUE(WaitFor([&] { return m_events.received.size() > before + 3; }, 3000)) << "reports stopped";
+    Devices().TestMicrophone(EventWindow(), false);
+}
+
 TEST_F(GstEngineTest, EchoTestReportsVolumesUntilStopped)
 {
     UsePrivateSoundDevices();
@@ -381,10 +375,9 @@ TEST_F(GstEngineTest, EchoTestPlaysTheMicrophoneBackLater)
         Devices().EchoTest(EventWindow(), true);
         // New streams of a null sink's monitor start delivering after about two seconds.
         WaitFor([] { return false; }, 3000);
-        ASSERT_EQ(Devices().SelectSpeaker(s_pSound->Speaker().toStdWString()), 0);
         QElapsedTimer clock;
         clock.start();
-        Devices().TestSpeaker(true);
+        CTonePlayer tone(s_pSound->Speaker());
         WaitFor([&] { return microphone.LoudSince(clock) >= 0 && speaker.LoudSince(clock) >= 0; }, 10000);
         qint64 heard = microphone.LoudSince(clock);
         qint64 playedBack = speaker.LoudSince(clock);
@@ -559,6 +552,8 @@ TEST(GstEngineParametersTest, ChecksEachSettingsValue)
         {"rtc.audio.mute_me", "true", 0},
         {"che.audio.mute_me", "1", ENGINE_ERR_INVALID_ARGUMENT},
         {"rtc.audio.mute_me", "tru", ENGINE_ERR_INVALID_ARGUMENT},
+        {"rtc.video.mute_me", "true", 0},
+        {"rtc.video.mute_me", "0", ENGINE_ERR_INVALID_ARGUMENT},
         {"rtc.audio.mute_peers", "false", 0},
         {"rtc.audio.mute_peers", "\"yes\"", ENGINE_ERR_INVALID_ARGUMENT},
         {"rtc.audio.mute_peer", R"({"uid":7,"mute":true})", 0},

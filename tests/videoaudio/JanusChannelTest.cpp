@@ -8,6 +8,8 @@
 #include "EngineEventReceiver.h"
 #include "GstMediaEngine.h"
 #include "JanusTestServer.h"
+#include "PrivateSoundDevices.h"
+#include "TestCameras.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -47,6 +49,7 @@ struct LessonEvent
     int rate = 0; // frames per second of the video statistics
     std::vector<EngineSpeakerVolume> speakers;
     EngineCallStats call{};
+    std::string text; // device id
 };
 
 // The lesson window of one participant: keeps every engine event it gets.
@@ -162,9 +165,17 @@ protected:
             break;
         }
         case ENGINE_EVENT_USER_MUTE_AUDIO:
+        case ENGINE_EVENT_USER_MUTE_VIDEO:
             received.uid = engineEvent->PayloadAs<EngineUserMutePayload>()->uid;
             received.value = engineEvent->PayloadAs<EngineUserMutePayload>()->muted;
             break;
+        case ENGINE_EVENT_VIDEO_DEVICE_STATE:
+        {
+            const auto* device = engineEvent->PayloadAs<EngineDeviceStatePayload>();
+            received.text = device->deviceId != nullptr ? device->deviceId : "";
+            received.value = device->deviceState;
+            break;
+        }
         case ENGINE_EVENT_LEAVE_CHANNEL:
             received.call = *engineEvent->PayloadAs<EngineCallStats>();
             break;
@@ -464,6 +475,155 @@ TEST(JanusChannelTest, TwoParticipantsSeeHearAndLoseEachOther)
             EXPECT_TRUE(event.onGuiThread) << std::hex << event.code;
         }
     }
+}
+
+// In a published lesson the teacher's microphone and the student's speaker change, and the
+// teacher's video is switched off and on: each takes effect in the same session (nobody leaves or
+// joins again), and the student is told of the video's mute and of its end.
+TEST(JanusChannelTest, DevicesAndVideoMuteChangeInTheSameSession)
+{
+    const QString pid = QString::number(QCoreApplication::applicationPid());
+    CPrivateSoundDevices quiet("quillon_quiet_" + pid);
+    CPrivateSoundDevices loud("quillon_loud_" + pid);
+    CPrivateSoundDevices studentSpeaker("quillon_ear_" + pid);
+    ASSERT_TRUE(quiet.IsReady() && loud.IsReady() && studentSpeaker.IsReady());
+    CTonePlayer tone(loud.Speaker());
+    QElapsedTimer clock;
+    clock.start();
+    // Listening from the start: a monitor first read later delivers only seconds later.
+    CLevelListener ear((studentSpeaker.Speaker() + ".monitor").toUtf8().constData());
+    Participant teacher(111);
+    Participant student(222);
+    ASSERT_EQ(
+        teacher.engine->SelectDevice(MediaDeviceKind::Recording, quiet.Microphone().toUtf8().constData()), 0);
+    QWidget teacherTile;
+    student.ShowTile(111, teacherTile);
+    QWidget teacherOwnTile;
+    teacher.ShowOwnTile(teacherOwnTile);
+    teacher.Join();
+    student.Join();
+    ASSERT_TRUE(
+        WaitFor([&] { return student.window.Count(ENGINE_EVENT_FIRST_REMOTE_VIDEO_FRAME, 111) == 1; }, 8000));
+    Pump(1500);
+    EXPECT_LT(student.window.LastRemoteVolume(111), 30) << "the quiet microphone is heard";
+
+    ASSERT_EQ(
+        teacher.engine->SelectDevice(MediaDeviceKind::Recording, loud.Microphone().toUtf8().constData()), 0);
+    EXPECT_TRUE(WaitFor([&] { return student.window.LastRemoteVolume(111) > 100; }, 5000))
+        << student.window.LastRemoteVolume(111);
+
+    const qint64 switched = clock.elapsed();
+    ASSERT_EQ(student.engine->SelectDevice(MediaDeviceKind::Playback,
+                                           studentSpeaker.Speaker().toUtf8().constData()),
+              0);
+    EXPECT_TRUE(WaitFor([&] { return ear.LoudSince(clock) >= 0; }, 8000))
+        << "the teacher is not played there";
+    EXPECT_GE(ear.LoudSince(clock), switched);
+
+    teacher.engine->ApplyParameter("rtc.video.mute_me", "true");
+    ASSERT_TRUE(WaitFor([&] { return student.window.Count(ENGINE_EVENT_USER_MUTE_VIDEO, 111) == 1; }, 5000));
+    EXPECT_EQ(student.window.events[student.window.Index(ENGINE_EVENT_USER_MUTE_VIDEO, 111)].value, 1);
+    // No picture comes any more: the statistics of a later interval count no frames.
+    Pump(1500);
+    std::size_t mutedFrom = student.window.events.size();
+    ASSERT_TRUE(WaitFor(
+        [&] { return student.window.Count(ENGINE_EVENT_REMOTE_VIDEO_STATS, 111, mutedFrom) > 0; }, 6000));
+    EXPECT_EQ(
+        student.window.events[student.window.Index(ENGINE_EVENT_REMOTE_VIDEO_STATS, 111, mutedFrom)].rate, 0);
+    teacher.engine->ApplyParameter("rtc.video.mute_me", "false");
+    ASSERT_TRUE(WaitFor([&] { return student.window.Count(ENGINE_EVENT_USER_MUTE_VIDEO, 111) == 2; }, 5000));
+    int firstMute = student.window.Index(ENGINE_EVENT_USER_MUTE_VIDEO, 111);
+    EXPECT_EQ(
+        student.window.events[student.window.Index(ENGINE_EVENT_USER_MUTE_VIDEO, 111, firstMute + 1)].value,
+        0);
+    Pump(1500);
+    std::size_t resumedFrom = student.window.events.size();
+    ASSERT_TRUE(WaitFor(
+        [&] { return student.window.Count(ENGINE_EVENT_REMOTE_VIDEO_STATS, 111, resumedFrom) > 0; }, 6000));
+    EXPECT_GT(
+        student.window.events[student.window.Index(ENGINE_EVENT_REMOTE_VIDEO_STATS, 111, resumedFrom)].rate,
+        3);
+
+    // One session all along.
+    EXPECT_EQ(teacher.window.Count(ENGINE_EVENT_JOIN_CHANNEL), 1);
+    EXPECT_EQ(teacher.window.Count(ENGINE_EVENT_REJOIN_CHANNEL), 0);
+    EXPECT_EQ(student.window.Count(ENGINE_EVENT_USER_JOINED, 111), 1);
+    EXPECT_EQ(student.window.Count(ENGINE_EVENT_USER_OFFLINE, 111), 0);
+}
+
+// "red", "blue", or what else the middle of the tile shows.
+std::string TileColour(QWidget& tile)
+{
+    QImage image = tile.screen()->grabWindow(tile.winId()).toImage();
+    if (image.isNull())
+    {
+        return "nothing";
+    }
+    QColor middle = image.pixelColor(image.width() / 2, image.height() / 2);
+    return middle.red() > 200 && middle.blue() < 60   ? "red"
+           : middle.blue() > 200 && middle.red() < 60 ? "blue"
+                                                      : middle.name().toStdString();
+}
+
+// The teacher's camera changes in a published lesson, and the chosen one is pulled out: the
+// student sees the new camera's picture, then the one left, in the same session.
+TEST(JanusChannelTest, AnotherCameraReachesTheOthersAndAPulledOutOneFallsBack)
+{
+    const char red[] = "/dev/quillon-test-camera-red";
+    const char blue[] = "/dev/quillon-test-camera-blue";
+    GstDeviceProvider* provider = TestCameraProvider();
+    ASSERT_NE(provider, nullptr);
+    GstDevice* redCamera = MakeTestCamera(red);
+    GstDevice* blueCamera = MakeTestCamera(blue);
+    {
+        // One engine of a process hears of the cameras: the last to watch them, here the teacher's.
+        Participant student(232);
+        Participant teacher(121);
+        // Plugged in once the engines watch, as a camera plugged in while the program runs.
+        gst_device_provider_device_add(provider, redCamera);
+        ASSERT_TRUE(
+            WaitFor([&] { return teacher.engine->SelectDevice(MediaDeviceKind::Video, red) == 0; }, 3000));
+        QWidget teacherTile;
+        student.ShowTile(121, teacherTile);
+        QWidget teacherOwnTile;
+        teacher.ShowOwnTile(teacherOwnTile);
+        teacher.Join();
+        student.Join();
+        EXPECT_TRUE(WaitFor([&] { return TileColour(teacherTile) == "red"; }, 10000))
+            << TileColour(teacherTile);
+
+        gst_device_provider_device_add(provider, blueCamera);
+        ASSERT_TRUE(
+            WaitFor([&] { return teacher.engine->SelectDevice(MediaDeviceKind::Video, blue) == 0; }, 3000));
+        EXPECT_TRUE(WaitFor([&] { return TileColour(teacherTile) == "blue"; }, 5000))
+            << TileColour(teacherTile);
+
+        gst_device_provider_device_remove(provider, blueCamera);
+        EXPECT_TRUE(WaitFor(
+            [&]
+            {
+                int at = teacher.window.Index(ENGINE_EVENT_VIDEO_DEVICE_STATE);
+                for (; at >= 0; at = teacher.window.Index(ENGINE_EVENT_VIDEO_DEVICE_STATE, 0, at + 1))
+                {
+                    const LessonEvent& event = teacher.window.events[at];
+                    if (event.text == blue && event.value == ENGINE_DEVICE_STATE_UNPLUGGED)
+                    {
+                        return true;
+                    }
+                }
+                return false;
+            },
+            3000));
+        EXPECT_TRUE(WaitFor([&] { return TileColour(teacherTile) == "red"; }, 5000))
+            << TileColour(teacherTile);
+        EXPECT_EQ(teacher.window.Count(ENGINE_EVENT_JOIN_CHANNEL), 1);
+        EXPECT_EQ(student.window.Count(ENGINE_EVENT_USER_JOINED, 121), 1);
+        EXPECT_EQ(student.window.Count(ENGINE_EVENT_USER_OFFLINE, 121), 0);
+    }
+    gst_device_provider_device_remove(provider, redCamera);
+    gst_object_unref(blueCamera);
+    gst_object_unref(redCamera);
+    gst_object_unref(provider);
 }
 
 TEST(JanusChannelTest, LeavingWhileTheRoomIsStillTalkingIsHarmless)

@@ -3,6 +3,7 @@
 // machine's real network), then starts the media server shared by the tests.
 
 #include "JanusTestServer.h"
+#include "TestCameras.h"
 
 #include <QApplication>
 #include <QDir>
@@ -51,6 +52,12 @@ int main(int argc, char** argv)
     }
     QApplication application(argc, argv);
     gst_init(&argc, &argv);
+    // No camera until a test plugs one in: the others send the test picture.
+    if (!RegisterTestCameras({}))
+    {
+        std::fprintf(stderr, "the test cameras could not be registered\n");
+        return 1;
+    }
     ::testing::InitGoogleTest(&argc, argv);
     janustest::g_scratch = std::make_unique<QTemporaryDir>(QDir::temp().filePath("quillon-janus-XXXXXX"));
     // For a look at the server's log after a failure.

@@ -151,6 +151,8 @@ TEST_F(VendorTest, ChannelParameterTexts)
          "SetParameters {\"rtc.audio.mute_me\":false,\"che.audio.mute_me\":false}"},
         {[](IvtCommunicateObject& c) { return c.MuteAllRemoteAudio(true); },
          "SetBool rtc.audio.mute_peers true"},
+        {[](IvtCommunicateObject& c) { return c.MuteLocalVideo(true); }, "SetBool rtc.video.mute_me true"},
+        {[](IvtCommunicateObject& c) { return c.MuteLocalVideo(false); }, "SetBool rtc.video.mute_me false"},
         {[](IvtCommunicateObject& c) { return c.MuteRemoteAudio(2147483653u, true); },
          "SetObject rtc.audio.mute_peer {\"uid\":2147483653,\"mute\":true}"},
         {[](IvtCommunicateObject& c) { return c.MuteRemoteAudio(12, false); },

@@ -77,6 +77,11 @@ void CGstDevices::Watch()
                 m_reporter.Log((added ? "device added: " : "device removed: ") + name);
                 m_reporter.Emit([name, type, state](IMediaEngineEventHandler& handler)
                                 { handler.OnAudioDeviceStateChanged(name.c_str(), type, state); });
+                if (!added && m_removed)
+                {
+                    m_removed(kind == PulseDeviceKind::Sink ? MediaDeviceKind::Playback
+                                                            : MediaDeviceKind::Recording);
+                }
             });
         if (!watching)
         {
@@ -99,9 +104,14 @@ void CGstDevices::Watch()
                 m_reporter.Emit(
                     [id, state](IMediaEngineEventHandler& handler)
                     { handler.OnVideoDeviceStateChanged(id.c_str(), ENGINE_DEVICE_VIDEO_CAPTURE, state); });
+                if (!added && m_removed)
+                {
+                    m_removed(MediaDeviceKind::Video);
+                }
             });
         if (!watching)
         {
+            m_reporter.Log("cameras are not watched: the device monitor did not start");
             m_pCameraWatcher.reset();
         }
     }
@@ -111,6 +121,43 @@ void CGstDevices::StopWatching()
 {
     m_pDeviceWatcher.reset();
     m_pCameraWatcher.reset();
+}
+
+GList* CGstDevices::Cameras()
+{
+    if (m_pCameraWatcher != nullptr)
+    {
+        return m_pCameraWatcher->Devices();
+    }
+    GstDeviceMonitor* monitor = gst_device_monitor_new();
+    gst_device_monitor_add_filter(monitor, "Video/Source", nullptr);
+    GList* found = gst_device_monitor_get_devices(monitor);
+    gst_object_unref(monitor);
+    return found;
+}
+
+GstElement* CGstDevices::MakeCameraSource(const std::string& id)
+{
+    GstElement* source = nullptr;
+    GList* found = Cameras();
+    for (GList* item = found; item != nullptr && source == nullptr; item = item->next)
+    {
+        // The device makes its own source: the system's cameras a v4l2src, others what they are.
+        if (DeviceId(GST_DEVICE(item->data)) == id)
+        {
+            source = gst_device_create_element(GST_DEVICE(item->data), nullptr);
+        }
+    }
+    g_list_free_full(found, gst_object_unref);
+    if (source == nullptr)
+    {
+        source = gst_element_factory_make("v4l2src", nullptr);
+        if (source != nullptr)
+        {
+            g_object_set(source, "device", id.c_str(), nullptr);
+        }
+    }
+    return source;
 }
 
 std::vector<MediaDevice> CGstDevices::List(MediaDeviceKind kind)
@@ -131,18 +178,7 @@ std::vector<MediaDevice> CGstDevices::List(MediaDeviceKind kind)
         }
         return devices;
     }
-    GstDeviceMonitor* monitor = nullptr;
-    GList* found = nullptr;
-    if (m_pCameraWatcher != nullptr)
-    {
-        found = m_pCameraWatcher->Devices();
-    }
-    else
-    {
-        monitor = gst_device_monitor_new();
-        gst_device_monitor_add_filter(monitor, "Video/Source", nullptr);
-        found = gst_device_monitor_get_devices(monitor);
-    }
+    GList* found = Cameras();
     for (GList* item = found; item != nullptr; item = item->next)
     {
         GstDevice* device = GST_DEVICE(item->data);
@@ -158,10 +194,6 @@ std::vector<MediaDevice> CGstDevices::List(MediaDeviceKind kind)
         }
     }
     g_list_free_full(found, gst_object_unref);
-    if (monitor != nullptr)
-    {
-        gst_object_unref(monitor);
-    }
     return devices;
 }
 

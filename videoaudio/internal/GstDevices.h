@@ -6,6 +6,9 @@
 
 #include "PulseDevices.h"
 
+#include <gst/gst.h>
+
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -40,6 +43,8 @@ public:
     // Starts the watchers that are not running yet; each runs on a thread of its own.
     void Watch();
     void StopWatching();
+    // Called on a watcher's thread after a device of the kind was pulled out; set before Watch.
+    void SetRemovedCallback(std::function<void(MediaDeviceKind)> removed) { m_removed = std::move(removed); }
 
     std::vector<MediaDevice> List(MediaDeviceKind kind);
     // Only a device present now can be chosen.
@@ -47,10 +52,14 @@ public:
     // The chosen device while it is present, else the system's default, else the first; empty with none.
     std::string SelectedOrDefault(MediaDeviceKind kind);
     int Current(MediaDeviceKind kind, std::string& id);
+    // A new (floating) source of the camera's picture; null when none can be made.
+    GstElement* MakeCameraSource(const std::string& id);
     int SetVolume(MediaDeviceKind kind, int volume);
     int GetVolume(MediaDeviceKind kind, int& volume);
 
 private:
+    // The cameras present now (a list of referenced GstDevice).
+    GList* Cameras();
     // The sound server device whose volume a kind's selection controls; 0 or the error to return.
     int SelectedPulseDevice(MediaDeviceKind kind, PulseDeviceKind& pulseKind, std::string& device);
 
@@ -58,6 +67,7 @@ private:
     std::string m_sPlaybackDevice;
     std::string m_sRecordingDevice;
     std::string m_sVideoDevice;
+    std::function<void(MediaDeviceKind)> m_removed;
     std::unique_ptr<CPulseDeviceWatcher> m_pDeviceWatcher;
     std::unique_ptr<CGstCameraWatcher> m_pCameraWatcher;
 };

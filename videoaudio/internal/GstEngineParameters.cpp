@@ -144,6 +144,15 @@ int ApplyEngineParameter(CGstMediaEngine& engine, const std::string& key, const 
         engine.SetLocalAudioMuted(value.toBool());
         return 0;
     }
+    if (key == "rtc.video.mute_me")
+    {
+        if (!value.isBool())
+        {
+            return ENGINE_ERR_INVALID_ARGUMENT;
+        }
+        engine.SetLocalVideoMuted(value.toBool());
+        return 0;
+    }
     if (key == "rtc.audio.mute_peers")
     {
         if (!value.isBool())

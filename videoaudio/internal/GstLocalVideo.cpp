@@ -3,6 +3,7 @@
 #include "EngineReporter.h"
 #include "GstDevices.h"
 #include "GstPipeline.h"
+#include "LocalVideoFeed.h"
 
 #include <gst/video/videooverlay.h>
 
@@ -19,13 +20,11 @@ namespace
 constexpr int FLIP_NONE = 0;
 constexpr int FLIP_HORIZONTAL = 4;
 
-GstElement* AddSource(CGstPipeline& pipeline, const std::string& camera)
+GstElement* AddSource(CGstPipeline& pipeline, CGstDevices& devices, const std::string& camera)
 {
     if (!camera.empty())
     {
-        GstElement* source = pipeline.Add("v4l2src");
-        SetDeviceProperty(source, camera);
-        return source;
+        return pipeline.Adopt(devices.MakeCameraSource(camera));
     }
     GstElement* source = pipeline.Add("videotestsrc");
     if (source != nullptr)
@@ -147,6 +146,7 @@ void CGstLocalVideo::Stop()
 {
     m_pPipeline.reset();
     m_nWindow = 0;
+    m_sCamera.clear();
 }
 
 std::string CGstLocalVideo::Feed() const
@@ -158,12 +158,13 @@ std::unique_ptr<CGstPipeline> CGstLocalVideo::Make(WindowHandle window, const Vi
                                                    bool mirror)
 {
     std::string camera = m_devices.SelectedOrDefault(MediaDeviceKind::Video);
+    m_sCamera = camera;
     if (camera.empty() && !m_bTestPattern)
     {
         return nullptr;
     }
     auto pipeline = std::make_unique<CGstPipeline>("local-video");
-    GstElement* source = AddSource(*pipeline, camera);
+    GstElement* source = AddSource(*pipeline, m_devices, camera);
     GstElement* convert = pipeline->Add("videoconvert");
     GstElement* scale = pipeline->Add("videoscale");
     GstElement* rate = pipeline->Add("videorate");
@@ -175,21 +176,19 @@ std::unique_ptr<CGstPipeline> CGstLocalVideo::Make(WindowHandle window, const Vi
     {
         return nullptr;
     }
-    // The unmirrored picture also goes to the channel's sending side: a camera streams to one reader only.
-    // Each side of the tee has a thread of its own, or the view's sink holds up the other side.
+    // The unmirrored picture also goes to the channel's sending side: a camera streams to one reader
+    // only. The view has a thread of its own, or its sink holds up the sender; the sender's side
+    // hands each frame on as it comes (LocalVideoFeed.h).
     GstElement* tee = pipeline->Add("tee");
     GstElement* viewQueue = pipeline->Add("queue");
-    GstElement* feedQueue = pipeline->Add("queue");
-    GstElement* feed = pipeline->Add("intervideosink");
+    GstElement* feed = pipeline->Adopt(MakeLocalVideoFeedSink(Feed()));
     if (!pipeline->Link({source, convert, scale, rate, caps, tee, viewQueue, flip, sinkConvert, sink}) ||
-        !pipeline->Link({tee, feedQueue, feed}))
+        !pipeline->Link({tee, feed}))
     {
         m_reporter.Log("local video could not be built");
         return nullptr;
     }
     LimitToProfile(rate, caps, profile);
-    g_object_set(feedQueue, "max-size-buffers", 1u, "leaky", 2, nullptr);
-    g_object_set(feed, "channel", Feed().c_str(), "sync", FALSE, nullptr);
     // The local view shows the user as a mirror would.
     g_object_set(flip, "method", mirror ? FLIP_HORIZONTAL : FLIP_NONE, nullptr);
     DrawIntoWindow(sink, window);

@@ -34,7 +34,9 @@ public:
     // Ends the picture without an event (the engine is shutting down).
     void Stop();
     bool IsShowing() const { return m_pPipeline != nullptr; }
-    // The channel name on which the unmirrored picture is offered (intervideosink).
+    // The camera drawn now; empty for the test pattern or nothing.
+    const std::string& Camera() const { return m_sCamera; }
+    // The name under which the unmirrored picture is handed to the senders (LocalVideoFeed.h).
     std::string Feed() const;
 
 private:
@@ -46,6 +48,7 @@ private:
     bool m_bTestPattern;
     std::unique_ptr<CGstPipeline> m_pPipeline;
     WindowHandle m_nWindow = 0;
+    std::string m_sCamera;
 };
 
 } // namespace vtVideoAudio

@@ -62,6 +62,15 @@ CGstMediaEngine::CGstMediaEngine(const GstMediaEngineOptions& options)
     {
         gst_init(nullptr, nullptr);
     }
+    m_pGuiContext = std::make_unique<QObject>();
+    QObject* context = m_pGuiContext.get();
+    // A device pulled out: what ran on it goes on with the default one.
+    m_devices.SetRemovedCallback(
+        [this, context](MediaDeviceKind kind)
+        {
+            QMetaObject::invokeMethod(
+                context, [this, kind] { UseChosenDevice(kind); }, Qt::QueuedConnection);
+        });
 }
 
 CGstMediaEngine::~CGstMediaEngine()
@@ -80,6 +89,7 @@ void CGstMediaEngine::Shutdown()
     m_pTransport.reset();
     m_teardown.WaitAll();
     m_devices.StopWatching();
+    m_pGuiContext.reset();
     m_recorder.Stop();
     m_playbackTest.Stop();
     m_microphone.StopAll();
@@ -135,11 +145,46 @@ std::vector<MediaDevice> CGstMediaEngine::ListDevices(MediaDeviceKind kind)
 int CGstMediaEngine::SelectDevice(MediaDeviceKind kind, const char* id)
 {
     const int result = m_devices.Select(kind, id);
-    if (result == 0 && kind == MediaDeviceKind::Video)
+    if (result == 0)
     {
-        UpdateLocalVideo();
+        UseChosenDevice(kind);
     }
     return result;
+}
+
+void CGstMediaEngine::UseChosenDevice(MediaDeviceKind kind)
+{
+    if (m_bShutDown.load())
+    {
+        return;
+    }
+    const std::string device = m_devices.SelectedOrDefault(kind);
+    switch (kind)
+    {
+    case MediaDeviceKind::Video:
+        // The picture is made anew from the camera; the senders it feeds stay attached.
+        if (m_localVideo.IsShowing() && m_localVideo.Camera() != device)
+        {
+            UpdateLocalVideo(true);
+        }
+        break;
+    case MediaDeviceKind::Recording:
+        m_microphone.SetMicrophone(device);
+        m_recorder.SetMicrophone(device);
+        if (m_pTransport != nullptr)
+        {
+            m_pTransport->SetMicrophone(device);
+        }
+        break;
+    case MediaDeviceKind::Playback:
+        m_playbackTest.SetSpeaker(device);
+        m_microphone.SetSpeaker(device);
+        if (m_pTransport != nullptr)
+        {
+            m_pTransport->SetSpeaker(device);
+        }
+        break;
+    }
 }
 
 int CGstMediaEngine::CurrentDevice(MediaDeviceKind kind, std::string& id)
@@ -229,6 +274,7 @@ int CGstMediaEngine::JoinChannel(const char* token, const char* channelName, con
         setup.remoteAudioMuted = m_channel.remoteAudioMuted;
         setup.allRemoteAudioMuted = m_channel.allRemoteAudioMuted;
         setup.localAudioMuted = m_bLocalAudioMuted.load();
+        setup.localVideoMuted = m_bLocalVideoMuted;
         setup.earlierChannelsEnded = m_teardown.Ended();
         m_pTransport = std::make_shared<CJanusChannel>(std::move(setup));
         Log("joining channel as " + std::to_string(uid) + " through " + server.url);
@@ -355,6 +401,21 @@ void CGstMediaEngine::SetLocalAudioMuted(bool muted)
     if (m_pTransport != nullptr)
     {
         m_pTransport->SetLocalAudioMuted(muted);
+    }
+}
+
+void CGstMediaEngine::SetLocalVideoMuted(bool muted)
+{
+    // The own tile says it at every redraw; only a change goes further.
+    if (m_bLocalVideoMuted == muted)
+    {
+        return;
+    }
+    m_bLocalVideoMuted = muted;
+    Log(muted ? "own video muted" : "own video resumed");
+    if (m_pTransport != nullptr)
+    {
+        m_pTransport->SetLocalVideoMuted(muted);
     }
 }
 

@@ -20,6 +20,8 @@
 #include "MediaEngine.h"
 #include "VolumeMeter.h"
 
+#include <QObject>
+
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -80,6 +82,7 @@ public:
     // Parameter channel's side (GUI thread): one setting by key, its value as JSON text.
     int ApplyParameter(const std::string& key, const std::string& jsonValue);
     void SetLocalAudioMuted(bool muted);
+    void SetLocalVideoMuted(bool muted);
     void SetAllRemoteAudioMuted(bool muted);
     void SetRemoteAudioMuted(std::uint32_t uid, bool muted);
     void SetVolumeIndication(int intervalMs, int smooth);
@@ -90,6 +93,9 @@ public:
 
     // Engine log lines (the file named by rtc.log_file).
     void Log(const std::string& line);
+
+    // The name under which the local picture is handed to its senders (LocalVideoFeed.h).
+    std::string LocalVideoFeed() const { return m_localVideo.Feed(); }
 
     // The media server of the channels joined from now on, in place of CurrentMediaServerSettings().
     void SetMediaServer(const MediaServerSettings& settings);
@@ -106,6 +112,9 @@ private:
         bool allRemoteAudioMuted = false;
     };
 
+    // Moves whatever runs on a device of the kind to the chosen one (or the default in its place).
+    void UseChosenDevice(MediaDeviceKind kind);
+
     // Draws the local picture while previewing or inside a channel with video, into the local canvas.
     void UpdateLocalVideo(bool rebuild = false);
 
@@ -117,6 +126,7 @@ private:
 
     VolumeIndication m_volumeIndication;
     std::atomic<bool> m_bLocalAudioMuted{false};
+    bool m_bLocalVideoMuted = false;
     CGstMicrophone m_microphone;
     CGstPlaybackTest m_playbackTest;
     CGstRecorder m_recorder;
@@ -130,6 +140,8 @@ private:
     Channel m_channel;
 
     std::atomic<bool> m_bShutDown{false};
+    // Device changes seen on the watchers' threads are handled on the GUI thread through it.
+    std::unique_ptr<QObject> m_pGuiContext;
 
     // The channel's transport while inside with a media server; gone before everything it uses.
     bool m_bMediaServerGiven = false;

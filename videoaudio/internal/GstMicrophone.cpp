@@ -58,6 +58,25 @@ void CGstMicrophone::StopChannelLevel()
     m_pChannelLevel.reset();
 }
 
+void CGstMicrophone::SetMicrophone(const std::string& device)
+{
+    for (CGstPipeline* capture : {m_pRecordingTest.get(), m_pEchoTest.get(), m_pChannelLevel.get()})
+    {
+        if (capture != nullptr)
+        {
+            capture->SetDeviceOf("pulsesrc", device);
+        }
+    }
+}
+
+void CGstMicrophone::SetSpeaker(const std::string& device)
+{
+    if (m_pEchoTest != nullptr)
+    {
+        m_pEchoTest->SetDeviceOf("pulsesink", device);
+    }
+}
+
 void CGstMicrophone::StopAll()
 {
     m_pRecordingTest.reset();

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <memory>
+#include <string>
 
 namespace vtVideoAudio
 {
@@ -31,6 +32,9 @@ public:
     // Reports while inside a channel; muted own audio reports silence.
     void StartChannelLevel(int intervalMs);
     void StopChannelLevel();
+    // Running captures move to the device (the microphone, or the echo test's speaker).
+    void SetMicrophone(const std::string& device);
+    void SetSpeaker(const std::string& device);
     // Ends every capture without a word in the log.
     void StopAll();
 

@@ -24,7 +24,11 @@ CGstPipeline::~CGstPipeline()
 
 GstElement* CGstPipeline::Add(const char* factory, const char* name)
 {
-    GstElement* element = gst_element_factory_make(factory, name);
+    return Adopt(gst_element_factory_make(factory, name));
+}
+
+GstElement* CGstPipeline::Adopt(GstElement* element)
+{
     if (element == nullptr)
     {
         m_bBroken = true;
@@ -47,6 +51,24 @@ bool CGstPipeline::Link(std::initializer_list<GstElement*> chain)
         previous = element;
     }
     return true;
+}
+
+void CGstPipeline::SetDeviceOf(const char* factory, const std::string& device)
+{
+    GstIterator* elements = gst_bin_iterate_recurse(GST_BIN(m_pPipeline));
+    GValue item = G_VALUE_INIT;
+    while (gst_iterator_next(elements, &item) == GST_ITERATOR_OK)
+    {
+        auto* element = GST_ELEMENT(g_value_get_object(&item));
+        GstElementFactory* made = gst_element_get_factory(element);
+        if (made != nullptr && g_strcmp0(GST_OBJECT_NAME(made), factory) == 0)
+        {
+            SetDeviceProperty(element, device);
+        }
+        g_value_reset(&item);
+    }
+    g_value_unset(&item);
+    gst_iterator_free(elements);
 }
 
 bool CGstPipeline::Start()

@@ -27,9 +27,15 @@ public:
 
     // Adds a new element of the factory; null (and the pipeline marked broken) when missing.
     GstElement* Add(const char* factory, const char* name = nullptr);
+    // Adds an element made elsewhere; null marks the pipeline broken.
+    GstElement* Adopt(GstElement* element);
     bool Link(std::initializer_list<GstElement*> chain);
     bool IsBroken() const { return m_bBroken; }
     GstElement* Element() const { return m_pPipeline; }
+
+    // Points every element of the factory in the pipeline at the device, running or not (the sound
+    // server's elements move their stream there).
+    void SetDeviceOf(const char* factory, const std::string& device);
 
     // Called on whichever thread posted the message; must not block or change the pipeline's state.
     void SetMessageHandler(MessageHandler handler) { m_handler = std::move(handler); }

@@ -66,6 +66,15 @@ void CGstPlaybackTest::Loop(unsigned int generation)
     }
 }
 
+void CGstPlaybackTest::SetSpeaker(const std::string& speaker)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_pPipeline != nullptr)
+    {
+        m_pPipeline->SetDeviceOf("pulsesink", speaker);
+    }
+}
+
 int CGstPlaybackTest::Stop()
 {
     std::unique_ptr<CGstPipeline> stopped;

@@ -20,6 +20,8 @@ public:
 
     int Start(const char* path, const std::string& speaker);
     int Stop();
+    // A running test sound moves to the speaker.
+    void SetSpeaker(const std::string& speaker);
 
 private:
     // Back to the start after the sound ended, unless the test was stopped or started anew since.

@@ -46,6 +46,14 @@ int CGstRecorder::Start(const std::string& path, int quality, const std::string&
     return 0;
 }
 
+void CGstRecorder::SetMicrophone(const std::string& microphone)
+{
+    if (m_pPipeline != nullptr)
+    {
+        m_pPipeline->SetDeviceOf("pulsesrc", microphone);
+    }
+}
+
 void CGstRecorder::Stop()
 {
     if (m_pPipeline != nullptr)

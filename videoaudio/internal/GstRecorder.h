@@ -20,6 +20,8 @@ public:
     // quality 0, 1, 2: 16, 32, 48 kHz mono; a running recording ends first.
     int Start(const std::string& path, int quality, const std::string& microphone);
     void Stop();
+    // A running recording moves to the microphone.
+    void SetMicrophone(const std::string& microphone);
 
 private:
     CEngineReporter& m_reporter;

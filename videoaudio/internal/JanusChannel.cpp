@@ -28,19 +28,31 @@ std::uint32_t ParticipantId(const QJsonValue& value)
     return static_cast<std::uint32_t>(value.toDouble());
 }
 
-// A participant's display name in the room is its uid, and a word for its microphone being
-// off: the server tells everyone in the room of a display change, and a new-comer finds it in
-// the list of who is there.
+// A participant's display name in the room is its uid, and a word each for its microphone and
+// its camera being off: the server tells everyone in the room of a display change, and a
+// new-comer finds it in the list of who is there.
 const QString AUDIO_OFF = QStringLiteral("audio-off");
+const QString VIDEO_OFF = QStringLiteral("video-off");
 
-QString ParticipantDisplay(std::uint32_t uid, bool audioMuted)
+QString ParticipantDisplay(std::uint32_t uid, bool audioMuted, bool videoMuted)
 {
-    return QString::number(uid) + (audioMuted ? " " + AUDIO_OFF : QString());
+    return QString::number(uid) + (audioMuted ? " " + AUDIO_OFF : QString()) +
+           (videoMuted ? " " + VIDEO_OFF : QString());
 }
 
-bool DisplayAudioMuted(const QString& display)
+bool DisplaySays(const QString& display, const QString& word)
 {
-    return display.split(' ', Qt::SkipEmptyParts).contains(AUDIO_OFF);
+    return display.split(' ', Qt::SkipEmptyParts).contains(word);
+}
+
+// Whether a participant's mute changed: one first seen unmuted is the usual case and is not
+// reported; first seen muted, it is.
+bool SeeMute(std::map<std::uint32_t, bool>& known, std::uint32_t uid, bool muted)
+{
+    auto found = known.find(uid);
+    bool changed = found != known.end() ? found->second != muted : muted;
+    known[uid] = muted;
+    return changed;
 }
 
 } // namespace
@@ -299,8 +311,13 @@ CJanusChannel::ConnectResult CJanusChannel::Connect(bool rejoin)
 void CJanusChannel::Publish()
 {
     std::string error;
+    WebrtcLocalMedia media;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        media = m_setup.media;
+    }
     std::unique_ptr<CWebrtcPeer> peer =
-        CWebrtcPeer::MakePublisher(m_setup.media, WebrtcIceSettings{m_setup.server.iceAddress}, error);
+        CWebrtcPeer::MakePublisher(media, WebrtcIceSettings{m_setup.server.iceAddress}, error);
     std::string offer;
     QJsonObject reply;
     QJsonObject answer;
@@ -309,6 +326,7 @@ void CJanusChannel::Publish()
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             peer->SetSendingAudioMuted(m_setup.localAudioMuted);
+            peer->SetSendingVideoMuted(m_setup.localVideoMuted);
         }
         QJsonObject jsep{{"type", "offer"}};
         if (peer->CreateOffer(offer, error))
@@ -320,6 +338,12 @@ void CJanusChannel::Publish()
             {
                 std::lock_guard<std::mutex> lock(m_mutex);
                 m_pPublisher = std::move(peer);
+                // Another microphone chosen, or the video muted, while the offer was on its way.
+                if (m_setup.media.microphone != media.microphone)
+                {
+                    m_pPublisher->SetMicrophone(m_setup.media.microphone);
+                }
+                m_pPublisher->SetSendingVideoMuted(m_setup.localVideoMuted);
                 Log("publishing");
                 return;
             }
@@ -392,14 +416,16 @@ void CJanusChannel::Subscribe(std::uint32_t uid)
     { volume->store(meter->Feed(rmsDb, volumes != nullptr ? volumes->smooth.load() : 3)); };
     WindowHandle window = 0;
     bool muted = false;
+    std::string speaker;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
+        speaker = m_setup.speaker;
         auto known = m_setup.remoteWindows.find(uid);
         window = known != m_setup.remoteWindows.end() ? known->second : 0;
         muted = PlaybackMuted(uid);
     }
     int interval = volumes != nullptr && volumes->intervalMs.load() > 0 ? volumes->intervalMs.load() : 200;
-    remote.peer = CWebrtcPeer::MakeSubscriber(m_setup.speaker, window, interval,
+    remote.peer = CWebrtcPeer::MakeSubscriber(speaker, window, interval,
                                               WebrtcIceSettings{m_setup.server.iceAddress}, callbacks, error);
     std::string answer;
     if (remote.peer == nullptr ||
@@ -458,6 +484,7 @@ void CJanusChannel::LoseParticipant(std::uint32_t uid, int reason)
     Unsubscribe(uid);
     m_publishing.erase(uid);
     m_audioMutedOf.erase(uid);
+    m_videoMutedOf.erase(uid);
     if (m_participants.erase(uid) == 0)
     {
         return;
@@ -727,10 +754,41 @@ void CJanusChannel::SetLocalAudioMuted(bool muted)
     m_pWorker->Post([this] { AnnounceDisplay(); });
 }
 
+void CJanusChannel::SetLocalVideoMuted(bool muted)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_setup.localVideoMuted = muted;
+    if (m_pPublisher != nullptr)
+    {
+        m_pPublisher->SetSendingVideoMuted(muted);
+    }
+    m_pWorker->Post([this] { AnnounceDisplay(); });
+}
+
+void CJanusChannel::SetMicrophone(const std::string& microphone)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_setup.media.microphone = microphone;
+    if (m_pPublisher != nullptr)
+    {
+        m_pPublisher->SetMicrophone(microphone);
+    }
+}
+
+void CJanusChannel::SetSpeaker(const std::string& speaker)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_setup.speaker = speaker;
+    for (auto& remote : m_remotes)
+    {
+        remote.second.peer->SetSpeaker(speaker);
+    }
+}
+
 QString CJanusChannel::Display() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    return ParticipantDisplay(m_setup.uid, m_setup.localAudioMuted);
+    return ParticipantDisplay(m_setup.uid, m_setup.localAudioMuted, m_setup.localVideoMuted);
 }
 
 void CJanusChannel::AnnounceDisplay()
@@ -756,16 +814,17 @@ void CJanusChannel::SeeDisplay(std::uint32_t uid, const QString& display)
     {
         return;
     }
-    bool muted = DisplayAudioMuted(display);
-    auto known = m_audioMutedOf.find(uid);
-    // A participant first seen with the microphone on is the usual case and is not reported; first
-    // seen muted, it is.
-    bool changed = known != m_audioMutedOf.end() ? known->second != muted : muted;
-    m_audioMutedOf[uid] = muted;
-    if (changed)
+    bool audioMuted = DisplaySays(display, AUDIO_OFF);
+    if (SeeMute(m_audioMutedOf, uid, audioMuted))
     {
-        m_setup.post([uid, muted](IMediaEngineEventHandler& handler)
-                     { handler.OnUserMuteAudio(uid, muted); });
+        m_setup.post([uid, audioMuted](IMediaEngineEventHandler& handler)
+                     { handler.OnUserMuteAudio(uid, audioMuted); });
+    }
+    bool videoMuted = DisplaySays(display, VIDEO_OFF);
+    if (SeeMute(m_videoMutedOf, uid, videoMuted))
+    {
+        m_setup.post([uid, videoMuted](IMediaEngineEventHandler& handler)
+                     { handler.OnUserMuteVideo(uid, videoMuted); });
     }
 }
 

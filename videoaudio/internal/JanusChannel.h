@@ -61,6 +61,7 @@ struct JanusChannelSetup
     std::map<std::uint32_t, bool> remoteAudioMuted;
     bool allRemoteAudioMuted = false;
     bool localAudioMuted = false;
+    bool localVideoMuted = false;
     // Others' streams received and played; off for a participant that only sends.
     bool receiveOthers = true;
     // Off: others' sound is measured for the volume reports but not played.
@@ -85,6 +86,11 @@ public:
 
     void SetRemoteWindow(std::uint32_t uid, WindowHandle window);
     void SetLocalAudioMuted(bool muted);
+    // No picture is sent while muted; the room is told, as for the microphone.
+    void SetLocalVideoMuted(bool muted);
+    // The published microphone and the others' playback move to the device, in the same session.
+    void SetMicrophone(const std::string& microphone);
+    void SetSpeaker(const std::string& speaker);
     void SetRemoteAudioMuted(std::uint32_t uid, bool muted);
     void SetAllRemoteAudioMuted(bool muted);
     // The call so far, for the leave's report.
@@ -158,6 +164,7 @@ private:
     std::set<std::uint32_t> m_participants;
     std::set<std::uint32_t> m_publishing;
     std::map<std::uint32_t, bool> m_audioMutedOf;
+    std::map<std::uint32_t, bool> m_videoMutedOf;
     bool m_bJoined = false;
 
     // Shared with the engine's calls and the reporter; under m_mutex.

@@ -104,6 +104,12 @@ int CMediaChannelObject::MuteLocalAudio(bool mute)
     return EngineSetParameters(json);
 }
 
+int CMediaChannelObject::MuteLocalVideo(bool mute)
+{
+    Engine();
+    return EngineSetBool("rtc.video.mute_me", mute);
+}
+
 int CMediaChannelObject::MuteAllRemoteAudio(bool mute)
 {
     Engine();

@@ -22,6 +22,7 @@ public:
     int MuteLocalAudio(bool mute) override;
     int MuteAllRemoteAudio(bool mute) override;
     int MuteRemoteAudio(unsigned int uid, bool mute) override;
+    int MuteLocalVideo(bool mute) override;
     void EnableVolumeIndication() override;
     int SetupRemoteVideo(WindowHandle window, unsigned int uid) override;
 

@@ -1,5 +1,6 @@
 #include "WebrtcPeer.h"
 
+#include "LocalVideoFeed.h"
 #include "VolumeMeter.h"
 
 #define GST_USE_UNSTABLE_API
@@ -277,6 +278,10 @@ CWebrtcPeer::CWebrtcPeer() = default;
 
 CWebrtcPeer::~CWebrtcPeer()
 {
+    if (m_pFeedSource != nullptr)
+    {
+        DetachLocalVideoFeed(m_pFeedSource);
+    }
     if (m_pPipeline != nullptr)
     {
         m_pPipeline->Stop();
@@ -410,34 +415,37 @@ std::unique_ptr<CWebrtcPeer> CWebrtcPeer::MakePublisher(const WebrtcLocalMedia& 
 
     if (!media.localFeed.empty() || !media.camera.empty() || media.testPattern)
     {
-        const char* factory = !media.localFeed.empty() ? "intervideosrc"
-                              : media.camera.empty()   ? "videotestsrc"
-                                                       : "v4l2src";
-        GstElement* videoSource = pipeline.Add(factory);
+        GstElement* videoSource = nullptr;
+        if (!media.localFeed.empty())
+        {
+            videoSource = pipeline.Adopt(MakeLocalVideoFeedSource(media.localFeed));
+            peer->m_pFeedSource = videoSource;
+        }
+        else
+        {
+            videoSource = pipeline.Add(media.camera.empty() ? "videotestsrc" : "v4l2src");
+        }
         GstElement* convert = pipeline.Add("videoconvert");
         GstElement* scale = pipeline.Add("videoscale");
         GstElement* rate = pipeline.Add("videorate");
         GstElement* rawCaps = pipeline.Add("capsfilter");
+        peer->m_pVideoValve = pipeline.Add("valve");
         GstElement* queue = pipeline.Add("queue");
         GstElement* vp8 = pipeline.Add("vp8enc");
         GstElement* videoPay = pipeline.Add("rtpvp8pay");
         GstElement* videoCaps = pipeline.Add("capsfilter");
-        if (!pipeline.Link({videoSource, convert, scale, rate, rawCaps, queue, vp8, videoPay, videoCaps,
-                            peer->m_pWebrtc}))
+        if (!pipeline.Link({videoSource, convert, scale, rate, rawCaps, peer->m_pVideoValve, queue, vp8,
+                            videoPay, videoCaps, peer->m_pWebrtc}))
         {
             error = "video sending could not be built";
             return nullptr;
         }
-        if (!media.localFeed.empty())
-        {
-            g_object_set(videoSource, "channel", media.localFeed.c_str(), nullptr);
-        }
-        else if (media.camera.empty())
+        if (media.localFeed.empty() && media.camera.empty())
         {
             g_object_set(videoSource, "is-live", TRUE, nullptr);
             gst_util_set_object_arg(G_OBJECT(videoSource), "pattern", media.testPicture.c_str());
         }
-        else
+        else if (media.localFeed.empty())
         {
             g_object_set(videoSource, "device", media.camera.c_str(), nullptr);
         }
@@ -631,6 +639,26 @@ void CWebrtcPeer::SetSendingAudioMuted(bool muted)
     {
         g_object_set(m_pSendVolume, "mute", muted ? TRUE : FALSE, nullptr);
     }
+}
+
+void CWebrtcPeer::SetSendingVideoMuted(bool muted)
+{
+    if (m_pVideoValve != nullptr)
+    {
+        g_object_set(m_pVideoValve, "drop", muted ? TRUE : FALSE, nullptr);
+    }
+}
+
+void CWebrtcPeer::SetMicrophone(const std::string& microphone)
+{
+    m_pPipeline->SetDeviceOf("pulsesrc", microphone);
+}
+
+void CWebrtcPeer::SetSpeaker(const std::string& speaker)
+{
+    std::lock_guard<std::mutex> lock(m_branchMutex);
+    m_sSpeaker = speaker;
+    m_pPipeline->SetDeviceOf("pulsesink", speaker);
 }
 
 void CWebrtcPeer::SetPlaybackMuted(bool muted)

@@ -44,8 +44,8 @@ struct WebrtcLocalMedia
     int width = 640;
     int height = 360;
     int frameRate = 15;
-    // The local view's picture offered under this name (the camera streams to one reader only);
-    // empty = the camera or test picture read here.
+    // The local view's picture handed over under this name (LocalVideoFeed.h; the camera streams
+    // to one reader only); empty = the camera or test picture read here.
     std::string localFeed;
 };
 
@@ -91,8 +91,12 @@ public:
     // Subscriber: answers the server's offer.
     bool AnswerOffer(const std::string& offer, std::string& answer, std::string& error);
 
-    // Publisher: silence instead of the microphone.
+    // Publisher: silence instead of the microphone; no video at all instead of the picture.
     void SetSendingAudioMuted(bool muted);
+    void SetSendingVideoMuted(bool muted);
+    // Publisher: the microphone's stream moves to the device; subscriber: the playback to the speaker.
+    void SetMicrophone(const std::string& microphone);
+    void SetSpeaker(const std::string& speaker);
     // Subscriber: the received audio is not played (its level still measured).
     void SetPlaybackMuted(bool muted);
     // Subscriber: the window the video is drawn into; 0 = not drawn.
@@ -117,6 +121,9 @@ private:
     std::unique_ptr<CGstPipeline> m_pPipeline;
     GstElement* m_pWebrtc = nullptr;
     GstElement* m_pSendVolume = nullptr;
+    // Publisher: the source taking the local picture feed, attached while the peer lives.
+    GstElement* m_pFeedSource = nullptr;
+    GstElement* m_pVideoValve = nullptr;
 
     // Subscriber side.
     std::string m_sSpeaker;
