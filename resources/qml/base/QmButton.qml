@@ -27,6 +27,9 @@ Button {
     property bool changeSizeBySource: false
     property int textoffset: 0
     property bool triggerPressedByTimer: false
+    // A call of the button's action is under way: a small turning mark shows it (the caller
+    // keeps the button disabled meanwhile).
+    property bool busy: false
 
     readonly property alias tooltipItem: tooltipItem
     readonly property alias labelItem: label
@@ -38,8 +41,18 @@ Button {
 
     signal mousePressed()
 
-    activeFocusOnTab: false
-    activeFocusOnPress: true
+    // What a press and release does, for keys that stand for the button (Enter, Escape).
+    function trigger() {
+        if (!root.enabled || !root.visible) {
+            return;
+        }
+        root.mousePressed();
+        root.clicked();
+    }
+
+    // Reached by Tab; a click leaves the focus where the typing goes on.
+    activeFocusOnTab: enabled && visible
+    activeFocusOnPress: false
     checkable: false
     clip: true
     menu: null
@@ -113,6 +126,56 @@ Button {
             fontInfo: root.fontInfos[root.stateIndex] || null
         }
     }
+
+    // Tab's mark: a ring around the face.
+    Rectangle {
+        objectName: "focusRing"
+        anchors.fill: parent
+        anchors.margins: -1
+        radius: Math.min(width, height) / 2
+        color: "transparent"
+        border.color: "#d27a00"
+        border.width: 2
+        visible: root.activeFocus
+    }
+
+    Item {
+        id: busyMark
+        objectName: "busyMark"
+        readonly property int kDots: 8
+        property int step: 0
+        width: Math.min(22, root.height - 8)
+        height: width
+        anchors.right: parent.right
+        anchors.rightMargin: Math.max(6, root.height / 3)
+        anchors.verticalCenter: parent.verticalCenter
+        visible: root.busy
+        rotation: step * 360 / kDots
+
+        Repeater {
+            model: busyMark.kDots
+            Rectangle {
+                width: busyMark.width / 4
+                height: width
+                radius: width / 2
+                color: "#7e4825"
+                opacity: 0.25 + 0.75 * index / busyMark.kDots
+                x: busyMark.width / 2 - width / 2 + Math.sin(index * 2 * Math.PI / busyMark.kDots) * (busyMark.width / 2 - width / 2)
+                y: busyMark.height / 2 - height / 2 - Math.cos(index * 2 * Math.PI / busyMark.kDots) * (busyMark.height / 2 - height / 2)
+            }
+        }
+
+        // Stepped, not animated every frame: the whole window is redrawn on each change.
+        Timer {
+            interval: 110
+            repeat: true
+            running: busyMark.visible
+            onTriggered: busyMark.step = (busyMark.step + 1) % busyMark.kDots
+        }
+    }
+
+    Keys.onReturnPressed: root.trigger()
+    Keys.onEnterPressed: root.trigger()
 
     QmTooltipItem {
         id: tooltipItem
