@@ -7,6 +7,7 @@ function ShowPopUpView(view) {
 }
 
 function onInitQml() {
+    offerNewerClient();
     ShowPopUpView("accountView");
     MainView.ShowLoading("自动登录...");
     if (AccountMgr) {
@@ -16,6 +17,7 @@ function onInitQml() {
 
 function onLoginStateChanged(bLogin) {
     ShowPopUpView("diaableall");
+    initRetryNotice.stop();
     if (bLogin) {
         MainView.ShowLoading("初始化...");
         AccountMgr.GetUserInfo();
@@ -31,6 +33,20 @@ function onLoginStateChanged(bLogin) {
             ClassMgr.UnInitClassInfo();
         }
         ShowPopUpView("accountView");
+    }
+}
+
+// A later client found at start-up is told once a run.
+function offerNewerClient() {
+    var text = MainView.GetNewerClient();
+    if (text === "") {
+        return;
+    }
+    try {
+        var newer = JSON.parse(text);
+        newVersionNotice.offer(String(newer.version || ""), String(newer.downloadUrl || ""));
+    } catch (e) {
+        console.log("MainWindow: the newer client is not JSON");
     }
 }
 
@@ -53,8 +69,10 @@ function onResponseInitClassInfo(res) {
         callView(classTipsView, "init");
         ClassMgr.downloadPackage();
         MainView.HideLoading();
+        initRetryNotice.stop();
     } else {
         MainView.DelayShowLoading("初始化失败...", 3);
+        initRetryNotice.failed();
     }
 }
 
