@@ -37,6 +37,7 @@ private slots:
     void newerVersionRule();
     void newerClientToldOncePerRun();
     void initFailureOffersRetry();
+    void signInFromTheKeyboard();
 
     void popupArgumentOrders();
     void popupsHoldTheirButtons();
@@ -792,6 +793,81 @@ void CMainWindowTest::versionAndSignIn()
     m_pMainWindow->Exit();
     QCOMPARE(quitSpy.count(), 1);
     QVERIFY(!m_pMainWindow->isVisible());
+}
+
+// The sign-in panel of the real scene from the keyboard alone: it takes the typing when it
+// shows, Tab moves on, the length rule is told, Tab's ring shows, Enter sends.
+void CMainWindowTest::signInFromTheKeyboard()
+{
+    QQuickItem* pRoot = m_pMainWindow->rootObject();
+    QVERIFY(QMetaObject::invokeMethod(pRoot, "showPopUpView", Q_ARG(QVariant, QStringLiteral("diaableall"))));
+    QVERIFY(
+        QMetaObject::invokeMethod(pRoot, "showPopUpView", Q_ARG(QVariant, QStringLiteral("accountView"))));
+    QObject* pLogin = SceneObject("accountLoginView");
+    QVERIFY(pLogin);
+    auto* pPhone = pLogin->findChild<QQuickItem*>(QStringLiteral("editPhone"));
+    auto* pPassword = pLogin->findChild<QQuickItem*>(QStringLiteral("editPassword"));
+    QVERIFY(pPhone && pPassword);
+    pPhone->setProperty("text", QString());
+    pPassword->setProperty("text", QString());
+    m_pMainWindow->requestActivate();
+    QTRY_VERIFY(m_pMainWindow->activeFocusItem() && pPhone->isAncestorOf(m_pMainWindow->activeFocusItem()));
+
+    auto type = [this](const char* szText)
+    {
+        for (const char* p = szText; *p; ++p)
+        {
+            QTest::keyClick(m_pMainWindow, *p);
+        }
+    };
+    type("13800000000");
+    QTest::keyClick(m_pMainWindow, Qt::Key_Tab);
+    type("12345");
+    QCOMPARE(pPhone->property("text").toString(), QStringLiteral("13800000000"));
+    QCOMPARE(pPassword->property("text").toString(), QStringLiteral("12345"));
+    QTest::keyClick(m_pMainWindow, Qt::Key_Tab);
+    auto* pRule = pPassword->findChild<QQuickItem*>(QStringLiteral("passwordRule"));
+    QVERIFY(pRule && pRule->isVisible());
+    // The sign-in button waits for a fitting password, so Tab goes on to the next button.
+    auto* pForget = pLogin->findChild<QQuickItem*>(QStringLiteral("forgetButton"));
+    QVERIFY(pForget && pForget->hasActiveFocus());
+    Shoot("signInPasswordRule", 300);
+
+    QTest::keyClick(m_pMainWindow, Qt::Key_Backtab, Qt::ShiftModifier);
+    QVERIFY(pPassword->isAncestorOf(m_pMainWindow->activeFocusItem()));
+    type("6");
+    QVERIFY(!pRule->isVisible());
+    QTest::keyClick(m_pMainWindow, Qt::Key_Tab);
+    auto* pButton = pLogin->findChild<QQuickItem*>(QStringLiteral("loginButton"));
+    QVERIFY(pButton && pButton->hasActiveFocus());
+    Shoot("signInFocusRing", 300);
+
+    // Enter sends; the button waits for the answer (the loopback service has no accounts).
+    StartLog(QStringLiteral("keyboard"));
+    QTest::keyClick(m_pMainWindow, Qt::Key_Return);
+    QVERIFY(!pButton->isEnabled());
+    QVERIFY(pButton->findChild<QQuickItem*>(QStringLiteral("busyMark"))->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(pButton->isEnabled(), 10000);
+    QCOMPARE(ReadLog().count(QStringLiteral("CAccountManager::LogIn  start")), 1);
+    if (!qEnvironmentVariableIsEmpty("QUILLON_SCREENSHOT_DIR"))
+    {
+        // The waiting buttons, held so for a look.
+        pLogin->setProperty("signingIn", true);
+        Shoot("signInBusy", 300);
+        pLogin->setProperty("signingIn", false);
+        QObject* pAccountView = SceneObject("accountView");
+        QVERIFY(QMetaObject::invokeMethod(pAccountView, "changeView",
+                                          Q_ARG(QVariant, QStringLiteral("accountRegeditView")),
+                                          Q_ARG(QVariant, QStringLiteral("13800000000"))));
+        QObject* pRegedit = SceneObject("accountRegeditView");
+        pRegedit->setProperty("codeRequesting", true);
+        Shoot("registrationCodeBusy", 300);
+        pRegedit->setProperty("codeRequesting", false);
+        QVERIFY(QMetaObject::invokeMethod(pAccountView, "changeView",
+                                          Q_ARG(QVariant, QStringLiteral("accountLoginView")),
+                                          Q_ARG(QVariant, QString())));
+    }
+    QVERIFY(QMetaObject::invokeMethod(pRoot, "showPopUpView", Q_ARG(QVariant, QStringLiteral("diaableall"))));
 }
 
 QTEST_MAIN(CMainWindowTest)

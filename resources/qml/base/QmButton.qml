@@ -117,7 +117,8 @@ Button {
             // Words wider than the button's face (a countdown appended to them) shrink to keep off
             // its edges; words without a face may run past the button as they are.
             leftPadding: kLabelInset
-            rightPadding: kLabelInset
+            // The turning mark of a busy button keeps the words off it.
+            rightPadding: kLabelInset + (root.busy ? busyMark.width + busyMark.anchors.rightMargin : 0)
             fontSizeMode: root.buttonImage === "" ? Text.FixedSize : Text.HorizontalFit
             minimumPixelSize: 10
             minimumPointSize: 8
