@@ -119,6 +119,8 @@ Item {
             typing.forceActiveFocus();
             withClose.show();
             verify(!typing.activeFocus);
+            keyClick(Qt.Key_Tab);
+            verify(closeOfPopup.activeFocus, "Tab starts on the popup's buttons");
             keyClick(Qt.Key_Escape);
             compare(withClose.closes, 1);
             tryCompare(withClose, "visible", false);

@@ -132,6 +132,10 @@ Rectangle {
         animation.start();
     }
 
+    // The keyboard starts on the popup's own buttons.
+    Keys.onTabPressed: root.nextItemInFocusChain(true).forceActiveFocus(Qt.TabFocusReason)
+    Keys.onBacktabPressed: root.nextItemInFocusChain(false).forceActiveFocus(Qt.BacktabFocusReason)
+
     Keys.onEscapePressed: {
         if (root.closeButton && root.opened) {
             root.closeButton.trigger();
