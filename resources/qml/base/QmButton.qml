@@ -50,9 +50,11 @@ Button {
         root.clicked();
     }
 
-    // Reached by Tab; a click leaves the focus where the typing goes on.
+    // Reached by Tab; a click takes the focus too (it ends a field's editing), without the ring.
+    property bool focusByMouse: false
     activeFocusOnTab: enabled && visible
-    activeFocusOnPress: false
+    activeFocusOnPress: true
+    onActiveFocusChanged: root.focusByMouse = root.activeFocus && root.__behavior.pressed
     checkable: false
     clip: true
     menu: null
@@ -137,7 +139,7 @@ Button {
         color: "transparent"
         border.color: "#d27a00"
         border.width: 2
-        visible: root.activeFocus
+        visible: root.activeFocus && !root.focusByMouse
     }
 
     Item {

@@ -104,7 +104,7 @@ Item {
             login.notify.text = "old";
             mouseClick(login.loginButton);
             compare(login.notify.text, "");
-            compare(AccountMgr.calls, ["LogIn(13800000000,secret1)"]);
+            compare(callsOf("LogIn"), ["LogIn(13800000000,secret1)"]);
         }
 
         function test_signInWithEmptyFieldsFromTheMainWindow() {
@@ -232,7 +232,7 @@ Item {
             verify(button.enabled);
             mouseClick(button);
             verify(regedit.editCode.enabled);
-            compare(AccountMgr.calls, ["RegisterCode(13800000000)"]);
+            compare(callsOf("RegisterCode"), ["RegisterCode(13800000000)"]);
 
             AccountMgr.responseRegisterCode(0);
             compare(regedit.notify.text, "发送验证码成功");
@@ -402,6 +402,12 @@ Item {
             keyClick(Qt.Key_Return);
             verify(login.visible, "Enter pressed it");
             verify(!findChild(register, "focusRing").visible);
+            // A click takes the focus (ending a field's editing) but draws no ring.
+            var eye = findChild(login, "eyeButton");
+            login.editPassword.edit.forceActiveFocus();
+            mouseClick(eye);
+            verify(eye.activeFocus);
+            verify(!findChild(eye, "focusRing").visible);
             // Enter on the close button does what a click does, not the panel's sending.
             login.editPhone.text = "13800000000";
             login.editPassword.text = "secret1";
