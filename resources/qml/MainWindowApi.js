@@ -1,5 +1,8 @@
 // Start-up and sign-in flow of the main scene.
 
+// The lesson data are wanted: an answer after signing out is not tried again.
+var signedIn = false;
+
 function ShowPopUpView(view) {
     equipView.visible = (view === "equipView");
     accountInfoView.visible = (view === "accountInfoView");
@@ -17,6 +20,7 @@ function onInitQml() {
 
 function onLoginStateChanged(bLogin) {
     ShowPopUpView("diaableall");
+    signedIn = bLogin;
     initRetryNotice.stop();
     if (bLogin) {
         MainView.ShowLoading("初始化...");
@@ -72,7 +76,9 @@ function onResponseInitClassInfo(res) {
         initRetryNotice.stop();
     } else {
         MainView.DelayShowLoading("初始化失败...", 3);
-        initRetryNotice.failed();
+        if (signedIn) {
+            initRetryNotice.failed();
+        }
     }
 }
 

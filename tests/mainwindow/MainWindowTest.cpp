@@ -349,28 +349,31 @@ void CMainWindowTest::newerClientToldOncePerRun()
 // itself after a pause, or at once on its button.
 void CMainWindowTest::initFailureOffersRetry()
 {
+    QObject* pAccountMgr =
+        m_pMainWindow->rootContext()->contextProperty(QStringLiteral("AccountMgr")).value<QObject*>();
     QObject* pClassMgr =
         m_pMainWindow->rootContext()->contextProperty(QStringLiteral("ClassMgr")).value<QObject*>();
-    QVERIFY(pClassMgr);
+    QVERIFY(pAccountMgr && pClassMgr);
     QQuickItem* pNotice = SceneItem("initRetryNotice");
     QVERIFY(pNotice);
-    QVERIFY(QMetaObject::invokeMethod(m_pMainWindow->rootObject(), "showPopUpView",
-                                      Q_ARG(QVariant, QStringLiteral("diaableall"))));
     QVERIFY(!pNotice->isVisible());
     pNotice->setProperty("firstPauseMs", 400);
-    pNotice->setProperty("pauseMs", 400);
     StartLog(QStringLiteral("initretry"));
     const QString sTry = QStringLiteral("CClassManager::InitClassConfig GetUserCourseConfig start");
 
-    // The loopback service has no course data: every try fails again.
-    QVERIFY(QMetaObject::invokeMethod(pClassMgr, "responseInitClassInfo", Q_ARG(bool, false)));
-    QVERIFY(pNotice->isVisible());
+    // Signed in, the loopback service has no course data: every try fails.
+    QVERIFY(QMetaObject::invokeMethod(pAccountMgr, "loginStateChanged", Q_ARG(bool, true)));
+    QVERIFY(QMetaObject::invokeMethod(m_pMainWindow->rootObject(), "showPopUpView",
+                                      Q_ARG(QVariant, QStringLiteral("diaableall"))));
+    QTRY_VERIFY_WITH_TIMEOUT(pNotice->isVisible(), 10000);
     QCOMPARE(SceneObject("loadingView")->property("text").toString(), QStringLiteral("初始化失败..."));
     QCOMPARE(SceneObject("initRetryText")->property("text").toString(), QStringLiteral("初始化失败..."));
-    QTRY_VERIFY_WITH_TIMEOUT(ReadLog().count(sTry) >= 1, 10000);
+    QVERIFY(ReadLog().count(sTry) >= 1);
+    // Again by itself after the pause, which grows with each failure.
+    QTRY_VERIFY_WITH_TIMEOUT(ReadLog().count(sTry) >= 2, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(pNotice->property("pauseMs").toInt() > 400, 10000);
     QTRY_COMPARE_WITH_TIMEOUT(pNotice->property("trying").toBool(), false, 10000);
     QVERIFY(pNotice->isVisible());
-    QVERIFY2(pNotice->property("pauseMs").toInt() > 400, "the pause grows with each failure");
 
     pNotice->setProperty("pauseMs", 60000);
     const int nTries = ReadLog().count(sTry);
@@ -380,11 +383,15 @@ void CMainWindowTest::initFailureOffersRetry()
     QTRY_VERIFY_WITH_TIMEOUT(!SceneItem("loadingView")->isVisible(), 6000);
     Shoot("initRetryNotice", 300);
 
-    // Signing out (or success) ends the tries.
-    QVERIFY(QMetaObject::invokeMethod(pNotice, "stop"));
+    // Signing out ends the tries; a late answer does not start them again.
+    QVERIFY(QMetaObject::invokeMethod(pAccountMgr, "loginStateChanged", Q_ARG(bool, false)));
     QVERIFY(!pNotice->isVisible());
     QCOMPARE(pNotice->property("pauseMs").toInt(), 400);
-    m_pMainWindow->HideLoading();
+    QVERIFY(QMetaObject::invokeMethod(pClassMgr, "responseInitClassInfo", Q_ARG(bool, false)));
+    QVERIFY(!pNotice->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(!SceneItem("loadingView")->isVisible(), 6000);
+    QVERIFY(QMetaObject::invokeMethod(m_pMainWindow->rootObject(), "showPopUpView",
+                                      Q_ARG(QVariant, QStringLiteral("diaableall"))));
 }
 
 void CMainWindowTest::popupArgumentOrders()
