@@ -30,6 +30,8 @@ Button {
     // A call of the button's action is under way: a small turning mark shows it (the caller
     // keeps the button disabled meanwhile).
     property bool busy: false
+    // The focus came with a click: no ring.
+    property bool focusByMouse: false
 
     readonly property alias tooltipItem: tooltipItem
     readonly property alias labelItem: label
@@ -51,7 +53,6 @@ Button {
     }
 
     // Reached by Tab; a click takes the focus too (it ends a field's editing), without the ring.
-    property bool focusByMouse: false
     activeFocusOnTab: enabled && visible
     activeFocusOnPress: true
     onActiveFocusChanged: root.focusByMouse = root.activeFocus && root.__behavior.pressed
@@ -157,14 +158,17 @@ Button {
 
         Repeater {
             model: busyMark.kDots
+            // Dots round a circle, fading towards the first.
             Rectangle {
+                readonly property real angle: index * 2 * Math.PI / busyMark.kDots
+                readonly property real reach: (busyMark.width - width) / 2
                 width: busyMark.width / 4
                 height: width
                 radius: width / 2
                 color: "#7e4825"
                 opacity: 0.25 + 0.75 * index / busyMark.kDots
-                x: busyMark.width / 2 - width / 2 + Math.sin(index * 2 * Math.PI / busyMark.kDots) * (busyMark.width / 2 - width / 2)
-                y: busyMark.height / 2 - height / 2 - Math.cos(index * 2 * Math.PI / busyMark.kDots) * (busyMark.height / 2 - height / 2)
+                x: reach + Math.sin(angle) * reach
+                y: reach - Math.cos(angle) * reach
             }
         }
 
