@@ -13,6 +13,8 @@
 #include <QUrl>
 
 #include <cmath>
+#include <cstdlib>
+#include <sstream>
 
 namespace
 {
@@ -40,7 +42,7 @@ QString GetTotalMemory()
 
 QString GetLocalIPAddress()
 {
-    return QString::fromStdString(Platform::FirstIPv4Address(Platform::HostName()));
+    return SystemProbes::LocalIPv4Address(Platform::IPv4RouteTable(), Platform::IPv4InterfaceAddresses());
 }
 
 QString GetMACAddress()
@@ -69,6 +71,60 @@ void PingService(QString& delay, QString& loss)
 
 namespace SystemProbes
 {
+QString LocalIPv4Address(const std::string& routeTable,
+                         const std::vector<Platform::InterfaceAddress>& addresses)
+{
+    auto addressOf = [&addresses](const std::string& name) -> const Platform::InterfaceAddress*
+    {
+        for (const Platform::InterfaceAddress& address : addresses)
+        {
+            if (address.name == name)
+            {
+                return &address;
+            }
+        }
+        return nullptr;
+    };
+    const unsigned long kRouteUp = 0x1;
+    const Platform::InterfaceAddress* chosen = nullptr;
+    unsigned long chosenMetric = 0;
+    std::istringstream lines(routeTable);
+    std::string line;
+    std::getline(lines, line); // the heading
+    while (std::getline(lines, line))
+    {
+        std::istringstream fields(line);
+        std::string name, destination, gateway, flags, refCount, use, metric, mask;
+        if (!(fields >> name >> destination >> gateway >> flags >> refCount >> use >> metric >> mask))
+        {
+            continue;
+        }
+        char* end = nullptr;
+        const unsigned long flagBits = std::strtoul(flags.c_str(), &end, 16);
+        const unsigned long metricValue = std::strtoul(metric.c_str(), nullptr, 10);
+        const bool isDefault = std::strtoul(destination.c_str(), nullptr, 16) == 0 &&
+                               std::strtoul(mask.c_str(), nullptr, 16) == 0 && *end == '\0';
+        const Platform::InterfaceAddress* address = addressOf(name);
+        if (isDefault && (flagBits & kRouteUp) && address && (!chosen || metricValue < chosenMetric))
+        {
+            chosen = address;
+            chosenMetric = metricValue;
+        }
+    }
+    if (!chosen)
+    {
+        for (const Platform::InterfaceAddress& address : addresses)
+        {
+            if (!address.loopback)
+            {
+                chosen = &address;
+                break;
+            }
+        }
+    }
+    return chosen ? QString::fromStdString(chosen->address) : QString();
+}
+
 QString FormatTotalMemory(uint64_t bytes)
 {
     if (bytes == 0)

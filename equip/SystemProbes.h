@@ -3,9 +3,12 @@
 // Probes that describe the computer and its connection to the school. Each gives a text and
 // never fails: a probe that cannot find its value gives its fallback text.
 
+#include "Platform.h"
+
 #include <QString>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 // Operating system release name; "unknown OperatingSystem." when unknown.
@@ -14,7 +17,8 @@ QString GetOSName();
 QString GetCPUName();
 // Installed memory as "%.2f GB", rounded to whole gigabytes; empty when unknown.
 QString GetTotalMemory();
-// Dotted IPv4 address of the computer's host name; empty when it does not resolve.
+// Dotted IPv4 address of the interface that carries the default route (the one a new network
+// changes), else of the first interface other than loopback; empty when there is none.
 QString GetLocalIPAddress();
 // Hardware address of the first network adapter with an IPv4 address, "00:1A:2B:3C:4D:5E";
 // empty when there is none.
@@ -31,6 +35,11 @@ namespace SystemProbes
 {
 QString FormatTotalMemory(uint64_t bytes);
 QString FormatMACAddress(const std::vector<unsigned char>& address);
+// GetLocalIPAddress's choice among the interfaces' addresses, by the routing table's text: the
+// default route that is up with the lowest metric (the first of equals) whose interface has an
+// address.
+QString LocalIPv4Address(const std::string& routeTable,
+                         const std::vector<Platform::InterfaceAddress>& addresses);
 // The host PingService pings.
 QString PingServiceHost();
 // A host name (letters, digits, '-' and '.', labels not starting or ending with '-') or an

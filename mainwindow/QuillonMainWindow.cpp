@@ -6,7 +6,9 @@
 #include "DrawingScale.h"
 #include "EngineEvent.h"
 #include "EquipManager.h"
+#include "JsonText.h"
 #include "LogQt.h"
+#include "QuillonUpdateWindow.h"
 #include "vtHttps.h"
 
 #include <QCoreApplication>
@@ -130,6 +132,21 @@ QString CQuillonMainWindow::GetAppVersion()
         return QString();
     }
     return QStringLiteral("v") + sVersion + QStringLiteral(" beta");
+}
+
+QString CQuillonMainWindow::GetNewerClient()
+{
+    QString sVersion;
+    QString sDownloadUrl;
+    CQuillonUpdateWindow::NewerClient(sVersion, sDownloadUrl);
+    if (sVersion.isEmpty())
+    {
+        return QString();
+    }
+    Json::Value newer(Json::objectValue);
+    newer["version"] = sVersion.toStdString();
+    newer["downloadUrl"] = sDownloadUrl.toStdString();
+    return QString::fromStdString(AccountJson::StyledText(newer));
 }
 
 void CQuillonMainWindow::InvokeScene(const char* szObjectName, const char* szFunction,

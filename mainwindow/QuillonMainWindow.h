@@ -53,6 +53,8 @@ public slots:
 public:
     Q_INVOKABLE void Exit();
     Q_INVOKABLE QString GetAppVersion();
+    // A later client the start-up check found: {"version", "downloadUrl"} as JSON text, or empty.
+    Q_INVOKABLE QString GetNewerClient();
     Q_INVOKABLE void ShowLoading(QString sText);
     Q_INVOKABLE void HideLoading();
     Q_INVOKABLE void DelayShowLoading(QString sText, int nDelay);

@@ -28,6 +28,13 @@ public:
 
     // The verdict of the check for a server version text: true when it differs from ours.
     static bool NeedsUpdate(const std::string& sServerVersion, const std::string& sAppVersion);
+    // The service's version is a later one than ours: dot-separated whole numbers compared field
+    // by field, missing fields counting as 0. False when either is not of that form.
+    static bool IsNewerVersion(const QString& sServerVersion, const QString& sAppVersion);
+
+    // The later version the last check found and where it is had (an http or https address,
+    // else empty); both empty when the program is up to date or the check had no answer.
+    static void NewerClient(QString& sVersion, QString& sDownloadUrl);
 
     // Installer download progress in percent, shared by the process.
     static std::atomic<int> s_nChangeProgress;

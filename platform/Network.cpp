@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <climits>
+#include <fstream>
+#include <sstream>
 
 namespace Platform
 {
@@ -51,6 +53,39 @@ std::vector<NetworkAdapter> NetworkAdapters()
         adapters.push_back(std::move(item.second));
     }
     return adapters;
+}
+
+std::vector<InterfaceAddress> IPv4InterfaceAddresses()
+{
+    std::vector<InterfaceAddress> addresses;
+    ifaddrs* list = nullptr;
+    if (getifaddrs(&list) != 0)
+    {
+        return addresses;
+    }
+    for (const ifaddrs* entry = list; entry; entry = entry->ifa_next)
+    {
+        if (!entry->ifa_addr || entry->ifa_addr->sa_family != AF_INET)
+        {
+            continue;
+        }
+        char text[INET_ADDRSTRLEN] = {};
+        const auto* address = reinterpret_cast<const sockaddr_in*>(entry->ifa_addr);
+        if (inet_ntop(AF_INET, &address->sin_addr, text, sizeof(text)))
+        {
+            addresses.push_back({entry->ifa_name, text, (entry->ifa_flags & IFF_LOOPBACK) != 0});
+        }
+    }
+    freeifaddrs(list);
+    return addresses;
+}
+
+std::string IPv4RouteTable()
+{
+    std::ifstream file("/proc/net/route");
+    std::ostringstream text;
+    text << file.rdbuf();
+    return file ? text.str() : std::string();
 }
 
 std::string HostName()

@@ -59,6 +59,19 @@ struct NetworkAdapter
 // Network adapters other than loopback, in the system's interface order.
 std::vector<NetworkAdapter> NetworkAdapters();
 
+struct InterfaceAddress
+{
+    std::string name;
+    // Dotted IPv4 address.
+    std::string address;
+    bool loopback = false;
+};
+// Every IPv4 address configured on an interface, in the system's order.
+std::vector<InterfaceAddress> IPv4InterfaceAddresses();
+// The kernel's IPv4 routing table as text (/proc/net/route: a heading line, then one route a
+// line with hexadecimal fields); empty when it cannot be read.
+std::string IPv4RouteTable();
+
 // The computer's host name; empty when unknown.
 std::string HostName();
 // First IPv4 address `host` resolves to, dotted; empty when it does not resolve.

@@ -22,6 +22,10 @@ Rectangle {
         Api.ShowPopUpView(view);
     }
 
+    function offerNewerClient() {
+        Api.offerNewerClient();
+    }
+
     Rectangle {
         id: toolBar
         objectName: "toolBar"
@@ -55,6 +59,13 @@ Rectangle {
             height: 30
             fontIndex: "Account_7e482520"
             text: MainView.GetAppVersion()
+        }
+
+        NewVersionNotice {
+            id: newVersionNotice
+            objectName: "newVersionNotice"
+            x: 350
+            y: 12
         }
 
         QmButton {
@@ -95,6 +106,15 @@ Rectangle {
         width: parent.width
         height: 750
         z: 0
+    }
+
+    InitRetryNotice {
+        id: initRetryNotice
+        objectName: "initRetryNotice"
+        y: toolBar.height
+        width: parent.width
+        height: 750
+        onRetry: ClassMgr.InitClassInfo()
     }
 
     ViewLoader {

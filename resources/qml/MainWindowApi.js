@@ -1,5 +1,8 @@
 // Start-up and sign-in flow of the main scene.
 
+// The lesson data are wanted: an answer after signing out is not tried again.
+var signedIn = false;
+
 function ShowPopUpView(view) {
     equipView.visible = (view === "equipView");
     accountInfoView.visible = (view === "accountInfoView");
@@ -7,6 +10,7 @@ function ShowPopUpView(view) {
 }
 
 function onInitQml() {
+    offerNewerClient();
     ShowPopUpView("accountView");
     MainView.ShowLoading("自动登录...");
     if (AccountMgr) {
@@ -16,6 +20,8 @@ function onInitQml() {
 
 function onLoginStateChanged(bLogin) {
     ShowPopUpView("diaableall");
+    signedIn = bLogin;
+    initRetryNotice.stop();
     if (bLogin) {
         MainView.ShowLoading("初始化...");
         AccountMgr.GetUserInfo();
@@ -31,6 +37,20 @@ function onLoginStateChanged(bLogin) {
             ClassMgr.UnInitClassInfo();
         }
         ShowPopUpView("accountView");
+    }
+}
+
+// A later client found at start-up is told once a run.
+function offerNewerClient() {
+    var text = MainView.GetNewerClient();
+    if (text === "") {
+        return;
+    }
+    try {
+        var newer = JSON.parse(text);
+        newVersionNotice.offer(String(newer.version || ""), String(newer.downloadUrl || ""));
+    } catch (e) {
+        console.log("MainWindow: the newer client is not JSON");
     }
 }
 
@@ -53,8 +73,12 @@ function onResponseInitClassInfo(res) {
         callView(classTipsView, "init");
         ClassMgr.downloadPackage();
         MainView.HideLoading();
+        initRetryNotice.stop();
     } else {
         MainView.DelayShowLoading("初始化失败...", 3);
+        if (signedIn) {
+            initRetryNotice.failed();
+        }
     }
 }
 

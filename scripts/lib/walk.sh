@@ -78,15 +78,16 @@ walk_kill_program() {
   fi
 }
 
-# walk_sign_in PHONE PASSWORD: the sign-in view, filled in and sent.
+# walk_sign_in PHONE PASSWORD: the sign-in view filled in and sent from the keyboard alone, as
+# the panel takes the typing when it shows: the phone, Tab, the password, Enter.
 walk_sign_in() {
   shot sign-in
-  click_at 712 401
+  xdotool windowfocus --sync "$walk_window" 2>/dev/null || xdotool windowfocus "$walk_window"
   xdotool type --delay 30 "$1"
-  click_at 712 482
+  xdotool key Tab
   xdotool type --delay 30 "$2"
   shot typed
-  click_at 712 556
+  xdotool key Return
   wait_for_log 'CAccountManager::LogIn  end retCode: 0' 30
 }
 

@@ -239,6 +239,74 @@ TEST(SystemProbes, MemoryIsRoundedToWholeGigabytes)
     }
 }
 
+// The equipment record keeps the address a change of network changes: the default route's
+// interface, whatever the host name resolves to.
+TEST(SystemProbes, LocalAddressIsTheDefaultRoutesInterface)
+{
+    const std::string kHeading =
+        "Iface\tDestination\tGateway \tFlags\tRefCnt\tUse\tMetric\tMask\t\tMTU\tWindow\tIRTT\n";
+    const std::vector<Platform::InterfaceAddress> addresses = {{"lo", "127.0.0.1", true},
+                                                               {"eth0", "192.168.1.20", false},
+                                                               {"wlan0", "10.0.0.7", false},
+                                                               {"docker0", "172.17.0.1", false}};
+    struct Case
+    {
+        const char* what;
+        std::string routes;
+        std::vector<Platform::InterfaceAddress> addresses;
+        const char* expected;
+    } cases[] = {
+        {"one default route",
+         "eth0\t00000000\t0101A8C0\t0003\t0\t0\t100\t00000000\t0\t0\t0\n"
+         "eth0\t0001A8C0\t00000000\t0001\t0\t0\t100\t00FFFFFF\t0\t0\t0\n",
+         addresses, "192.168.1.20"},
+        {"the lowest metric wins, not the table's order",
+         "eth0\t00000000\t0101A8C0\t0003\t0\t0\t600\t00000000\t0\t0\t0\n"
+         "wlan0\t00000000\t0100000A\t0003\t0\t0\t100\t00000000\t0\t0\t0\n",
+         addresses, "10.0.0.7"},
+        {"equal metrics: the first",
+         "wlan0\t00000000\t0100000A\t0003\t0\t0\t100\t00000000\t0\t0\t0\n"
+         "eth0\t00000000\t0101A8C0\t0003\t0\t0\t100\t00000000\t0\t0\t0\n",
+         addresses, "10.0.0.7"},
+        {"a route that is down is passed over",
+         "wlan0\t00000000\t0100000A\t0002\t0\t0\t0\t00000000\t0\t0\t0\n"
+         "eth0\t00000000\t0101A8C0\t0003\t0\t0\t100\t00000000\t0\t0\t0\n",
+         addresses, "192.168.1.20"},
+        {"routes to networks are not the default",
+         "docker0\t000011AC\t00000000\t0001\t0\t0\t0\t0000FFFF\t0\t0\t0\n"
+         "wlan0\t00000000\t0100000A\t0003\t0\t0\t100\t00000000\t0\t0\t0\n",
+         addresses, "10.0.0.7"},
+        {"the route's interface without an address",
+         "ppp0\t00000000\t00000000\t0001\t0\t0\t0\t00000000\t0\t0\t0\n"
+         "eth0\t00000000\t0101A8C0\t0003\t0\t0\t100\t00000000\t0\t0\t0\n",
+         addresses, "192.168.1.20"},
+        {"no default route: the first interface but loopback",
+         "eth0\t0001A8C0\t00000000\t0001\t0\t0\t100\t00FFFFFF\t0\t0\t0\n", addresses, "192.168.1.20"},
+        {"no routing table", "", addresses, "192.168.1.20"},
+        {"broken lines are skipped",
+         "eth0\t00000000\n"
+         "wlan0\tzz\t0100000A\t00x3\t0\t0\t1\t00000000\t0\t0\t0\n"
+         "wlan0\t00000000\t0100000A\t0003\t0\t0\t100\t00000000\t0\t0\t0\n",
+         addresses, "10.0.0.7"},
+        {"loopback alone", "", {{"lo", "127.0.0.1", true}}, ""},
+        {"no interfaces", "eth0\t00000000\t0101A8C0\t0003\t0\t0\t100\t00000000\t0\t0\t0\n", {}, ""},
+    };
+    for (const Case& c : cases)
+    {
+        EXPECT_EQ(SystemProbes::LocalIPv4Address(kHeading + c.routes, c.addresses).toStdString(), c.expected)
+            << c.what;
+    }
+
+    // This machine: never the loopback address while a default route is up.
+    const QString routes = QString::fromStdString(Platform::IPv4RouteTable());
+    if (routes.contains(
+            QRegularExpression(QStringLiteral("^\\S+\t00000000\t"), QRegularExpression::MultilineOption)))
+    {
+        EXPECT_FALSE(GetLocalIPAddress().startsWith(QStringLiteral("127.")))
+            << GetLocalIPAddress().toStdString();
+    }
+}
+
 TEST(SystemProbes, MacAddressIsUpperCaseHexPairs)
 {
     EXPECT_EQ(SystemProbes::FormatMACAddress({0x00, 0x1a, 0x2b, 0x3c, 0x4d, 0x5e}), "00:1A:2B:3C:4D:5E");

@@ -33,6 +33,11 @@ private slots:
 
     void updateVerdict_data();
     void updateVerdict();
+    void newerVersionRule_data();
+    void newerVersionRule();
+    void newerClientToldOncePerRun();
+    void initFailureOffersRetry();
+    void signInFromTheKeyboard();
 
     void popupArgumentOrders();
     void popupsHoldTheirButtons();
@@ -171,24 +176,28 @@ void CMainWindowTest::updateVerdict_data()
 {
     QTest::addColumn<QString>("reply");
     QTest::addColumn<QString>("verdict");
+    QTest::addColumn<QString>("newer");
     const QString sNeed = QStringLiteral("client need update!");
     const QString sSame = QStringLiteral("client did not need update!");
     // Without a version block the program reports no version, so even the same text differs.
+    // The main screen is told only of a later version, by its numbers, and only with one of ours.
+    const QString sLater = kProductVersion.isEmpty() ? QString() : QStringLiteral("2.1.3.22");
     QTest::newRow("same") << R"({"code":0,"result":{"version":"2.1.3.2","downloadUrl":"http://127.0.0.1/x"}})"
-                          << (kProductVersion.isEmpty() ? sNeed : sSame);
-    QTest::newRow("trailing blank") << R"({"code":0,"result":{"version":"2.1.3.2 "}})" << sNeed;
-    QTest::newRow("extra digit") << R"({"code":0,"result":{"version":"2.1.3.22"}})" << sNeed;
-    QTest::newRow("older") << R"({"code":0,"result":{"version":"2.1.3.1"}})" << sNeed;
-    QTest::newRow("no version") << R"({"code":0,"result":{"downloadUrl":"x"}})" << sNeed;
-    QTest::newRow("null version") << R"({"code":0,"result":{"version":null}})" << sNeed;
-    QTest::newRow("service error") << R"({"code":500,"message":"down"})" << QString();
-    QTest::newRow("not json") << "<html>" << QString();
+                          << (kProductVersion.isEmpty() ? sNeed : sSame) << QString();
+    QTest::newRow("trailing blank") << R"({"code":0,"result":{"version":"2.1.3.2 "}})" << sNeed << QString();
+    QTest::newRow("extra digit") << R"({"code":0,"result":{"version":"2.1.3.22"}})" << sNeed << sLater;
+    QTest::newRow("older") << R"({"code":0,"result":{"version":"2.1.3.1"}})" << sNeed << QString();
+    QTest::newRow("no version") << R"({"code":0,"result":{"downloadUrl":"x"}})" << sNeed << QString();
+    QTest::newRow("null version") << R"({"code":0,"result":{"version":null}})" << sNeed << QString();
+    QTest::newRow("service error") << R"({"code":500,"message":"down"})" << QString() << QString();
+    QTest::newRow("not json") << "<html>" << QString() << QString();
 }
 
 void CMainWindowTest::updateVerdict()
 {
     QFETCH(QString, reply);
     QFETCH(QString, verdict);
+    QFETCH(QString, newer);
     {
         std::lock_guard<std::mutex> guard(m_replyLock);
         m_sVersionReply = reply.toStdString();
@@ -233,6 +242,156 @@ void CMainWindowTest::updateVerdict()
                                    : QStringLiteral("did not need update!");
         QVERIFY2(!sLog.contains(sOther), qPrintable(sLog));
     }
+    QString sNewer;
+    QString sUrl;
+    CQuillonUpdateWindow::NewerClient(sNewer, sUrl);
+    QCOMPARE(sNewer, newer);
+}
+
+void CMainWindowTest::newerVersionRule_data()
+{
+    QTest::addColumn<QString>("server");
+    QTest::addColumn<QString>("app");
+    QTest::addColumn<bool>("newer");
+    QTest::newRow("same") << "2.1.3.2"
+                          << "2.1.3.2" << false;
+    QTest::newRow("a field past nine") << "2.1.3.10"
+                                       << "2.1.3.2" << true;
+    QTest::newRow("older though longer text") << "2.1.3.10"
+                                              << "2.1.30.2" << false;
+    QTest::newRow("later minor, fewer fields") << "2.2"
+                                               << "2.1.3.2" << true;
+    QTest::newRow("missing fields are 0") << "2.1.3.2.0"
+                                          << "2.1.3.2" << false;
+    QTest::newRow("one more field") << "2.1.3.2.1"
+                                    << "2.1.3.2" << true;
+    QTest::newRow("leading zeros") << "02.01.03.003"
+                                   << "2.1.3.2" << true;
+    QTest::newRow("older") << "2.1.3.1"
+                           << "2.1.3.2" << false;
+    QTest::newRow("beyond 64 bits") << "2.1.3.99999999999999999999999"
+                                    << "2.1.3.2" << true;
+    QTest::newRow("not numbers") << "v2.2"
+                                 << "2.1.3.2" << false;
+    QTest::newRow("trailing blank") << "2.2 "
+                                    << "2.1.3.2" << false;
+    QTest::newRow("empty field") << "2..3"
+                                 << "2.1.3.2" << false;
+    QTest::newRow("no version of ours") << "9.0"
+                                        << "" << false;
+    QTest::newRow("no version of the service") << ""
+                                               << "2.1.3.2" << false;
+}
+
+void CMainWindowTest::newerVersionRule()
+{
+    QFETCH(QString, server);
+    QFETCH(QString, app);
+    QFETCH(bool, newer);
+    QCOMPARE(CQuillonUpdateWindow::IsNewerVersion(server, app), newer);
+}
+
+void CMainWindowTest::newerClientToldOncePerRun()
+{
+    if (kProductVersion.isEmpty())
+    {
+        QSKIP("a program without a version block cannot tell a later one");
+    }
+    const QString sUrl = QStringLiteral("http://127.0.0.1:9/quillon/file/student/Quillon-2.1.4.0");
+    {
+        std::lock_guard<std::mutex> guard(m_replyLock);
+        m_sVersionReply = std::string(R"({"code":0,"result":{"version":"2.1.4.0","downloadUrl":")") +
+                          sUrl.toStdString() + "\"}}";
+    }
+    StartLog(QStringLiteral("newer"));
+    CQuillonUpdateWindow window;
+    QVERIFY(!window.init());
+    QVERIFY(ReadLog().contains(QStringLiteral("CQuillonUpdateWindow::init client need update!")));
+
+    QQuickItem* pNotice = SceneItem("newVersionNotice");
+    QVERIFY(pNotice);
+    QVERIFY(QMetaObject::invokeMethod(m_pMainWindow->rootObject(), "showPopUpView",
+                                      Q_ARG(QVariant, QStringLiteral("diaableall"))));
+    QVERIFY(!pNotice->isVisible());
+    QVERIFY(QMetaObject::invokeMethod(m_pMainWindow->rootObject(), "offerNewerClient"));
+    QVERIFY(pNotice->isVisible());
+    const QString sText = SceneObject("newVersionText")->property("text").toString();
+    QVERIFY2(sText.contains(QStringLiteral("2.1.4.0")) && sText.contains(sUrl), qPrintable(sText));
+    QVERIFY(SceneItem("newVersionGet")->isVisible());
+    // It lies in the title bar's free middle: nothing of the bar is covered.
+    const QRectF rect = pNotice->mapRectToScene(QRectF(0, 0, pNotice->width(), pNotice->height()));
+    QVERIFY2(
+        rect.top() >= 0 && rect.bottom() <= 60 && rect.left() >= 340 && rect.right() <= 1440 - 144 - 52,
+        qPrintable(
+            QStringLiteral("%1,%2 %3x%4").arg(rect.x()).arg(rect.y()).arg(rect.width()).arg(rect.height())));
+    Shoot("newVersionNotice", 300);
+
+    ClickOn("newVersionClose");
+    QVERIFY(!pNotice->isVisible());
+    QVERIFY(QMetaObject::invokeMethod(m_pMainWindow->rootObject(), "offerNewerClient"));
+    QVERIFY2(!pNotice->isVisible(), "once a run");
+
+    // An address that is not a web page is not offered to open.
+    {
+        std::lock_guard<std::mutex> guard(m_replyLock);
+        m_sVersionReply = R"({"code":0,"result":{"version":"2.1.4.0","downloadUrl":"file:///etc/passwd"}})";
+    }
+    CQuillonUpdateWindow other;
+    QVERIFY(!other.init());
+    QString sVersion;
+    QString sDownloadUrl;
+    CQuillonUpdateWindow::NewerClient(sVersion, sDownloadUrl);
+    QCOMPARE(sVersion, QStringLiteral("2.1.4.0"));
+    QCOMPARE(sDownloadUrl, QString());
+}
+
+// A failed load of the lesson data leaves a notice over the empty map that tries again by
+// itself after a pause, or at once on its button.
+void CMainWindowTest::initFailureOffersRetry()
+{
+    QObject* pAccountMgr =
+        m_pMainWindow->rootContext()->contextProperty(QStringLiteral("AccountMgr")).value<QObject*>();
+    QObject* pClassMgr =
+        m_pMainWindow->rootContext()->contextProperty(QStringLiteral("ClassMgr")).value<QObject*>();
+    QVERIFY(pAccountMgr && pClassMgr);
+    QQuickItem* pNotice = SceneItem("initRetryNotice");
+    QVERIFY(pNotice);
+    QVERIFY(!pNotice->isVisible());
+    pNotice->setProperty("firstPauseMs", 400);
+    StartLog(QStringLiteral("initretry"));
+    const QString sTry = QStringLiteral("CClassManager::InitClassConfig GetUserCourseConfig start");
+
+    // Signed in, the loopback service has no course data: every try fails.
+    QVERIFY(QMetaObject::invokeMethod(pAccountMgr, "loginStateChanged", Q_ARG(bool, true)));
+    QVERIFY(QMetaObject::invokeMethod(m_pMainWindow->rootObject(), "showPopUpView",
+                                      Q_ARG(QVariant, QStringLiteral("diaableall"))));
+    QTRY_VERIFY_WITH_TIMEOUT(pNotice->isVisible(), 10000);
+    QCOMPARE(SceneObject("loadingView")->property("text").toString(), QStringLiteral("初始化失败..."));
+    QCOMPARE(SceneObject("initRetryText")->property("text").toString(), QStringLiteral("初始化失败..."));
+    QVERIFY(ReadLog().count(sTry) >= 1);
+    // Again by itself after the pause, which grows with each failure.
+    QTRY_VERIFY_WITH_TIMEOUT(ReadLog().count(sTry) >= 2, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(pNotice->property("pauseMs").toInt() > 400, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(pNotice->property("trying").toBool(), false, 10000);
+    QVERIFY(pNotice->isVisible());
+
+    pNotice->setProperty("pauseMs", 60000);
+    const int nTries = ReadLog().count(sTry);
+    ClickOn("initRetryButton");
+    QTRY_VERIFY_WITH_TIMEOUT(ReadLog().count(sTry) > nTries, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(pNotice->property("trying").toBool(), false, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!SceneItem("loadingView")->isVisible(), 6000);
+    Shoot("initRetryNotice", 300);
+
+    // Signing out ends the tries; a late answer does not start them again.
+    QVERIFY(QMetaObject::invokeMethod(pAccountMgr, "loginStateChanged", Q_ARG(bool, false)));
+    QVERIFY(!pNotice->isVisible());
+    QCOMPARE(pNotice->property("pauseMs").toInt(), 400);
+    QVERIFY(QMetaObject::invokeMethod(pClassMgr, "responseInitClassInfo", Q_ARG(bool, false)));
+    QVERIFY(!pNotice->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(!SceneItem("loadingView")->isVisible(), 6000);
+    QVERIFY(QMetaObject::invokeMethod(m_pMainWindow->rootObject(), "showPopUpView",
+                                      Q_ARG(QVariant, QStringLiteral("diaableall"))));
 }
 
 void CMainWindowTest::popupArgumentOrders()
@@ -641,6 +800,81 @@ void CMainWindowTest::versionAndSignIn()
     m_pMainWindow->Exit();
     QCOMPARE(quitSpy.count(), 1);
     QVERIFY(!m_pMainWindow->isVisible());
+}
+
+// The sign-in panel of the real scene from the keyboard alone: it takes the typing when it
+// shows, Tab moves on, the length rule is told, Tab's ring shows, Enter sends.
+void CMainWindowTest::signInFromTheKeyboard()
+{
+    QQuickItem* pRoot = m_pMainWindow->rootObject();
+    QVERIFY(QMetaObject::invokeMethod(pRoot, "showPopUpView", Q_ARG(QVariant, QStringLiteral("diaableall"))));
+    QVERIFY(
+        QMetaObject::invokeMethod(pRoot, "showPopUpView", Q_ARG(QVariant, QStringLiteral("accountView"))));
+    QObject* pLogin = SceneObject("accountLoginView");
+    QVERIFY(pLogin);
+    auto* pPhone = pLogin->findChild<QQuickItem*>(QStringLiteral("editPhone"));
+    auto* pPassword = pLogin->findChild<QQuickItem*>(QStringLiteral("editPassword"));
+    QVERIFY(pPhone && pPassword);
+    pPhone->setProperty("text", QString());
+    pPassword->setProperty("text", QString());
+    m_pMainWindow->requestActivate();
+    QTRY_VERIFY(m_pMainWindow->activeFocusItem() && pPhone->isAncestorOf(m_pMainWindow->activeFocusItem()));
+
+    auto type = [this](const char* szText)
+    {
+        for (const char* p = szText; *p; ++p)
+        {
+            QTest::keyClick(m_pMainWindow, *p);
+        }
+    };
+    type("13800000000");
+    QTest::keyClick(m_pMainWindow, Qt::Key_Tab);
+    type("12345");
+    QCOMPARE(pPhone->property("text").toString(), QStringLiteral("13800000000"));
+    QCOMPARE(pPassword->property("text").toString(), QStringLiteral("12345"));
+    QTest::keyClick(m_pMainWindow, Qt::Key_Tab);
+    auto* pRule = pPassword->findChild<QQuickItem*>(QStringLiteral("passwordRule"));
+    QVERIFY(pRule && pRule->isVisible());
+    // The sign-in button waits for a fitting password, so Tab goes on to the next button.
+    auto* pForget = pLogin->findChild<QQuickItem*>(QStringLiteral("forgetButton"));
+    QVERIFY(pForget && pForget->hasActiveFocus());
+    Shoot("signInPasswordRule", 300);
+
+    QTest::keyClick(m_pMainWindow, Qt::Key_Backtab, Qt::ShiftModifier);
+    QVERIFY(pPassword->isAncestorOf(m_pMainWindow->activeFocusItem()));
+    type("6");
+    QVERIFY(!pRule->isVisible());
+    QTest::keyClick(m_pMainWindow, Qt::Key_Tab);
+    auto* pButton = pLogin->findChild<QQuickItem*>(QStringLiteral("loginButton"));
+    QVERIFY(pButton && pButton->hasActiveFocus());
+    Shoot("signInFocusRing", 300);
+
+    // Enter sends; the button waits for the answer (the loopback service has no accounts).
+    StartLog(QStringLiteral("keyboard"));
+    QTest::keyClick(m_pMainWindow, Qt::Key_Return);
+    QVERIFY(!pButton->isEnabled());
+    QVERIFY(pButton->findChild<QQuickItem*>(QStringLiteral("busyMark"))->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(pButton->isEnabled(), 10000);
+    QCOMPARE(ReadLog().count(QStringLiteral("CAccountManager::LogIn  start")), 1);
+    if (!qEnvironmentVariableIsEmpty("QUILLON_SCREENSHOT_DIR"))
+    {
+        // The waiting buttons, held so for a look.
+        pLogin->setProperty("signingIn", true);
+        Shoot("signInBusy", 300);
+        pLogin->setProperty("signingIn", false);
+        QObject* pAccountView = SceneObject("accountView");
+        QVERIFY(QMetaObject::invokeMethod(pAccountView, "changeView",
+                                          Q_ARG(QVariant, QStringLiteral("accountRegeditView")),
+                                          Q_ARG(QVariant, QStringLiteral("13800000000"))));
+        QObject* pRegedit = SceneObject("accountRegeditView");
+        pRegedit->setProperty("codeRequesting", true);
+        Shoot("registrationCodeBusy", 300);
+        pRegedit->setProperty("codeRequesting", false);
+        QVERIFY(QMetaObject::invokeMethod(pAccountView, "changeView",
+                                          Q_ARG(QVariant, QStringLiteral("accountLoginView")),
+                                          Q_ARG(QVariant, QString())));
+    }
+    QVERIFY(QMetaObject::invokeMethod(pRoot, "showPopUpView", Q_ARG(QVariant, QStringLiteral("diaableall"))));
 }
 
 QTEST_MAIN(CMainWindowTest)

@@ -11,8 +11,12 @@ Rectangle {
     onVisibleChanged: {
         if (root.visible) {
             AccountInfoViewApi.ChangeView("accountInfoShowView");
+            root.forceActiveFocus();
         }
     }
+
+    // Escape leaves the panel in view as its closing button does.
+    Keys.onEscapePressed: AccountInfoViewApi.closeShownPanel()
 
     MouseArea {
         objectName: "blocker"

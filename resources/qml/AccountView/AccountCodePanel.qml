@@ -2,6 +2,7 @@ import QtQuick 2.4
 import "../base"
 import "../Common"
 import "AccountRules.js" as Rules
+import "AccountCodeFlow.js" as Flow
 
 // The registration and reset panels: phone, SMS code with its countdown button, new password.
 AccountPanel {
@@ -22,11 +23,34 @@ AccountPanel {
     property var nowMs: function() { return new Date().getTime(); }
     property real codeStartMs: 0
     property bool codeCounting: false
+    property string codeText: Rules.kCodeButtonText
+    // A code request or the panel's action sent and not answered yet: its button waits with it.
+    property bool codeRequesting: false
+    property bool submitting: false
 
     signal backClicked()
     signal codeClicked()
     signal actionClicked()
     signal agreementClicked()
+
+    firstTabItem: backButton
+    onSubmitRequested: {
+        if (actionButton.enabled) {
+            actionButton.trigger();
+        } else if (!root.submitting) {
+            Flow.explainFields(root);
+        }
+    }
+
+    // The first field still to fill.
+    function focusFirstField() {
+        var field = editPhone;
+        if (editPhone.text.length === 11) {
+            field = editCode.enabled && editCode.text === "" ? editCode
+                    : (editPassword.text === "" ? editPassword : editPhone);
+        }
+        field.edit.forceActiveFocus();
+    }
 
     function clearFields() {
         editPhone.text = "";
@@ -46,7 +70,7 @@ AccountPanel {
             codeTimer.stop();
         }
         root.codeCounting = state.running;
-        codeBtn.text = state.text;
+        root.codeText = state.text;
     }
 
     Timer {
@@ -57,6 +81,7 @@ AccountPanel {
     }
 
     QmButton {
+        id: backButton
         objectName: "backButton"
         x: 30
         y: 22
@@ -64,6 +89,7 @@ AccountPanel {
         height: 20
         buttonImage: ResourceUrl + "reg_view_back_login_button.png"
         fontIndexs: ["Account_HintText", "Account_HintTextHover", "Account_HintTextClick", "Account_HintText"]
+        KeyNavigation.backtab: root.closeButton
         onClicked: {
             root.clearFields();
             root.backClicked();
@@ -109,8 +135,9 @@ AccountPanel {
                 buttonImage: ResourceUrl + "register_view_get_code.png"
                 fontIndexs: ["Account_BtnRegGetCode", "Account_BtnRegGetCode", "Account_BtnRegGetCode",
                              "Account_BtnRegGetCode"]
-                text: Rules.kCodeButtonText
-                enabled: editPhone.text.length === 11 && !root.codeCounting
+                text: root.codeRequesting ? Rules.kCodeSendingText : root.codeText
+                enabled: editPhone.text.length === 11 && !root.codeCounting && !root.codeRequesting
+                busy: root.codeRequesting
                 onClicked: {
                     editCode.enabled = true;
                     root.codeClicked();
@@ -128,7 +155,8 @@ AccountPanel {
             objectName: "actionButton"
             width: 360
             height: 60
-            enabled: Rules.canSubmitWithCode(editPhone.text, editCode.text, editPassword.text)
+            enabled: Rules.canSubmitWithCode(editPhone.text, editCode.text, editPassword.text) && !root.submitting
+            busy: root.submitting
             onClicked: {
                 notify.text = "";
                 root.actionClicked();

@@ -13,6 +13,7 @@ Rectangle {
     property alias validator: edit.validator
     property alias passwordMode: edit.passwordMode
     property alias inputMethodHints: edit.inputMethodHints
+    property alias backtabItem: edit.backtabItem
     property int editWidth: 260
 
     signal editingFinished()

@@ -14,12 +14,20 @@ AccountPanel {
     property alias notify: notify
     property alias loginButton: loginButton
     property alias retryRow: retryRow
+    // The sign-in sent and not answered yet: the button waits with it.
+    property bool signingIn: false
 
     signal regeditBtnCilck(string phone)
     signal resetPwdBtnCilck(string phone)
     signal loginSuccess()
 
     onCloseClicked: MainView.Exit()
+    onSubmitRequested: AccountLoginViewApi.submitByKey()
+    firstTabItem: retryRow.visible ? retryButton : editPhone.edit
+
+    function focusFirstField() {
+        AccountLoginViewApi.focusFirstField();
+    }
 
     Image {
         width: 580
@@ -74,6 +82,7 @@ AccountPanel {
                         height: 20
                         text: "立即重试"
                         fontIndexs: ["Account_7e482516", "Account_7e482516", "Account_7e482516", "Account_7e482516"]
+                        KeyNavigation.backtab: root.closeButton
                         onClicked: AccountLoginViewApi.retryAutoLogIn()
                     }
                 }
@@ -83,6 +92,7 @@ AccountPanel {
         PhoneField {
             id: editPhone
             objectName: "editPhone"
+            backtabItem: retryRow.visible ? null : root.closeButton
             onClearClicked: {
                 editPhone.text = "";
                 editPassword.text = "";
@@ -101,11 +111,9 @@ AccountPanel {
             width: 360
             height: 60
             buttonImage: ResourceUrl + "login_view_login_button.png"
-            enabled: Rules.canSignIn(editPhone.text, editPassword.text)
-            onClicked: {
-                notify.text = "";
-                AccountLoginViewApi.Login();
-            }
+            enabled: Rules.canSignIn(editPhone.text, editPassword.text) && !root.signingIn
+            busy: root.signingIn
+            onClicked: AccountLoginViewApi.submit()
         }
 
         Row {

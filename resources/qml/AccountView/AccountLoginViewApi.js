@@ -2,11 +2,36 @@
 .import "AccountCodeFlow.js" as Flow
 
 function Login() {
+    if (signingIn) {
+        return;
+    }
     if (editPhone.text === "" || editPassword.text === "") {
         notify.text = "手机号或密码不能为空";
         return;
     }
+    signingIn = true;
     AccountMgr.LogIn(editPhone.text, editPassword.text);
+}
+
+// The sign-in button's press.
+function submit() {
+    notify.text = "";
+    Login();
+}
+
+// Enter in the panel: what the button would do, or why it cannot yet.
+function submitByKey() {
+    if (loginButton.enabled) {
+        submit();
+    } else if (!signingIn) {
+        Flow.explainFields(root);
+    }
+}
+
+// The first field still to fill.
+function focusFirstField() {
+    var phoneDone = editPhone.text.length === 11;
+    (phoneDone && editPassword.text === "" ? editPassword : editPhone).edit.forceActiveFocus();
 }
 
 function onPhoneFinished() {
@@ -14,6 +39,11 @@ function onPhoneFinished() {
 }
 
 function onResponseLogIn(res) {
+    signingIn = false;
+    onSignInAnswer(res);
+}
+
+function onSignInAnswer(res) {
     if (res === 0) {
         retryRow.visible = false;
         // Nobody finds the password waiting in the field after signing out.
@@ -30,7 +60,7 @@ function onResponseLogIn(res) {
 // after a pause.
 function onResponseAutoLogIn(res) {
     retryRow.visible = res !== 0 && res !== 10086 && AccountMgr.IsOutage(res);
-    onResponseLogIn(res);
+    onSignInAnswer(res);
 }
 
 function retryAutoLogIn() {

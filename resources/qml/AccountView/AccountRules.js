@@ -3,6 +3,8 @@
 
 var kCodeSeconds = 30;
 var kCodeButtonText = "获取验证码";
+var kCodeSendingText = "发送中";
+var kPasswordRuleText = "密码需为6-18位字符";
 
 function passwordFits(password) {
     return password.length >= 6 && password.length <= 18;

@@ -15,6 +15,7 @@ Rectangle {
 
     anchors.fill: parent
     color: "#88000000"
+    onVisibleChanged: AccountViewApi.focusShownPanel()
 
     Image {
         anchors.fill: parent

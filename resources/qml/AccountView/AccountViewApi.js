@@ -4,11 +4,23 @@ function ChangeView(id) {
     accountLoginView.visible = (id === "accountLoginView");
     accountRegeditView.visible = (id === "accountRegeditView");
     accountResetPwdView.visible = (id === "accountResetPwdView");
+    focusShownPanel();
+}
+
+// The typing goes to the panel in view.
+function focusShownPanel() {
+    if (!root.visible) {
+        return;
+    }
+    for (var panel of [accountLoginView, accountRegeditView, accountResetPwdView]) {
+        if (panel.visible) {
+            panel.focusFirstField();
+        }
+    }
 }
 
 // The popups of the main screen open a panel with a phone number already filled in.
 function changeView(sView, sPhone) {
-    ChangeView(sView);
     var phone = sPhone === undefined || sPhone === null ? "" : String(sPhone);
     if (sView === "accountRegeditView") {
         accountRegeditView.editPhone.text = phone;
@@ -17,6 +29,7 @@ function changeView(sView, sPhone) {
     } else if (sView === "accountResetPwdView") {
         accountResetPwdView.editPhone.text = phone;
     }
+    ChangeView(sView);
 }
 
 // Presses in the top band go through to the title bar, except over its head and device buttons.

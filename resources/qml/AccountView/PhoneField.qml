@@ -19,6 +19,8 @@ AccountField {
         width: 40
         height: 40
         buttonImage: ResourceUrl + "login_view_delete_username.png"
+        // A helper of the mouse inside the box: Tab goes from field to field.
+        activeFocusOnTab: false
         onClicked: root.clearClicked()
     }
 }

@@ -45,6 +45,7 @@ Item {
     CustomPopupBase {
         id: popup
         objectName: "lessonPopup"
+        closeButton: lessonPopupClose
         width: 476
         height: 326
         radius: 20
@@ -105,6 +106,7 @@ Item {
         }
 
         QmButton {
+            id: lessonPopupClose
             objectName: "lessonPopupClose"
             x: parent.width - width / 2
             y: -height / 2

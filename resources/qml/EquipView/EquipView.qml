@@ -20,7 +20,14 @@ Rectangle {
         Api.closeView();
     }
 
-    onVisibleChanged: Api.onVisibleChanged(root.visible)
+    onVisibleChanged: {
+        Api.onVisibleChanged(root.visible);
+        if (root.visible) {
+            root.forceActiveFocus();
+        }
+    }
+    // Escape leaves the check as its close button does.
+    Keys.onEscapePressed: Api.closeView()
 
     // Nothing below the panel reacts while it is open.
     MouseArea {

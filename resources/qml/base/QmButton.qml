@@ -27,6 +27,11 @@ Button {
     property bool changeSizeBySource: false
     property int textoffset: 0
     property bool triggerPressedByTimer: false
+    // A call of the button's action is under way: a small turning mark shows it (the caller
+    // keeps the button disabled meanwhile).
+    property bool busy: false
+    // The focus came with a click: no ring.
+    property bool focusByMouse: false
 
     readonly property alias tooltipItem: tooltipItem
     readonly property alias labelItem: label
@@ -38,8 +43,19 @@ Button {
 
     signal mousePressed()
 
-    activeFocusOnTab: false
+    // What a press and release does, for keys that stand for the button (Enter, Escape).
+    function trigger() {
+        if (!root.enabled || !root.visible) {
+            return;
+        }
+        root.mousePressed();
+        root.clicked();
+    }
+
+    // Reached by Tab; a click takes the focus too (it ends a field's editing), without the ring.
+    activeFocusOnTab: enabled && visible
     activeFocusOnPress: true
+    onActiveFocusChanged: root.focusByMouse = root.activeFocus && root.__behavior.pressed
     checkable: false
     clip: true
     menu: null
@@ -104,7 +120,8 @@ Button {
             // Words wider than the button's face (a countdown appended to them) shrink to keep off
             // its edges; words without a face may run past the button as they are.
             leftPadding: kLabelInset
-            rightPadding: kLabelInset
+            // The turning mark of a busy button keeps the words off it.
+            rightPadding: kLabelInset + (root.busy ? busyMark.width + busyMark.anchors.rightMargin : 0)
             fontSizeMode: root.buttonImage === "" ? Text.FixedSize : Text.HorizontalFit
             minimumPixelSize: 10
             minimumPointSize: 8
@@ -113,6 +130,59 @@ Button {
             fontInfo: root.fontInfos[root.stateIndex] || null
         }
     }
+
+    // Tab's mark: a ring around the face.
+    Rectangle {
+        objectName: "focusRing"
+        anchors.fill: parent
+        anchors.margins: -1
+        radius: Math.min(width, height) / 2
+        color: "transparent"
+        border.color: "#d27a00"
+        border.width: 2
+        visible: root.activeFocus && !root.focusByMouse
+    }
+
+    Item {
+        id: busyMark
+        objectName: "busyMark"
+        readonly property int kDots: 8
+        property int step: 0
+        width: Math.min(22, root.height - 8)
+        height: width
+        anchors.right: parent.right
+        anchors.rightMargin: Math.max(6, root.height / 3)
+        anchors.verticalCenter: parent.verticalCenter
+        visible: root.busy
+        rotation: step * 360 / kDots
+
+        Repeater {
+            model: busyMark.kDots
+            // Dots round a circle, fading towards the first.
+            Rectangle {
+                readonly property real angle: index * 2 * Math.PI / busyMark.kDots
+                readonly property real reach: (busyMark.width - width) / 2
+                width: busyMark.width / 4
+                height: width
+                radius: width / 2
+                color: "#7e4825"
+                opacity: 0.25 + 0.75 * index / busyMark.kDots
+                x: reach + Math.sin(angle) * reach
+                y: reach - Math.cos(angle) * reach
+            }
+        }
+
+        // Stepped, not animated every frame: the whole window is redrawn on each change.
+        Timer {
+            interval: 110
+            repeat: true
+            running: busyMark.visible
+            onTriggered: busyMark.step = (busyMark.step + 1) % busyMark.kDots
+        }
+    }
+
+    Keys.onReturnPressed: root.trigger()
+    Keys.onEnterPressed: root.trigger()
 
     QmTooltipItem {
         id: tooltipItem

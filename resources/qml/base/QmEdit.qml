@@ -18,6 +18,9 @@ FocusScope {
     property string placeholderFontIndex: ""
     property string fontIndex: ""
     property bool disableInputMethod: false
+    // Where Tab and Shift+Tab go instead of the window's focus chain; none: the chain.
+    property Item tabItem: null
+    property Item backtabItem: null
 
     property alias text: field.text
     property alias echoMode: field.echoMode
@@ -107,6 +110,8 @@ FocusScope {
         anchors.fill: parent
         anchors.leftMargin: 9
         focus: true
+        KeyNavigation.tab: root.tabItem
+        KeyNavigation.backtab: root.backtabItem
         echoMode: root.passwordMode ? TextInput.Password : TextInput.Normal
         menu: null
         style: TextFieldStyle {

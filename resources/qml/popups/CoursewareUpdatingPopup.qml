@@ -6,6 +6,7 @@ import "../base"
 CustomPopupBase {
     id: root
 
+    closeButton: updatingClose
     property string key: ""
     property string message: ""
     // The package cannot be had for now: the text says why and the retry button shows.
@@ -149,6 +150,7 @@ CustomPopupBase {
     }
 
     QmButton {
+        id: updatingClose
         objectName: "updatingClose"
         x: 340 - width / 2
         y: 16 - height / 2

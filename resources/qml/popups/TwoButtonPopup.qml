@@ -13,6 +13,7 @@ CustomPopupBase {
     signal accepted()
     signal cancelled()
 
+    closeButton: cancelButton
     width: 450
     height: 300
     radius: 20
@@ -51,6 +52,7 @@ CustomPopupBase {
                 onMousePressed: root.accepted()
             }
             QmButton {
+                id: cancelButton
                 objectName: "cancelButton"
                 width: 174
                 height: 84

@@ -89,6 +89,19 @@ Item {
             compare(notice.text, "", "shown again, the card asks anew");
         }
 
+        // Escape closes the panel in view as its closing button does: the purchase and editor
+        // panels go back to the card, the card closes the overlay.
+        function test_escapeCloses() {
+            view.visible = true;
+            mouseClick(findChild(card, "buyButton"));
+            verify(buy.visible);
+            keyClick(Qt.Key_Escape);
+            verify(card.visible && !buy.visible);
+            view.visible = true;
+            keyClick(Qt.Key_Escape);
+            verify(!view.visible);
+        }
+
         function test_cardButtons() {
             view.visible = true;
             mouseClick(findChild(card, "logoutButton"));

@@ -1,5 +1,6 @@
 import QtQuick 2.4
 import QtTest 1.2
+import QtQuick.Window 2.2
 import "../../../resources/qml/AccountView"
 
 Item {
@@ -40,11 +41,42 @@ Item {
                 codePanel.editCode.text = "";
                 codePanel.codeTimer.stop();
                 codePanel.codeCounting = false;
-                codePanel.codeBtn.text = "获取验证码";
+                codePanel.codeText = "获取验证码";
+                codePanel.codeRequesting = false;
+                codePanel.submitting = false;
+                codePanel.editCode.enabled = false;
                 codePanel.nowMs = function() { return test.fakeNow; };
             }
+            login.signingIn = false;
+            login.editPassword.ruleShown = false;
             AccountMgr.clearCalls();
             MainView.clearCalls();
+        }
+
+        // The object name of the field or button the keyboard is on.
+        function focusName() {
+            for (var item = scene.Window.activeFocusItem; item; item = item.parent) {
+                if (item.objectName !== "" && item.objectName !== "field") {
+                    return item.objectName;
+                }
+            }
+            return "";
+        }
+
+        function typeText(text) {
+            for (var i = 0; i < text.length; ++i) {
+                keyClick(text[i]);
+            }
+        }
+
+        function typeInto(field, text) {
+            field.edit.forceActiveFocus();
+            field.text = "";
+            typeText(text);
+        }
+
+        function callsOf(name) {
+            return AccountMgr.calls.filter(function(c) { return c.indexOf(name + "(") === 0; });
         }
 
         function finishPhone(panel, phone) {
@@ -72,7 +104,7 @@ Item {
             login.notify.text = "old";
             mouseClick(login.loginButton);
             compare(login.notify.text, "");
-            compare(AccountMgr.calls, ["LogIn(13800000000,secret1)"]);
+            compare(callsOf("LogIn"), ["LogIn(13800000000,secret1)"]);
         }
 
         function test_signInWithEmptyFieldsFromTheMainWindow() {
@@ -200,7 +232,7 @@ Item {
             verify(button.enabled);
             mouseClick(button);
             verify(regedit.editCode.enabled);
-            compare(AccountMgr.calls, ["RegisterCode(13800000000)"]);
+            compare(callsOf("RegisterCode"), ["RegisterCode(13800000000)"]);
 
             AccountMgr.responseRegisterCode(0);
             compare(regedit.notify.text, "发送验证码成功");
@@ -292,6 +324,178 @@ Item {
             view.changeView("accountResetPwdView", "13800000008");
             AccountMgr.responseCheckPhone(0);
             compare(MainView.calls, ["ShowPhoneUnregPopup(true,13800000008)"]);
+        }
+
+        // Tab walks each panel in reading order and comes round by the close button; the mouse
+        // helpers inside the boxes stay out of the way.
+        function test_tabWalksThePanel_data() {
+            return [
+                { tag: "sign-in", view: "accountLoginView", panel: "login", setup: function() {},
+                  order: ["editPhone", "editPassword", "loginButton", "forgetButton", "registerButton",
+                          "closeButton", "editPhone"] },
+                { tag: "sign-in with the retry line", view: "accountLoginView", panel: "login",
+                  setup: function() { login.retryRow.visible = true; },
+                  order: ["editPhone", "editPassword", "loginButton", "forgetButton", "registerButton",
+                          "closeButton", "retryButton", "editPhone"] },
+                { tag: "registration", view: "accountRegeditView", panel: "regedit",
+                  setup: function() { regedit.editCode.enabled = true; regedit.editCode.text = "1"; },
+                  order: ["editPhone", "editCode", "codeBtn", "editPassword", "actionButton", "agreementButton",
+                          "closeButton", "backButton", "editPhone"] },
+                { tag: "reset", view: "accountResetPwdView", panel: "reset",
+                  setup: function() { reset.editCode.enabled = true; reset.editCode.text = "1"; },
+                  order: ["editPhone", "editCode", "codeBtn", "editPassword", "actionButton", "closeButton",
+                          "backButton", "editPhone"] },
+            ];
+        }
+        function test_tabWalksThePanel(data) {
+            var panel = test[data.panel];
+            view.changeView(data.view, "13800000000");
+            panel.editPassword.text = "secret1";
+            data.setup();
+            panel.editPhone.edit.forceActiveFocus();
+            var seen = [focusName()];
+            for (var i = 1; i < data.order.length; ++i) {
+                keyClick(Qt.Key_Tab);
+                seen.push(focusName());
+            }
+            compare(seen, data.order);
+            var back = [];
+            for (var j = 1; j < data.order.length; ++j) {
+                keyClick(Qt.Key_Backtab, Qt.ShiftModifier);
+                back.push(focusName());
+            }
+            compare(back, data.order.slice(0, -1).reverse());
+            login.retryRow.visible = false;
+            regedit.editCode.enabled = false;
+            reset.editCode.enabled = false;
+        }
+
+        // The keyboard alone: type, Tab, type, Enter.
+        function test_enterSendsThePanelInFocus() {
+            view.changeView("accountLoginView", "");
+            compare(focusName(), "editPhone", "the panel in view takes the typing");
+            typeText("13800000000");
+            keyClick(Qt.Key_Tab);
+            typeText("secret1");
+            keyClick(Qt.Key_Return);
+            compare(AccountMgr.calls, ["CheckPhone(13800000000)", "LogIn(13800000000,secret1)"]);
+
+            view.changeView("accountRegeditView", "13800000007");
+            regedit.editCode.enabled = true;
+            regedit.editCode.text = "123456";
+            typeInto(regedit.editPassword, "newpass1");
+            AccountMgr.clearCalls();
+            keyClick(Qt.Key_Enter);
+            compare(AccountMgr.calls, ["RegisterPhone(13800000007,newpass1,123456)"]);
+            regedit.editCode.enabled = false;
+        }
+
+        // A focused button is pressed by Space and by Enter, and shows where the keyboard is.
+        function test_keysPressTheFocusedButton() {
+            var register = findChild(login, "registerButton");
+            register.forceActiveFocus();
+            verify(findChild(register, "focusRing").visible);
+            keyClick(Qt.Key_Space);
+            verify(regedit.visible, "Space pressed it");
+            var back = findChild(regedit, "backButton");
+            back.forceActiveFocus();
+            keyClick(Qt.Key_Return);
+            verify(login.visible, "Enter pressed it");
+            verify(!findChild(register, "focusRing").visible);
+            // A click takes the focus (ending a field's editing) but draws no ring.
+            var eye = findChild(login, "eyeButton");
+            login.editPassword.edit.forceActiveFocus();
+            mouseClick(eye);
+            verify(eye.activeFocus);
+            verify(!findChild(eye, "focusRing").visible);
+            // Enter on the close button does what a click does, not the panel's sending.
+            login.editPhone.text = "13800000000";
+            login.editPassword.text = "secret1";
+            login.closeButton.forceActiveFocus();
+            keyClick(Qt.Key_Return);
+            compare(MainView.calls, ["Exit()"]);
+            compare(callsOf("LogIn"), []);
+        }
+
+        // A sent action waits for its answer: no second sign-in or SMS while the first runs.
+        function test_busyUntilTheAnswer() {
+            login.editPhone.text = "13800000000";
+            login.editPassword.text = "secret1";
+            mouseClick(login.loginButton);
+            verify(!login.loginButton.enabled);
+            verify(findChild(login.loginButton, "busyMark").visible);
+            mouseClick(login.loginButton);
+            login.editPassword.edit.forceActiveFocus();
+            keyClick(Qt.Key_Return);
+            MainView.signalAutoLoginWithPhoneCode("13800000000", "secret1");
+            compare(callsOf("LogIn"), ["LogIn(13800000000,secret1)"]);
+            AccountMgr.responseAutoLogIn(7);
+            verify(login.signingIn, "the automatic sign-in's answer is not the sign-in's");
+            AccountMgr.responseLogIn(400010002);
+            verify(login.loginButton.enabled);
+            verify(!findChild(login.loginButton, "busyMark").visible);
+
+            for (var panel of [regedit, reset]) {
+                AccountMgr.clearCalls();
+                view.changeView(panel === regedit ? "accountRegeditView" : "accountResetPwdView", "13800000000");
+                mouseClick(panel.codeBtn);
+                verify(!panel.codeBtn.enabled);
+                compare(panel.codeBtn.text, "发送中");
+                mouseClick(panel.codeBtn);
+                panel.codeClicked();
+                compare(AccountMgr.calls.length, 1);
+                // Refused: the button is back at once, with no countdown.
+                AccountMgr[panel === regedit ? "responseRegisterCode" : "responseResetPwdCode"](400010005);
+                verify(panel.codeBtn.enabled);
+                verify(!panel.codeTimer.running);
+                compare(panel.codeBtn.text, "获取验证码");
+                mouseClick(panel.codeBtn);
+                AccountMgr[panel === regedit ? "responseRegisterCode" : "responseResetPwdCode"](0);
+                verify(panel.codeTimer.running);
+                compare(panel.codeBtn.text, "获取验证码(30)");
+                verify(!panel.codeBtn.enabled);
+
+                panel.editCode.text = "123456";
+                panel.editPassword.text = "newpass1";
+                AccountMgr.clearCalls();
+                mouseClick(panel.actionButton);
+                verify(!panel.actionButton.enabled);
+                mouseClick(panel.actionButton);
+                compare(AccountMgr.calls.length, 1);
+                AccountMgr[panel === regedit ? "responseRegisterPhone" : "responseResetPwdPhone"](400010004);
+                verify(panel.actionButton.enabled);
+                panel.codeTimer.stop();
+                panel.codeCounting = false;
+            }
+        }
+
+        // The length rule is told under the field once a password that breaks it is left or sent.
+        function test_passwordRuleIsTold_data() {
+            return [
+                { tag: "sign-in", view: "accountLoginView", panel: "login" },
+                { tag: "registration", view: "accountRegeditView", panel: "regedit" },
+                { tag: "reset", view: "accountResetPwdView", panel: "reset" },
+            ];
+        }
+        function test_passwordRuleIsTold(data) {
+            var panel = test[data.panel];
+            view.changeView(data.view, "13800000000");
+            var rule = findChild(panel.editPassword, "passwordRule");
+            typeInto(panel.editPassword, "12345");
+            verify(!rule.visible, "not while typing");
+            keyClick(Qt.Key_Tab);
+            verify(rule.visible);
+            compare(rule.text, "密码需为6-18位字符");
+            verify(rule.width <= panel.editPassword.width && rule.y >= panel.editPassword.height);
+            panel.editPassword.text = "123456";
+            verify(!rule.visible, "gone once the rule holds");
+            panel.editPassword.text = "1";
+            panel.editPassword.edit.forceActiveFocus();
+            keyClick(Qt.Key_Return);
+            verify(rule.visible, "Enter tells it too");
+            compare(callsOf("LogIn").concat(callsOf("RegisterPhone"), callsOf("ResetPwdPhone")), []);
+            panel.editPassword.text = "";
+            verify(!rule.visible);
         }
 
         function test_emptyPhoneCodeRequest() {

@@ -190,6 +190,10 @@ Item {
             compare(MainView.calls, ["ShowCamera(false)", "ShowEquipClosePopup(true)"]);
             verify(holder.visible);
             compare(uploads(), []);
+            // Escape asks the same as the close button.
+            MainView.calls = [];
+            keyClick(Qt.Key_Escape);
+            compare(MainView.calls, ["ShowCamera(false)", "ShowEquipClosePopup(true)"]);
 
             // The existing member's quit button.
             panel.forceCloseView();

@@ -1,6 +1,7 @@
 import QtQuick 2.12
 import QtTest 1.2
 import "qrc:/qml/popups"
+import "qrc:/qml/base"
 
 Item {
     id: scene
@@ -26,6 +27,30 @@ Item {
         width: 200
         height: 100
         autoCloseDuration: 2000
+    }
+
+    // The keyboard's place before a popup opens.
+    TextInput {
+        id: typing
+        x: 10
+        y: 370
+        width: 100
+        height: 20
+    }
+
+    CustomPopupBase {
+        id: withClose
+        width: 200
+        height: 100
+        closeButton: closeOfPopup
+        property int closes: 0
+
+        QmButton {
+            id: closeOfPopup
+            width: 20
+            height: 20
+            onClicked: { withClose.closes += 1; withClose.hide(); }
+        }
     }
 
     TestCase {
@@ -87,6 +112,28 @@ Item {
             compare(closing.y, 150);
             closing.hide();
             tryCompare(closing, "visible", false, 1000);
+        }
+    
+        // Escape presses the close button of an open popup, and the keyboard goes back.
+        function test_escapeCloses() {
+            typing.forceActiveFocus();
+            withClose.show();
+            verify(!typing.activeFocus);
+            keyClick(Qt.Key_Tab);
+            verify(closeOfPopup.activeFocus, "Tab starts on the popup's buttons");
+            keyClick(Qt.Key_Escape);
+            compare(withClose.closes, 1);
+            tryCompare(withClose, "visible", false);
+            verify(typing.activeFocus, "the typing goes on where it was");
+            keyClick(Qt.Key_Escape);
+            compare(withClose.closes, 1, "a closed popup takes no keys");
+
+            // A popup without a close button lets Escape be.
+            staying.show();
+            keyClick(Qt.Key_Escape);
+            verify(staying.opened);
+            staying.hide();
+            tryCompare(staying, "visible", false);
         }
     }
 }

@@ -1,4 +1,5 @@
 import QtQuick 2.12
+import QtQuick.Window 2.2
 import "TitleBar.js" as TitleBar
 
 // A rounded panel centred on the scene with a mask under it, opening and closing animated. Mask
@@ -24,6 +25,10 @@ Rectangle {
     property int autoCloseCounter: 0
     // The title bar's bottom in the parent's coordinates.
     readonly property real freeTop: TitleBar.bottomIn(root)
+    // The button that closes the popup: Escape presses it while the popup is open.
+    property Item closeButton: null
+    // Where the keyboard was before the popup took it; it goes back there on closing.
+    property Item focusBefore: null
 
     signal popupShown()
     signal popupHidden()
@@ -47,6 +52,10 @@ Rectangle {
         mask.visible = true;
         visible = true;
         startAnimation(true);
+        if (!holdsFocus()) {
+            focusBefore = Window.activeFocusItem;
+        }
+        root.forceActiveFocus();
         autoCloseTimer.stop();
         if (autoCloseDuration > 0) {
             autoCloseCounter = Math.floor(autoCloseDuration / 1000);
@@ -73,10 +82,24 @@ Rectangle {
         startAnimation(false);
     }
 
+    function holdsFocus() {
+        for (var item = Window.activeFocusItem; item; item = item.parent) {
+            if (item === root) {
+                return true;
+            }
+        }
+        return false;
+    }
+
     function finishHide() {
         closing = false;
+        var giveBack = holdsFocus() || !Window.activeFocusItem;
         visible = false;
         mask.visible = false;
+        if (giveBack && focusBefore && focusBefore.visible) {
+            focusBefore.forceActiveFocus();
+        }
+        focusBefore = null;
         popupHidden();
     }
 
@@ -107,6 +130,18 @@ Rectangle {
         animation.to = opening ? shown : gone;
         animation.easing.type = opening ? Easing.OutExpo : Easing.Linear;
         animation.start();
+    }
+
+    // The keyboard starts on the popup's own buttons.
+    Keys.onTabPressed: root.nextItemInFocusChain(true).forceActiveFocus(Qt.TabFocusReason)
+    Keys.onBacktabPressed: root.nextItemInFocusChain(false).forceActiveFocus(Qt.BacktabFocusReason)
+
+    Keys.onEscapePressed: {
+        if (root.closeButton && root.opened) {
+            root.closeButton.trigger();
+        } else {
+            event.accepted = false;
+        }
     }
 
     Component.onCompleted: {
