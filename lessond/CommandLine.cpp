@@ -96,8 +96,8 @@ const SOptionRow kOptions[] = {
     {"log-max-bytes", "N", "log file size before it rotates, 4096 or more (3 kept; default 8 MiB)",
      [](Arg v) { return IsCount(v) && Count(v) >= 4096; },
      [](Arg v, SOptions& o) { o.nLogMaxBytes = Count(v); }},
-    {"media-server", nullptr, "run the lessons' media server (root; see README.md)", nullptr,
-     [](Arg, SOptions& o) { o.bMediaServer = true; }},
+    {"media-server", nullptr, "run the lessons' media server (in a private network namespace; see README.md)",
+     nullptr, [](Arg, SOptions& o) { o.bMediaServer = true; }},
 };
 constexpr int kOptionCount = sizeof kOptions / sizeof kOptions[0];
 // getopt_long's answer for --help; the table's options answer their index.

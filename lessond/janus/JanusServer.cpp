@@ -6,11 +6,14 @@
 #include <fcntl.h>
 #include <ifaddrs.h>
 #include <json/json.h>
+#include <linux/capability.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sched.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -97,6 +100,72 @@ bool WriteProcFlag(const std::string& path, const char* value)
     std::ofstream out(path);
     out << value;
     return static_cast<bool>(out.flush());
+}
+
+std::string ReadProcFlag(const std::string& path)
+{
+    std::ifstream in(path);
+    std::string value;
+    in >> value;
+    return value;
+}
+
+// The capability sets by raw calls (version 3: two 32-bit words per set), as the process's
+// own: the bits of CAP_* below 32 are all that is used.
+bool SetCapabilities(std::uint32_t permitted, std::uint32_t inheritable)
+{
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[2] = {};
+    data[0].effective = permitted;
+    data[0].permitted = permitted;
+    data[0].inheritable = inheritable;
+    return syscall(SYS_capset, &header, data) == 0;
+}
+
+bool DropCapabilities()
+{
+    return prctl(PR_CAP_AMBIENT, PR_CAP_AMBIENT_CLEAR_ALL, 0, 0, 0) == 0 && SetCapabilities(0, 0);
+}
+
+// An ordinary user's own user namespace, her uid and gid mapped to themselves, so that what runs
+// inside is still her (her files, display and sound server). It owns the network namespace made
+// next. Its capabilities end at exec (her uid is not 0 inside), so the `ip` steps of the set-up
+// get CAP_NET_ADMIN as an ambient capability.
+bool EnterOwnUserNamespace(std::string& error, bool* refused)
+{
+    const uid_t uid = geteuid();
+    const gid_t gid = getegid();
+    if (unshare(CLONE_NEWUSER) != 0)
+    {
+        // EPERM: switched off for ordinary users; ENOSPC: none (more) allowed; EINVAL: not built in.
+        const std::string reason =
+            errno == ENOSPC ? "user.max_user_namespaces reached" : std::strerror(errno);
+        error = "this kernel refuses ordinary users a user namespace (" + reason + ")";
+        if (refused != nullptr)
+        {
+            *refused = true;
+        }
+        return false;
+    }
+    if (!WriteProcFlag("/proc/self/setgroups", "deny") ||
+        !WriteProcFlag("/proc/self/uid_map",
+                       (std::to_string(uid) + " " + std::to_string(uid) + " 1").c_str()) ||
+        !WriteProcFlag("/proc/self/gid_map",
+                       (std::to_string(gid) + " " + std::to_string(gid) + " 1").c_str()))
+    {
+        error =
+            std::string("user namespace: the own uid and gid could not be mapped: ") + std::strerror(errno);
+        return false;
+    }
+    const std::uint32_t netAdmin = 1U << CAP_NET_ADMIN;
+    const std::uint32_t all = 0xffffffffU;
+    if (!SetCapabilities(all, netAdmin) ||
+        prctl(PR_CAP_AMBIENT, PR_CAP_AMBIENT_RAISE, CAP_NET_ADMIN, 0, 0) != 0)
+    {
+        error = std::string("user namespace: no network right for the set-up: ") + std::strerror(errno);
+        return false;
+    }
+    return true;
 }
 
 // A text value of the configuration format: quotes and backslashes escaped, no line breaks.
@@ -240,8 +309,17 @@ bool InMediaNetwork()
     return found;
 }
 
-bool EnterPrivateMediaNetwork(std::string& error)
+bool EnterPrivateMediaNetwork(std::string& error, bool* refused)
 {
+    const bool root = geteuid() == 0;
+    if (refused != nullptr)
+    {
+        *refused = false;
+    }
+    if (!root && !EnterOwnUserNamespace(error, refused))
+    {
+        return false;
+    }
     if (unshare(CLONE_NEWNET) != 0)
     {
         error = std::string("no private network namespace: ") + std::strerror(errno);
@@ -269,8 +347,25 @@ bool EnterPrivateMediaNetwork(std::string& error)
             {
                 error += " " + arg;
             }
+            if (!root && ReadProcFlag("/proc/sys/kernel/apparmor_restrict_unprivileged_userns") == "1")
+            {
+                error = "this kernel's AppArmor denies ordinary users' user namespaces the right to set up "
+                        "a network (" +
+                        error + ")";
+                if (refused != nullptr)
+                {
+                    *refused = true;
+                }
+            }
             return false;
         }
+    }
+    // What the set-up needed is not handed on: the service and what it starts hold no rights
+    // in the namespaces.
+    if (!root && !DropCapabilities())
+    {
+        error = std::string("could not give up the namespace's capabilities: ") + std::strerror(errno);
+        return false;
     }
     return true;
 }

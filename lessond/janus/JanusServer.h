@@ -20,9 +20,12 @@ namespace quillon
 constexpr const char* MEDIA_NETWORK_ADDRESS = "127.0.0.2";
 
 // Moves the calling process into a network namespace of its own with `lo` up and a veth pair
-// carrying MEDIA_NETWORK_ADDRESS/32 (IPv6 off, so nothing is announced). Needs root; call it before
-// any thread starts. Children started later share the namespace. False with the reason in error.
-bool EnterPrivateMediaNetwork(std::string& error);
+// carrying MEDIA_NETWORK_ADDRESS/32 (IPv6 off, so nothing is announced). As root the namespace is
+// the machine's; an ordinary user first gets a user namespace of her own (her uid and gid mapped
+// to themselves) that owns it, and holds no capabilities afterwards. Call it before any thread
+// starts. Children started later share the namespaces. False with the reason in error; *refused
+// (when given) tells that the kernel refuses ordinary users what that needs.
+bool EnterPrivateMediaNetwork(std::string& error, bool* refused = nullptr);
 
 // True when this network namespace already carries MEDIA_NETWORK_ADDRESS on an interface other
 // than `lo` (a private media network entered before).

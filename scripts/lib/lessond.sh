@@ -47,3 +47,17 @@ point_program_at() {
     printf '\n[engine]\nvideo_test_pattern=true\n' >>"$1/config/interface.ini"
   fi
 }
+
+# media_network BIN: whether BIN/quillon-media-netns makes the private media network here (as
+# root, or in an ordinary user's own user namespace): 0 when it does; 3 when the kernel refuses
+# it to this user, said in one line; 1 on any other failure, its error shown.
+media_network() {
+  local out status=0
+  out=$("$1/quillon-media-netns" true 2>&1) || status=$?
+  case $status in
+    0) return 0 ;;
+    3) echo "No live video: ${out#*quillon-media-netns: }; the lesson runs without it." >&2 ;;
+    *) echo "$out" >&2; status=1 ;;
+  esac
+  return "$status"
+}

@@ -1,8 +1,8 @@
 // The demo lesson with live video: the lesson service runs the media server (--media-server) and
 // the scripted teacher's test stream, the lesson window on the real engine joins with what the
 // class information names, and the teacher tile shows the teacher's picture. The service, its
-// media server and the window share a private network namespace that the test enters first, so
-// it needs root; without root it is skipped.
+// media server and the window share a private network namespace that the test enters first (as
+// an ordinary user in a user namespace of her own); skipped where the kernel refuses that.
 
 #include "ClassManager.h"
 #include "ClassroomTestSupport.h"
@@ -421,17 +421,16 @@ void WriteMediaSettings(const std::string& domain)
 
 int main(int argc, char** argv)
 {
-    if (geteuid() != 0)
-    {
-        std::printf("skipped: the media lesson test needs root (a private network namespace)\n");
-        return kSkipped;
-    }
-    // Before any thread: the service, its media server and the window live in this namespace.
+    // Before any thread: the service, its media server and the window live in this namespace
+    // (an ordinary user's in a user namespace of her own); the display and the sound server stay
+    // outside it.
     std::string error;
-    if (!quillon::EnterPrivateMediaNetwork(error))
+    bool refused = false;
+    if (!quillon::EnterPrivateMediaNetwork(error, &refused))
     {
-        std::fprintf(stderr, "no private media network: %s\n", error.c_str());
-        return 1;
+        std::fprintf(refused ? stdout : stderr, "%s: %s\n", refused ? "skipped" : "no private media network",
+                     error.c_str());
+        return refused ? kSkipped : 1;
     }
     QTemporaryDir configHome;
     PrepareClassroomTestProcess(configHome.path());
