@@ -151,6 +151,7 @@ private:
     std::condition_variable m_leaveCondition;
 
     // Worker-only state.
+    WebrtcIceSettings m_ice; // carries the TURN credential: never logged
     std::unique_ptr<CJanusSession> m_pSession;
     std::uint64_t m_nPublisherHandle = 0;
     std::uint64_t m_nPrivateId = 0;
