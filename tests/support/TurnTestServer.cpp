@@ -87,12 +87,13 @@ bool CTurnTestServer::Start(const STurnTestConfig& config, std::string& error)
     const std::string folder = config.folder + "/";
     std::ostringstream conf;
     // Only the private address, no console, no discovery of the machine's own network.
-    conf << "listening-ip=" << config.address << "\nrelay-ip=" << config.address << "\nlistening-port=" << m_nPort
-         << "\nmin-port=" << config.relayPortMin << "\nmax-port=" << config.relayPortMax
+    conf << "listening-ip=" << config.address << "\nrelay-ip=" << config.address
+         << "\nlistening-port=" << m_nPort << "\nmin-port=" << config.relayPortMin
+         << "\nmax-port=" << config.relayPortMax
          << "\nrealm=quillon.test\nfingerprint\nallow-loopback-peers\nno-multicast-peers\nno-cli\nno-dtls"
          << "\nno-rfc5780\nno-software-attribute\nrelay-threads=1\nno-tcp-relay\nverbose\nno-stdout-log"
-         << "\nsimple-log\nlog-file=" << folder << "turn.log\nuserdb=" << folder << "turndb\npidfile=" << folder
-         << "turn.pid\n";
+         << "\nsimple-log\nlog-file=" << folder << "turn.log\nuserdb=" << folder
+         << "turndb\npidfile=" << folder << "turn.pid\n";
     if (config.sharedSecret.empty())
     {
         conf << "lt-cred-mech\n";
@@ -107,8 +108,8 @@ bool CTurnTestServer::Start(const STurnTestConfig& config, std::string& error)
     }
     if (tls)
     {
-        conf << "tls-listening-port=" << m_nTlsPort << "\ncert=" << config.certFile << "\npkey=" << config.keyFile
-             << "\n";
+        conf << "tls-listening-port=" << m_nTlsPort << "\ncert=" << config.certFile
+             << "\npkey=" << config.keyFile << "\n";
     }
     else
     {
@@ -117,11 +118,13 @@ bool CTurnTestServer::Start(const STurnTestConfig& config, std::string& error)
     const std::string confPath = folder + "turnserver.conf";
     std::ofstream(confPath, std::ios::trunc) << conf.str();
     // The configuration holds the credential: the server's folder is the test's own.
-    std::filesystem::permissions(confPath, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    std::filesystem::permissions(confPath,
+                                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
 
     int input = open("/dev/null", O_RDONLY | O_CLOEXEC);
     int output = open((folder + "turn.out").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    m_pid = input >= 0 && output >= 0 ? quillon::StartTiedChild({TURN_PROGRAM, "-c", confPath}, input, output) : -1;
+    m_pid = input >= 0 && output >= 0 ? quillon::StartTiedChild({TURN_PROGRAM, "-c", confPath}, input, output)
+                                      : -1;
     if (input >= 0)
     {
         close(input);

@@ -79,8 +79,8 @@ TEST(IceServersTest, ThePeerSettingsLeaveOutWhatIsRefusedAndTheLogNamesNoCredent
     MediaServerSettings server;
     server.iceAddress = "127.0.0.2";
     server.stunServer = "stun:stun.school.example";
-    server.turnServers = {"turn:turn.school.example?transport=tcp", "turn:x:hidden-secret@turn.school.example",
-                          "turns:turn.school.example"};
+    server.turnServers = {"turn:turn.school.example?transport=tcp",
+                          "turn:x:hidden-secret@turn.school.example", "turns:turn.school.example"};
     server.turnUser = "student-7";
     server.turnPassword = "hidden-password";
     server.relayOnly = true;
@@ -95,13 +95,23 @@ TEST(IceServersTest, ThePeerSettingsLeaveOutWhatIsRefusedAndTheLogNamesNoCredent
     EXPECT_NE(problems[0].find("TURN server 2"), std::string::npos) << problems[0];
 
     const std::string line = DescribeIce(server);
-    EXPECT_EQ(line, "ICE: STUN stun:stun.school.example, TURN turn:turn.school.example?transport=tcp (refused) "
-                    "turns:turn.school.example with credential, relay only");
+    EXPECT_EQ(line,
+              "ICE: STUN stun:stun.school.example, TURN turn:turn.school.example?transport=tcp (refused) "
+              "turns:turn.school.example with credential, relay only");
     for (const std::string& text : problems)
     {
         EXPECT_EQ(text.find("hidden"), std::string::npos) << text;
     }
     EXPECT_EQ(DescribeIce(MediaServerSettings()), "ICE: STUN none, TURN none, all candidates");
+
+    // Forced to a relay that cannot be used: said, not hidden.
+    MediaServerSettings stranded;
+    stranded.relayOnly = true;
+    stranded.turnServers = {"turns:turn.school.example"};
+    problems.clear();
+    EXPECT_TRUE(IceSettingsFor(stranded, problems).turnServers.empty()); // no credential
+    ASSERT_EQ(problems.size(), 2u);
+    EXPECT_NE(problems[1].find("no usable TURN server"), std::string::npos) << problems[1];
 }
 
 TEST(IceServersTest, TheSettingsFileOverridesTheClassInformationKeyByKey)
@@ -124,7 +134,12 @@ TEST(IceServersTest, TheSettingsFileOverridesTheClassInformationKeyByKey)
         std::string password;
         bool relayOnly;
     } const cases[] = {
-        {"", "stun:stun.school.example", {"turns:turn.school.example"}, "1767000000:42", "from-the-service", false},
+        {"",
+         "stun:stun.school.example",
+         {"turns:turn.school.example"},
+         "1767000000:42",
+         "from-the-service",
+         false},
         {"relay_only=true\nstun=stun:stun.home.example\n",
          "stun:stun.home.example",
          {"turns:turn.school.example"},
@@ -132,10 +147,18 @@ TEST(IceServersTest, TheSettingsFileOverridesTheClassInformationKeyByKey)
          "from-the-service",
          true},
         // Relays of the file's own never get the service's credential.
-        {"turn=turn:a.example, turns:b.example:443\n", "stun:stun.school.example",
-         {"turn:a.example", "turns:b.example:443"}, "", "", false},
-        {"turn=turn:a.example\nturn_user=me\nturn_password=mine\nrelay_only=0\n", "stun:stun.school.example",
-         {"turn:a.example"}, "me", "mine", false},
+        {"turn=turn:a.example, turns:b.example:443\n",
+         "stun:stun.school.example",
+         {"turn:a.example", "turns:b.example:443"},
+         "",
+         "",
+         false},
+        {"turn=turn:a.example\nturn_user=me\nturn_password=mine\nrelay_only=0\n",
+         "stun:stun.school.example",
+         {"turn:a.example"},
+         "me",
+         "mine",
+         false},
         {"turn=\nstun=\n", "", {}, "", "", false},
     };
     const std::string file = Platform::ProgramSettingsFile();

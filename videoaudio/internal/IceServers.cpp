@@ -210,7 +210,8 @@ WebrtcIceSettings IceSettingsFor(const MediaServerSettings& server, std::vector<
     }
     for (std::size_t i = 0; i < server.turnServers.size(); ++i)
     {
-        std::string uri = WebrtcTurnAddress(server.turnServers[i], server.turnUser, server.turnPassword, error);
+        std::string uri =
+            WebrtcTurnAddress(server.turnServers[i], server.turnUser, server.turnPassword, error);
         if (uri.empty())
         {
             problems.push_back("TURN server " + std::to_string(i + 1) + " left out: " + error);
@@ -219,6 +220,10 @@ WebrtcIceSettings IceSettingsFor(const MediaServerSettings& server, std::vector<
         {
             ice.turnServers.push_back(std::move(uri));
         }
+    }
+    if (ice.relayOnly && ice.turnServers.empty())
+    {
+        problems.push_back("relay only, but no usable TURN server: no media can go");
     }
     return ice;
 }
@@ -232,7 +237,8 @@ std::string DescribeIce(const MediaServerSettings& server)
         std::string error;
         return ParseServerAddress(text, address, error) ? text : std::string("(refused)");
     };
-    std::string line = "ICE: STUN " + (server.stunServer.empty() ? std::string("none") : shown(server.stunServer));
+    std::string line =
+        "ICE: STUN " + (server.stunServer.empty() ? std::string("none") : shown(server.stunServer));
     line += ", TURN";
     if (server.turnServers.empty())
     {

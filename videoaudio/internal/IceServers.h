@@ -23,8 +23,8 @@ std::string WebrtcStunAddress(const std::string& address, std::string& error);
 // "turn:host:port?transport=udp|tcp" or "turns:host:port" (also written with "//") as webrtcbin's
 // "turn://user:password@host:port?transport=...", user and password escaped. An address that
 // carries a credential of its own is refused, so that no credential ever sits in a server list.
-std::string WebrtcTurnAddress(const std::string& address, const std::string& user, const std::string& password,
-                              std::string& error);
+std::string WebrtcTurnAddress(const std::string& address, const std::string& user,
+                              const std::string& password, std::string& error);
 
 // The ICE settings of a peer of the channel. Addresses that are not usable are left out and each
 // is told in `problems` (without any credential).
