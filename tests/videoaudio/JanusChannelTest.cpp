@@ -28,6 +28,7 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -660,6 +661,18 @@ TEST(JanusChannelTest, ARelayOnlyStudentSeesTheTeacherThroughTheTurnServer)
     std::string error;
     ASSERT_TRUE(turn.Start(config, error)) << error;
     const std::string relay = std::string(quillon::MEDIA_NETWORK_ADDRESS) + ":";
+    // Every listener it opened is on the private address.
+    int listeners = 0;
+    std::istringstream turnLog(turn.Log());
+    for (std::string line; std::getline(turnLog, line);)
+    {
+        if (line.find("listener opened on") != std::string::npos)
+        {
+            ++listeners;
+            EXPECT_NE(line.find(relay), std::string::npos) << line;
+        }
+    }
+    EXPECT_GE(listeners, 3) << "UDP, TCP and TLS";
 
     Participant teacher(101);
     teacher.Join();
