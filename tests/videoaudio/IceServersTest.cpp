@@ -17,6 +17,20 @@ using namespace vtVideoAudio;
 namespace
 {
 
+// The school's names, without asking any name server.
+std::string SchoolNames(const std::string& host)
+{
+    if (host == "turn.school.example")
+    {
+        return "203.0.113.7";
+    }
+    if (host == "stun.school.example")
+    {
+        return "[2001:db8::8]";
+    }
+    return std::string();
+}
+
 TEST(IceServersTest, TurnAddressesBecomeWebrtcbinsWithTheCredentialEscaped)
 {
     // A time-limited credential: a colon in the user, base64 in the password.
@@ -29,17 +43,18 @@ TEST(IceServersTest, TurnAddressesBecomeWebrtcbinsWithTheCredentialEscaped)
         std::string uri;
     } const cases[] = {
         {"turn:turn.school.example:3478?transport=udp",
-         "turn://" + escaped + "turn.school.example:3478?transport=udp"},
-        {"turn:turn.school.example", "turn://" + escaped + "turn.school.example:3478?transport=udp"},
+         "turn://" + escaped + "203.0.113.7:3478?transport=udp"},
+        {"turn:turn.school.example", "turn://" + escaped + "203.0.113.7:3478?transport=udp"},
         {"turn://10.0.0.5:3479?transport=tcp", "turn://" + escaped + "10.0.0.5:3479?transport=tcp"},
-        {"turns:turn.school.example", "turns://" + escaped + "turn.school.example:5349"},
-        {"turns:turn.school.example:443?transport=tcp", "turns://" + escaped + "turn.school.example:443"},
+        {"turns:turn.school.example", "turns://" + escaped + "203.0.113.7:5349"},
+        {"turns:turn.school.example:443?transport=tcp", "turns://" + escaped + "203.0.113.7:443"},
         {"turn:[2001:db8::1]:3478", "turn://" + escaped + "[2001:db8::1]:3478?transport=udp"},
     };
     for (const Case& c : cases)
     {
         std::string error;
-        EXPECT_EQ(WebrtcTurnAddress(c.address, user, password, error), c.uri) << c.address << ": " << error;
+        EXPECT_EQ(WebrtcTurnAddress(c.address, user, password, error, SchoolNames), c.uri)
+            << c.address << ": " << error;
     }
 }
 
@@ -56,22 +71,27 @@ TEST(IceServersTest, WhatIsNoServerAddressIsRefusedWithoutRepeatingIt)
         "turn:",
         "stun:stun.school.example",
         "turn.school.example:3478",
+        "turn:nowhere.school.example", // a name without an address
     };
     for (const char* address : turns)
     {
         std::string error;
-        EXPECT_EQ(WebrtcTurnAddress(address, "user", "password", error), "") << address;
+        EXPECT_EQ(WebrtcTurnAddress(address, "user", "password", error, SchoolNames), "") << address;
         EXPECT_FALSE(error.empty()) << address;
         EXPECT_EQ(error.find("secret"), std::string::npos) << error;
     }
     std::string error;
-    EXPECT_EQ(WebrtcTurnAddress("turn:turn.school.example", "", "password", error), "");
-    EXPECT_EQ(WebrtcStunAddress("stun:stun.school.example", error), "stun://stun.school.example:3478");
-    EXPECT_EQ(WebrtcStunAddress("stun://10.0.0.5:19302", error), "stun://10.0.0.5:19302");
-    for (const char* address : {"stun:someone@stun.school.example", "turn:stun.school.example", "stun:"})
+    EXPECT_EQ(WebrtcTurnAddress("turn:turn.school.example", "", "password", error, SchoolNames), "");
+    EXPECT_EQ(WebrtcStunAddress("stun:stun.school.example", error, SchoolNames), "stun://[2001:db8::8]:3478");
+    EXPECT_EQ(WebrtcStunAddress("stun://10.0.0.5:19302", error, SchoolNames), "stun://10.0.0.5:19302");
+    for (const char* address : {"stun:someone@stun.school.example", "turn:stun.school.example",
+                                "stun:", "stun:nowhere.school.example"})
     {
-        EXPECT_EQ(WebrtcStunAddress(address, error), "") << address;
+        EXPECT_EQ(WebrtcStunAddress(address, error, SchoolNames), "") << address;
     }
+    // The system's resolver, given addresses (which no name server is asked about).
+    EXPECT_EQ(ResolveHost("127.0.0.3"), "127.0.0.3");
+    EXPECT_EQ(ResolveHost("::1"), "[::1]");
 }
 
 TEST(IceServersTest, ThePeerSettingsLeaveOutWhatIsRefusedAndTheLogNamesNoCredential)
@@ -85,11 +105,11 @@ TEST(IceServersTest, ThePeerSettingsLeaveOutWhatIsRefusedAndTheLogNamesNoCredent
     server.turnPassword = "hidden-password";
     server.relayOnly = true;
     std::vector<std::string> problems;
-    const WebrtcIceSettings ice = IceSettingsFor(server, problems);
+    const WebrtcIceSettings ice = IceSettingsFor(server, problems, SchoolNames);
     EXPECT_EQ(ice.localAddress, "127.0.0.2");
-    EXPECT_EQ(ice.stunServer, "stun://stun.school.example:3478");
+    EXPECT_EQ(ice.stunServer, "stun://[2001:db8::8]:3478");
     ASSERT_EQ(ice.turnServers.size(), 2u);
-    EXPECT_EQ(ice.turnServers[1], "turns://student-7:hidden-password@turn.school.example:5349");
+    EXPECT_EQ(ice.turnServers[1], "turns://student-7:hidden-password@203.0.113.7:5349");
     EXPECT_TRUE(ice.relayOnly);
     ASSERT_EQ(problems.size(), 1u);
     EXPECT_NE(problems[0].find("TURN server 2"), std::string::npos) << problems[0];
@@ -109,7 +129,7 @@ TEST(IceServersTest, ThePeerSettingsLeaveOutWhatIsRefusedAndTheLogNamesNoCredent
     stranded.relayOnly = true;
     stranded.turnServers = {"turns:turn.school.example"};
     problems.clear();
-    EXPECT_TRUE(IceSettingsFor(stranded, problems).turnServers.empty()); // no credential
+    EXPECT_TRUE(IceSettingsFor(stranded, problems, SchoolNames).turnServers.empty()); // no credential
     ASSERT_EQ(problems.size(), 2u);
     EXPECT_NE(problems[1].find("no usable TURN server"), std::string::npos) << problems[1];
 }

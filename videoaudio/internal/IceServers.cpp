@@ -1,5 +1,9 @@
 #include "IceServers.h"
 
+#include <arpa/inet.h>
+#include <netdb.h>
+#include <sys/socket.h>
+
 #include <cctype>
 #include <cstdlib>
 
@@ -95,9 +99,28 @@ bool ParseServerAddress(const std::string& text, ServerAddress& address, std::st
     return true;
 }
 
-std::string HostPort(const ServerAddress& address, int defaultPort)
+bool IsAddressLiteral(const std::string& host)
 {
-    return address.host + ":" + std::to_string(address.port != 0 ? address.port : defaultPort);
+    unsigned char buffer[sizeof(in6_addr)];
+    if (host.size() > 2 && host.front() == '[')
+    {
+        return inet_pton(AF_INET6, host.substr(1, host.size() - 2).c_str(), buffer) == 1;
+    }
+    return inet_pton(AF_INET, host.c_str(), buffer) == 1;
+}
+
+// host:port with the host as an address; false with the reason when the name has none.
+bool HostPort(const ServerAddress& address, int defaultPort, const HostResolver& resolve,
+              std::string& hostPort, std::string& error)
+{
+    const std::string host = IsAddressLiteral(address.host) ? address.host : resolve(address.host);
+    if (host.empty())
+    {
+        error = "its host name has no address";
+        return false;
+    }
+    hostPort = host + ":" + std::to_string(address.port != 0 ? address.port : defaultPort);
+    return true;
 }
 
 // Everything but RFC 3986's unreserved characters escaped.
@@ -123,6 +146,38 @@ std::string Escaped(const std::string& text)
 
 } // namespace
 
+std::string ResolveHost(const std::string& host)
+{
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_DGRAM;
+    addrinfo* found = nullptr;
+    if (getaddrinfo(host.c_str(), nullptr, &hints, &found) != 0)
+    {
+        return std::string();
+    }
+    std::string v4;
+    std::string v6;
+    for (const addrinfo* each = found; each != nullptr; each = each->ai_next)
+    {
+        char text[INET6_ADDRSTRLEN] = {};
+        if (each->ai_family == AF_INET && v4.empty())
+        {
+            inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(each->ai_addr)->sin_addr, text,
+                      sizeof text);
+            v4 = text;
+        }
+        else if (each->ai_family == AF_INET6 && v6.empty())
+        {
+            inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6*>(each->ai_addr)->sin6_addr, text,
+                      sizeof text);
+            v6 = std::string("[") + text + "]";
+        }
+    }
+    freeaddrinfo(found);
+    return !v4.empty() ? v4 : v6;
+}
+
 std::vector<std::string> SplitServerList(const std::string& text)
 {
     std::vector<std::string> items;
@@ -144,7 +199,7 @@ std::vector<std::string> SplitServerList(const std::string& text)
     return items;
 }
 
-std::string WebrtcStunAddress(const std::string& text, std::string& error)
+std::string WebrtcStunAddress(const std::string& text, std::string& error, const HostResolver& resolve)
 {
     ServerAddress address;
     if (!ParseServerAddress(text, address, error))
@@ -156,11 +211,12 @@ std::string WebrtcStunAddress(const std::string& text, std::string& error)
         error = "not a stun: address";
         return std::string();
     }
-    return "stun://" + HostPort(address, 3478);
+    std::string hostPort;
+    return HostPort(address, 3478, resolve, hostPort, error) ? "stun://" + hostPort : std::string();
 }
 
 std::string WebrtcTurnAddress(const std::string& text, const std::string& user, const std::string& password,
-                              std::string& error)
+                              std::string& error, const HostResolver& resolve)
 {
     ServerAddress address;
     if (!ParseServerAddress(text, address, error))
@@ -184,8 +240,12 @@ std::string WebrtcTurnAddress(const std::string& text, const std::string& user, 
         error = "no TURN user and password";
         return std::string();
     }
-    std::string uri = address.scheme + "://" + Escaped(user) + ":" + Escaped(password) + "@" +
-                      HostPort(address, tls ? 5349 : 3478);
+    std::string hostPort;
+    if (!HostPort(address, tls ? 5349 : 3478, resolve, hostPort, error))
+    {
+        return std::string();
+    }
+    std::string uri = address.scheme + "://" + Escaped(user) + ":" + Escaped(password) + "@" + hostPort;
     if (!tls)
     {
         // Without a transport webrtcbin would open both; the address means UDP then.
@@ -194,7 +254,8 @@ std::string WebrtcTurnAddress(const std::string& text, const std::string& user, 
     return uri;
 }
 
-WebrtcIceSettings IceSettingsFor(const MediaServerSettings& server, std::vector<std::string>& problems)
+WebrtcIceSettings IceSettingsFor(const MediaServerSettings& server, std::vector<std::string>& problems,
+                                 const HostResolver& resolve)
 {
     WebrtcIceSettings ice;
     ice.localAddress = server.iceAddress;
@@ -202,7 +263,7 @@ WebrtcIceSettings IceSettingsFor(const MediaServerSettings& server, std::vector<
     std::string error;
     if (!server.stunServer.empty())
     {
-        ice.stunServer = WebrtcStunAddress(server.stunServer, error);
+        ice.stunServer = WebrtcStunAddress(server.stunServer, error, resolve);
         if (ice.stunServer.empty())
         {
             problems.push_back("STUN server left out: " + error);
@@ -211,7 +272,7 @@ WebrtcIceSettings IceSettingsFor(const MediaServerSettings& server, std::vector<
     for (std::size_t i = 0; i < server.turnServers.size(); ++i)
     {
         std::string uri =
-            WebrtcTurnAddress(server.turnServers[i], server.turnUser, server.turnPassword, error);
+            WebrtcTurnAddress(server.turnServers[i], server.turnUser, server.turnPassword, error, resolve);
         if (uri.empty())
         {
             problems.push_back("TURN server " + std::to_string(i + 1) + " left out: " + error);

@@ -222,7 +222,7 @@ bool CJanusChannel::JoinRoom(std::string& error, int& errorCode, QJsonObject& jo
 void CJanusChannel::Start()
 {
     std::vector<std::string> problems;
-    m_ice = IceSettingsFor(m_setup.server, problems);
+    m_ice = IceSettingsFor(m_setup.server, problems, ResolveHost);
     Log(DescribeIce(m_setup.server));
     for (const std::string& problem : problems)
     {
