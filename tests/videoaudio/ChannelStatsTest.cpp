@@ -170,7 +170,10 @@ TEST(ChannelStatsTest, TheLastMileCountsBothWaysOfTheInterval)
     sent.packets = 200;
     received[101].packets = 190;
     received[101].packetsLost = 10;
-    EXPECT_EQ(stats.Add(joined + 6s, &sent, received, 2, Cpu(0, 0, 0)).lastmileQuality, AUDIO_QUALITY_POOR);
+    const ChannelReports lossy = stats.Add(joined + 6s, &sent, received, 2, Cpu(0, 0, 0));
+    EXPECT_EQ(lossy.lastmileQuality, AUDIO_QUALITY_POOR);
+    EXPECT_DOUBLE_EQ(lossy.lastmileLossPercent, 5.0);
+    EXPECT_DOUBLE_EQ(lossy.lastmileRoundTripMs, 40.0);
 
     // The server's reports now tell of a slow way there: the round trip decides.
     sent.packets = 300;

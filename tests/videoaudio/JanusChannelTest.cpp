@@ -717,6 +717,9 @@ TEST(JanusChannelTest, ARelayOnlyStudentSeesTheTeacherThroughTheTurnServer)
             {
                 Pump(500);
                 ExpectTestPicture(teacherTile);
+                // The way to the media server through the relay, measured.
+                EXPECT_TRUE(
+                    WaitFor([&] { return student.window.Count(ENGINE_EVENT_LASTMILE_QUALITY) > 0; }, 5000));
             }
         }
         EXPECT_EQ(turn.AllocationsFor(c.user) > allocations, c.seen) << c.address;
@@ -725,6 +728,10 @@ TEST(JanusChannelTest, ARelayOnlyStudentSeesTheTeacherThroughTheTurnServer)
         ASSERT_TRUE(log.open(QIODevice::ReadOnly)) << logPath;
         const QByteArray text = log.readAll();
         EXPECT_TRUE(text.contains("relay only")) << text.toStdString();
+        if (c.seen)
+        {
+            EXPECT_TRUE(text.contains("last mile: quality 1,")) << text.toStdString();
+        }
         EXPECT_FALSE(text.contains(QByteArray::fromStdString(c.password))) << text.toStdString();
         EXPECT_FALSE(text.contains(c.user)) << text.toStdString();
     }

@@ -158,6 +158,11 @@ ChannelReports CChannelStats::Add(Clock::time_point now, const WebrtcTraffic* se
     {
         m_bHadTraffic = true;
         reports.lastmileQuality = LastmileQuality(lastmilePackets, lastmileLost, sentNow.roundTripMs);
+        reports.lastmileRoundTripMs = sentNow.roundTripMs;
+        reports.lastmileLossPercent = lastmilePackets + lastmileLost > 0
+                                          ? 100.0 * static_cast<double>(lastmileLost) /
+                                                static_cast<double>(lastmilePackets + lastmileLost)
+                                          : 0;
     }
 
     m_nTxBytes += sentAudio + sentVideo;

@@ -54,6 +54,8 @@ struct ChannelReports
     std::vector<RemoteAudioQuality> audioQuality;
     // Unknown until media has gone either way; down once none goes any more.
     int lastmileQuality = QUALITY_UNKNOWN;
+    double lastmileRoundTripMs = 0;
+    double lastmileLossPercent = 0;
     EngineCallStats call{};
 };
 

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdio>
 #include <optional>
 #include <vector>
 
@@ -691,6 +692,15 @@ void CJanusChannel::ReportStats()
         std::lock_guard<std::mutex> lock(m_statsMutex);
         reports = m_stats.Add(std::chrono::steady_clock::now(), sending ? &sent : nullptr, received,
                               1 + m_nOthers.load());
+    }
+    // The way to the media server in the log whenever its quality changes.
+    if (reports.lastmileQuality != m_nLastmileQuality)
+    {
+        m_nLastmileQuality = reports.lastmileQuality;
+        char line[96];
+        std::snprintf(line, sizeof line, "last mile: quality %d, round trip %.0f ms, loss %.1f %%",
+                      reports.lastmileQuality, reports.lastmileRoundTripMs, reports.lastmileLossPercent);
+        Log(line);
     }
     m_setup.post(
         [reports](IMediaEngineEventHandler& handler)

@@ -170,6 +170,7 @@ private:
 
     mutable std::mutex m_statsMutex;
     CChannelStats m_stats;
+    int m_nLastmileQuality = QUALITY_UNKNOWN; // the reporter's
 
     std::thread m_reporter;
     // Last: its tasks use everything above, and it finishes them before the rest goes.
