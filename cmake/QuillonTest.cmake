@@ -42,3 +42,19 @@ function(quillon_add_test name)
     set_tests_properties(${name} PROPERTIES LABELS "${arg_LABELS}")
   endif()
 endfunction()
+
+# A throwaway certificate for one IP address, made at build time by the target `target`:
+# ${prefix}-cert.pem and ${prefix}-key.pem in the current binary folder, their paths in
+# <cert_var> and <key_var>.
+function(quillon_test_certificate target prefix address cert_var key_var)
+  set(cert ${CMAKE_CURRENT_BINARY_DIR}/${prefix}-cert.pem)
+  set(key ${CMAKE_CURRENT_BINARY_DIR}/${prefix}-key.pem)
+  add_custom_command(
+    OUTPUT ${cert} ${key}
+    COMMAND openssl req -x509 -newkey rsa:2048 -nodes -days 3650 -subj /CN=${address}
+            -addext subjectAltName=IP:${address} -keyout ${key} -out ${cert}
+    VERBATIM)
+  add_custom_target(${target} DEPENDS ${cert} ${key})
+  set(${cert_var} ${cert} PARENT_SCOPE)
+  set(${key_var} ${key} PARENT_SCOPE)
+endfunction()

@@ -35,6 +35,24 @@ int64_t Count(const std::string& value)
     return std::strtoll(value.c_str(), nullptr, 10);
 }
 
+// scheme:host[:port][?query], without a credential in it (those come from the secret).
+bool IsServerAddress(const std::string& value, const char* scheme)
+{
+    const std::string prefix = std::string(scheme) + ":";
+    return value.rfind(prefix, 0) == 0 && value.size() > prefix.size() &&
+           value.find('@') == std::string::npos && value.find_first_of(" ,\t") == std::string::npos;
+}
+
+bool IsStunAddress(const std::string& value)
+{
+    return IsServerAddress(value, "stun");
+}
+
+bool IsTurnAddress(const std::string& value)
+{
+    return IsServerAddress(value, "turn") || IsServerAddress(value, "turns");
+}
+
 struct SOptionRow
 {
     const char* name;
@@ -98,6 +116,17 @@ const SOptionRow kOptions[] = {
      [](Arg v, SOptions& o) { o.nLogMaxBytes = Count(v); }},
     {"media-server", nullptr, "run the lessons' media server (in a private network namespace; see README.md)",
      nullptr, [](Arg, SOptions& o) { o.bMediaServer = true; }},
+    {"media-stun", "ADDR", "STUN server handed to clients, stun:host:port", IsStunAddress,
+     [](Arg v, SOptions& o) { o.sMediaStun = v; }},
+    {"media-turn", "ADDR",
+     "TURN server handed to clients (repeatable): turn:host:port?transport=udp|tcp or turns:host:port",
+     IsTurnAddress, [](Arg v, SOptions& o) { o.mediaTurn.push_back(v); }},
+    {"media-turn-secret-file", "FILE",
+     "the TURN servers' shared secret: clients get credentials made with it",
+     [](Arg v) { return fs::is_regular_file(v); },
+     [](Arg v, SOptions& o) { o.sMediaTurnSecretFile = fs::absolute(v).string(); }},
+    {"media-relay-only", nullptr, "clients send media only through a TURN server", nullptr,
+     [](Arg, SOptions& o) { o.bMediaRelayOnly = true; }},
 };
 constexpr int kOptionCount = sizeof kOptions / sizeof kOptions[0];
 // getopt_long's answer for --help; the table's options answer their index.
@@ -168,6 +197,22 @@ EParse ParseCommandLine(int argc, char** argv, SOptions* pOptions, std::string* 
     if (pOptions->service.sCertFile.empty() != pOptions->service.sKeyFile.empty())
     {
         *pError = "--cert and --key go together";
+        return EParse::kError;
+    }
+    const SOptions& o = *pOptions;
+    if (!o.bMediaServer && (!o.sMediaStun.empty() || !o.mediaTurn.empty() || o.bMediaRelayOnly))
+    {
+        *pError = "--media-stun, --media-turn and --media-relay-only need --media-server";
+        return EParse::kError;
+    }
+    if (o.mediaTurn.empty() != o.sMediaTurnSecretFile.empty())
+    {
+        *pError = "--media-turn and --media-turn-secret-file go together";
+        return EParse::kError;
+    }
+    if (o.bMediaRelayOnly && o.mediaTurn.empty())
+    {
+        *pError = "--media-relay-only needs a --media-turn server";
         return EParse::kError;
     }
     return EParse::kRun;

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace lessond
 {
@@ -26,6 +27,11 @@ struct SOptions
     int64_t nDisconnectMs = 60 * 1000;
     int64_t nLogMaxBytes = CServiceLog::kDefaultMaxBytes;
     bool bMediaServer = false;
+    // Ways through home routers handed out with the media server (see README.md).
+    std::string sMediaStun;
+    std::vector<std::string> mediaTurn;
+    std::string sMediaTurnSecretFile; // the TURN servers' shared secret; never logged
+    bool bMediaRelayOnly = false;
 };
 
 enum class EParse

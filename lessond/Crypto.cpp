@@ -1,6 +1,7 @@
 #include "Crypto.h"
 
 #include <openssl/evp.h>
+#include <openssl/hmac.h>
 #include <openssl/rand.h>
 
 #include <cstdio>
@@ -79,6 +80,17 @@ std::string Sha256Hex(const std::string& data)
     unsigned int length = 0;
     EVP_Digest(data.data(), data.size(), out, &length, EVP_sha256(), nullptr);
     return ToHex(out, length);
+}
+
+std::string HmacSha1Base64(const std::string& key, const std::string& data)
+{
+    unsigned char mac[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    HMAC(EVP_sha1(), key.data(), static_cast<int>(key.size()),
+         reinterpret_cast<const unsigned char*>(data.data()), data.size(), mac, &length);
+    std::vector<unsigned char> text(4 * ((length + 2) / 3) + 1);
+    const int written = EVP_EncodeBlock(text.data(), mac, static_cast<int>(length));
+    return std::string(reinterpret_cast<const char*>(text.data()), static_cast<size_t>(written));
 }
 
 std::string Md5OfFile(const std::string& path)

@@ -17,6 +17,8 @@ std::string HashPassword(const std::string& password, const std::string& saltHex
 constexpr int kPasswordIterations = 100000;
 
 std::string Sha256Hex(const std::string& data);
+// Base64 of HMAC-SHA1(key, data): the password of a TURN server's time-limited credential.
+std::string HmacSha1Base64(const std::string& key, const std::string& data);
 // Lower-case MD5 of a whole file; empty when it cannot be read.
 std::string Md5OfFile(const std::string& path);
 

@@ -169,7 +169,39 @@ Json::Value CMediaRooms::ForParticipant(const std::string& classroomId, int64_t 
     out["pin"] = room.sPin;
     out["token"] = token->second;
     out["iceAddress"] = m_server.sIceAddress;
+    if (!m_server.sStun.empty())
+    {
+        out["stun"] = m_server.sStun;
+    }
+    if (!m_server.turnServers.empty())
+    {
+        Json::Value turn(Json::arrayValue);
+        for (const std::string& address : m_server.turnServers)
+        {
+            turn.append(address);
+        }
+        out["turn"] = turn;
+        const int64_t now = std::chrono::duration_cast<std::chrono::seconds>(
+                                std::chrono::system_clock::now().time_since_epoch())
+                                .count();
+        const STurnCredential credential =
+            MakeTurnCredential(m_server.sTurnSecret, nUid, now + kTurnCredentialSeconds);
+        out["turnUser"] = credential.sUser;
+        out["turnPassword"] = credential.sPassword;
+    }
+    if (m_server.bRelayOnly)
+    {
+        out["relayOnly"] = true;
+    }
     return out;
+}
+
+STurnCredential MakeTurnCredential(const std::string& sSecret, int64_t nUid, int64_t nExpirySeconds)
+{
+    STurnCredential credential;
+    credential.sUser = std::to_string(nExpirySeconds) + ":" + std::to_string(nUid);
+    credential.sPassword = HmacSha1Base64(sSecret, credential.sUser);
+    return credential;
 }
 
 std::string CMediaRooms::Who(const SRoom& room, int64_t nUid)

@@ -4,7 +4,8 @@
 // when the classroom is first asked for, with a random secret and pin and one random token per
 // participant. While the classroom runs, the scripted teacher's test stream runs, and so does one
 // for each simulated classmate (a student of the classroom without an account) while she is
-// online; each is a quillon-lesson-participant. Pins, tokens and the admin key never reach the log.
+// online; each is a quillon-lesson-participant. Pins, tokens, TURN credentials and the admin key never reach
+// the log.
 
 #include "LessonStore.h"
 
@@ -18,6 +19,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace quillon
 {
@@ -38,7 +40,24 @@ struct SMediaServer
     std::string sIceAddress; // the only address media uses
     std::string sParticipantProgram;
     std::string sLogFolder; // the participants' output goes here
+    // Handed to each participant with the room: a STUN server, TURN servers with a credential
+    // made for the participant from the servers' shared secret, and whether only relays may carry
+    // media.
+    std::string sStun;
+    std::vector<std::string> turnServers;
+    std::string sTurnSecret;
+    bool bRelayOnly = false;
 };
+
+// The time-limited TURN credential of a participant (the TURN REST scheme): the user is
+// "<expiry in seconds since 1970>:<uid>", the password base64(HMAC-SHA1(secret, user)).
+struct STurnCredential
+{
+    std::string sUser;
+    std::string sPassword;
+};
+STurnCredential MakeTurnCredential(const std::string& sSecret, int64_t nUid, int64_t nExpirySeconds);
+constexpr int64_t kTurnCredentialSeconds = 6 * 3600;
 
 class CMediaRooms
 {
@@ -48,7 +67,8 @@ public:
     CMediaRooms(const CMediaRooms&) = delete;
     CMediaRooms& operator=(const CMediaRooms&) = delete;
 
-    // {"url", "room", "pin", "token", "iceAddress"} for this participant of a running classroom;
+    // {"url", "room", "pin", "token", "iceAddress"} for this participant of a running classroom,
+    // with "stun", "turn" (a list), "turnUser", "turnPassword" and "relayOnly" when configured;
     // null when the classroom has ended, the uid is none of its participants or the room could
     // not be made.
     Json::Value ForParticipant(const std::string& classroomId, int64_t nUid);

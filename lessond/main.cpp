@@ -17,6 +17,7 @@
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
@@ -42,6 +43,17 @@ std::string ProgramBeside(const std::string& name)
 {
     std::error_code ec;
     return (fs::read_symlink("/proc/self/exe", ec).parent_path() / name).string();
+}
+
+// The TURN servers' shared secret: the file's first line, without surrounding blanks.
+bool ReadTurnSecret(const std::string& path, std::string& secret)
+{
+    std::ifstream file(path);
+    std::getline(file, secret);
+    const auto first = secret.find_first_not_of(" \t\r");
+    secret = first == std::string::npos ? std::string()
+                                        : secret.substr(first, secret.find_last_not_of(" \t\r") - first + 1);
+    return !secret.empty();
 }
 
 // The media server lives in a private network (it gathers no loopback addresses): the one this
@@ -169,6 +181,15 @@ int main(int argc, char** argv)
             media.sIceAddress = quillon::MEDIA_NETWORK_ADDRESS;
             media.sParticipantProgram = ProgramBeside("quillon-lesson-participant");
             media.sLogFolder = (fs::path(options.sData) / "janus").string();
+            media.sStun = options.sMediaStun;
+            media.turnServers = options.mediaTurn;
+            media.bRelayOnly = options.bMediaRelayOnly;
+            if (!options.sMediaTurnSecretFile.empty() &&
+                !ReadTurnSecret(options.sMediaTurnSecretFile, media.sTurnSecret))
+            {
+                std::fprintf(stderr, "lessond: --media-turn-secret-file: no secret in the file\n");
+                return 1;
+            }
             pRooms = std::make_unique<CMediaRooms>(store, media);
             options.service.mediaServerFor = [&pRooms](const std::string& classroomId, int64_t uid)
             { return pRooms->ForParticipant(classroomId, uid); };

@@ -159,6 +159,18 @@ std::optional<ClassInfo> ReadClassInfo(const QString& text)
         settings.pin = TextOf(media, "pin").toStdString();
         settings.token = TextOf(media, "token").toStdString();
         settings.iceAddress = TextOf(media, "iceAddress").toStdString();
+        settings.stunServer = TextOf(media, "stun").toStdString();
+        const Json::Value& turn = Member(media, "turn");
+        for (Json::ArrayIndex i = 0; turn.isArray() && i < turn.size(); ++i)
+        {
+            if (turn[i].isString())
+            {
+                settings.turnServers.push_back(turn[i].asString());
+            }
+        }
+        settings.turnUser = TextOf(media, "turnUser").toStdString();
+        settings.turnPassword = TextOf(media, "turnPassword").toStdString();
+        settings.relayOnly = BoolOf(media, "relayOnly");
         result.mediaServer = settings;
     }
     return result;

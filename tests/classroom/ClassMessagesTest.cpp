@@ -169,6 +169,29 @@ TEST(ClassMessagesTest, ClassInfoNamesAMediaServerOnlyWithARoomNumber)
     }
 }
 
+TEST(ClassMessagesTest, ClassInfoHandsOverTheWaysThroughHomeRouters)
+{
+    const std::optional<ClassInfo> info = ReadClassInfo(QStringLiteral(
+        R"({"id":7,"mediaServer":{"url":"https://media1.school.example/janus","room":12,)"
+        R"("stun":"stun:turn.school.example","turn":["turn:turn.school.example?transport=udp",7,)"
+        R"("turns:turn.school.example:443"],"turnUser":"1767000000:7","turnPassword":"c2VjcmV0","relayOnly":true}})"));
+    ASSERT_TRUE(info && info->mediaServer);
+    EXPECT_EQ(info->mediaServer->stunServer, "stun:turn.school.example");
+    // What is no text is left out.
+    EXPECT_EQ(info->mediaServer->turnServers,
+              (std::vector<std::string>{"turn:turn.school.example?transport=udp",
+                                        "turns:turn.school.example:443"}));
+    EXPECT_EQ(info->mediaServer->turnUser, "1767000000:7");
+    EXPECT_EQ(info->mediaServer->turnPassword, "c2VjcmV0");
+    EXPECT_TRUE(info->mediaServer->relayOnly);
+
+    const std::optional<ClassInfo> plain =
+        ReadClassInfo(QStringLiteral(R"({"id":7,"mediaServer":{"room":12,"turn":"turn:a.example"}})"));
+    ASSERT_TRUE(plain && plain->mediaServer);
+    EXPECT_TRUE(plain->mediaServer->turnServers.empty());
+    EXPECT_FALSE(plain->mediaServer->relayOnly);
+}
+
 TEST(ClassMessagesTest, ClientInfoCarriesOnlyTheTokensGiven)
 {
     const std::optional<std::string> text =

@@ -10,6 +10,7 @@
 #include "JanusServer.h"
 #include "LessondProcess.h"
 #include "QuillonClassWindow.h"
+#include "TurnTestServer.h"
 #include "VideoView.h"
 #include "vtHttps.h"
 
@@ -17,6 +18,7 @@
 #include <QColor>
 #include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QImage>
 #include <QLabel>
@@ -45,6 +47,8 @@ namespace
 constexpr int kSkipped = 77;
 CLessondProcess* g_pService = nullptr;
 std::string g_sServiceData;
+// The school's TURN server beside the media server; the service hands out credentials for it.
+CTurnTestServer* g_pTurn = nullptr;
 
 // What the window gets from the engine: the first remote frames (code, uid), and the loudest
 // level each uid had in the volume reports.
@@ -242,6 +246,67 @@ bool ServiceSaid(const std::string& text)
     return false;
 }
 
+void WriteMediaSettings(const std::string& domain, const std::string& media = "");
+
+// Behind a home router that lets only the school's TURN server through (the settings file forces
+// the relay): the teacher's picture still arrives, through the relay, with the credential the
+// service made for this student, and no log of the program or the service holds it.
+TEST(MediaLessonTest, ForcedToTheRelayTheTeacherTileStillShowsThePicture)
+{
+    WriteMediaSettings(g_pService->Base(), "relay_only=true\n");
+    const SSignedIn user = SignIn();
+    ASSERT_FALSE(user.sCookie.empty());
+    httplib::Client client(g_pService->Base());
+    const SRunning lesson = RunningLessonWithPackage(client, user.sCookie);
+    ASSERT_NE(0, lesson.nStartTime);
+    Json::Value media;
+    {
+        auto host = std::make_unique<CTestClassHost>();
+        host->account = QString::fromStdString(user.sUserInfo);
+        CQuillonClassWindow window(std::move(host), nullptr);
+        window.JoinClass(lesson.nLevel, lesson.nUnit, lesson.nLesson, lesson.nStartTime);
+        ASSERT_TRUE(QTest::qWaitFor([&]() { return window.TeacherTile() != nullptr; }, 60000));
+        const Json::Value info = ParseJsonText(window.ClassInfo().toStdString());
+        media = info["mediaServer"];
+        ASSERT_TRUE(media["turn"].isArray()) << window.ClassInfo().toStdString();
+        EXPECT_EQ(media["turn"][0].asString(), std::string("turn:") + quillon::MEDIA_NETWORK_ADDRESS + ":" +
+                                                   std::to_string(g_pTurn->Port()) + "?transport=udp");
+        // The service's time-limited credential: "<expiry>:<uid>" and its digest.
+        const std::string turnUser = media["turnUser"].asString();
+        EXPECT_EQ(turnUser.substr(turnUser.find(':') + 1), info["id"].asString());
+        EXPECT_FALSE(media["turnPassword"].asString().empty());
+        EXPECT_FALSE(media.isMember("relayOnly"));
+
+        EXPECT_TRUE(
+            QTest::qWaitFor([&]() { return ShowsTestPicture(window.TeacherTile()->VideoSurface()); }, 30000));
+        EXPECT_GT(g_pTurn->AllocationsFor(turnUser), 0) << g_pTurn->Log();
+    }
+    WriteMediaSettings(g_pService->Base());
+
+    // The engine's log and the program's logs beside the test program; the service's output.
+    int logs = 0;
+    QDirIterator files(QCoreApplication::applicationDirPath(), {"*.log", "*.txt"}, QDir::Files,
+                       QDirIterator::Subdirectories);
+    while (files.hasNext())
+    {
+        QFile log(files.next());
+        ASSERT_TRUE(log.open(QIODevice::ReadOnly)) << log.fileName().toStdString();
+        const QByteArray text = log.readAll();
+        logs += text.contains("relay only") ? 1 : 0;
+        for (const char* key : {"turnUser", "turnPassword"})
+        {
+            EXPECT_FALSE(text.contains(QByteArray::fromStdString(media[key].asString())))
+                << key << " in " << log.fileName().toStdString();
+        }
+    }
+    EXPECT_GT(logs, 0) << "the engine log tells how media went";
+    for (const std::string& line : g_pService->Lines())
+    {
+        EXPECT_EQ(std::string::npos, line.find(media["turnPassword"].asString())) << line;
+        EXPECT_EQ(std::string::npos, line.find(media["turnUser"].asString())) << line;
+    }
+}
+
 TEST(MediaLessonTest, TheTeacherTileShowsTheScriptedTeachersLivePicture)
 {
     const SSignedIn user = SignIn();
@@ -408,14 +473,14 @@ TEST(MediaLessonTest, TheTeacherTileShowsTheScriptedTeachersLivePicture)
     }
 }
 
-// The settings beside the test program: the service, and the engine's test picture for the
-// machine's missing camera.
-void WriteMediaSettings(const std::string& domain)
+// The settings beside the test program: the service, the engine's test picture for the
+// machine's missing camera, and the [media] keys given.
+void WriteMediaSettings(const std::string& domain, const std::string& media)
 {
     const std::string dir = QCoreApplication::applicationDirPath().toStdString() + "/config";
     QDir().mkpath(QString::fromStdString(dir));
     std::ofstream ini(dir + "/interface.ini", std::ios::trunc);
-    ini << "[region]\ndomain=" << domain << "\n[engine]\nvideo_test_pattern=true\n";
+    ini << "[region]\ndomain=" << domain << "\n[engine]\nvideo_test_pattern=true\n[media]\n" << media;
 }
 } // namespace
 
@@ -440,7 +505,25 @@ int main(int argc, char** argv)
     ::testing::InitGoogleTest(&argc, argv);
 
     QTemporaryDir serviceData;
-    CLessondProcess service(serviceData.path().toStdString(), {"--media-server"});
+    // The TURN server shares a secret with the service, which makes each participant's credential.
+    const std::string turnFolder = serviceData.path().toStdString() + "/turn";
+    STurnTestConfig turnConfig;
+    turnConfig.folder = turnFolder;
+    turnConfig.address = quillon::MEDIA_NETWORK_ADDRESS;
+    turnConfig.sharedSecret = "turn-secret-" + std::to_string(getpid());
+    CTurnTestServer turn;
+    if (!turn.Start(turnConfig, error))
+    {
+        std::fprintf(stderr, "no TURN server: %s\n", error.c_str());
+        return 1;
+    }
+    g_pTurn = &turn;
+    const std::string secretFile = turnFolder + "/shared-secret";
+    std::ofstream(secretFile, std::ios::trunc) << turnConfig.sharedSecret << "\n";
+    const std::string turnAddress = std::string("turn:") + quillon::MEDIA_NETWORK_ADDRESS + ":" +
+                                    std::to_string(turn.Port()) + "?transport=udp";
+    CLessondProcess service(serviceData.path().toStdString(), {"--media-server", "--media-turn", turnAddress,
+                                                               "--media-turn-secret-file", secretFile});
     if (service.Base().empty())
     {
         std::fprintf(stderr, "lessond --media-server did not start\n");
@@ -451,5 +534,6 @@ int main(int argc, char** argv)
     WriteMediaSettings(service.Base());
     const int rc = RUN_ALL_TESTS();
     g_pService = nullptr;
+    g_pTurn = nullptr;
     return rc;
 }

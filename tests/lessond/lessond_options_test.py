@@ -74,6 +74,16 @@ BAD = [
     (["--installer", "/no/such/installer"], "bad value for --installer: /no/such/installer"),
     (["--seed", "demo", "demo"], "unexpected argument demo"),
     (["--cert", "cert.pem"], "--cert and --key go together"),
+    (["--media-turn", "turn:turn.school.example"],
+     "--media-stun, --media-turn and --media-relay-only need --media-server"),
+    (["--media-server", "--media-turn", "turn:turn.school.example"],
+     "--media-turn and --media-turn-secret-file go together"),
+    (["--media-server", "--media-relay-only"], "--media-relay-only needs a --media-turn server"),
+    (["--media-server", "--media-stun", "turn:turn.school.example"],
+     "bad value for --media-stun: turn:turn.school.example"),
+    (["--media-server", "--media-turn", "turn:turn.school.example,turns:turn.school.example"],
+     "bad value for --media-turn: turn:turn.school.example,turns:turn.school.example"),
+    (["--media-turn-secret-file", "/no/such/secret"], "bad value for --media-turn-secret-file: /no/such/secret"),
 ]
 
 

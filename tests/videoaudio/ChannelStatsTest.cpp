@@ -125,3 +125,62 @@ TEST(ChannelStatsTest, NothingSentOrReceivedGivesNoVideoReports)
     ASSERT_EQ(silent.audioQuality.size(), 1u);
     EXPECT_EQ(silent.audioQuality[0].quality, AUDIO_QUALITY_DOWN);
 }
+
+TEST(ChannelStatsTest, LastmileQualityFollowsLossAndRoundTrip)
+{
+    struct Case
+    {
+        std::uint64_t packets;
+        std::uint64_t lost;
+        double roundTripMs;
+        int quality;
+    } const cases[] = {
+        {100, 0, 0, AUDIO_QUALITY_EXCELLENT},  {100, 0, 60, AUDIO_QUALITY_EXCELLENT},
+        {100, 0, 150, AUDIO_QUALITY_GOOD},     {100, 2, 20, AUDIO_QUALITY_GOOD},
+        {100, 0, 300, AUDIO_QUALITY_POOR},     {100, 5, 20, AUDIO_QUALITY_POOR},
+        {100, 10, 20, AUDIO_QUALITY_BAD},      {100, 0, 600, AUDIO_QUALITY_BAD},
+        {100, 50, 20, AUDIO_QUALITY_VERY_BAD}, {100, 0, 900, AUDIO_QUALITY_VERY_BAD},
+        {0, 0, 0, AUDIO_QUALITY_DOWN},         {0, 30, 40, AUDIO_QUALITY_DOWN},
+    };
+    for (const Case& c : cases)
+    {
+        EXPECT_EQ(LastmileQuality(c.packets, c.lost, c.roundTripMs), c.quality)
+            << c.packets << " packets, " << c.lost << " lost, " << c.roundTripMs << " ms";
+    }
+}
+
+TEST(ChannelStatsTest, TheLastMileCountsBothWaysOfTheInterval)
+{
+    const auto joined = CChannelStats::Clock::now();
+    CChannelStats stats(joined);
+    // Nothing has gone either way yet: not known.
+    EXPECT_EQ(stats.Add(joined + 2s, nullptr, {}, 1, Cpu(0, 0, 0)).lastmileQuality, QUALITY_UNKNOWN);
+
+    // Sent 100 packets, the server lost none, 40 ms there and back; 100 received, none lost.
+    WebrtcTraffic sent = Traffic(1000, 5000, 10);
+    sent.packets = 100;
+    sent.roundTripMs = 40;
+    std::map<std::uint32_t, WebrtcTraffic> received = {{101, Traffic(1000, 5000, 10)}};
+    received[101].packets = 100;
+    EXPECT_EQ(stats.Add(joined + 4s, &sent, received, 2, Cpu(0, 0, 0)).lastmileQuality,
+              AUDIO_QUALITY_EXCELLENT);
+
+    // Next interval: 100 more out, 90 in and 10 lost on the way: 10 of the interval's 200 is
+    // poor (the counters since the start would say 10 of 400, good).
+    sent.packets = 200;
+    received[101].packets = 190;
+    received[101].packetsLost = 10;
+    const ChannelReports lossy = stats.Add(joined + 6s, &sent, received, 2, Cpu(0, 0, 0));
+    EXPECT_EQ(lossy.lastmileQuality, AUDIO_QUALITY_POOR);
+    EXPECT_DOUBLE_EQ(lossy.lastmileLossPercent, 5.0);
+    EXPECT_DOUBLE_EQ(lossy.lastmileRoundTripMs, 40.0);
+
+    // The server's reports now tell of a slow way there: the round trip decides.
+    sent.packets = 300;
+    sent.roundTripMs = 500;
+    received[101].packets = 290;
+    EXPECT_EQ(stats.Add(joined + 8s, &sent, received, 2, Cpu(0, 0, 0)).lastmileQuality, AUDIO_QUALITY_BAD);
+
+    // Nothing goes any more: down, not unknown.
+    EXPECT_EQ(stats.Add(joined + 10s, &sent, received, 2, Cpu(0, 0, 0)).lastmileQuality, AUDIO_QUALITY_DOWN);
+}

@@ -10,9 +10,11 @@
 #include "JanusTestServer.h"
 #include "PrivateSoundDevices.h"
 #include "TestCameras.h"
+#include "TurnTestServer.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QImage>
 #include <QPixmap>
 #include <QProcess>
@@ -28,6 +30,7 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -149,6 +152,9 @@ protected:
         case ENGINE_EVENT_AUDIO_QUALITY:
             received.uid = engineEvent->PayloadAs<EngineAudioQualityPayload>()->uid;
             received.value = engineEvent->PayloadAs<EngineAudioQualityPayload>()->quality;
+            break;
+        case ENGINE_EVENT_LASTMILE_QUALITY:
+            received.value = engineEvent->PayloadAs<EngineQualityPayload>()->quality;
             break;
         case ENGINE_EVENT_LOCAL_VIDEO_STATS:
             received.value = engineEvent->PayloadAs<EngineLocalVideoStats>()->sentBitrate;
@@ -443,6 +449,10 @@ TEST(JanusChannelTest, TwoParticipantsSeeHearAndLoseEachOther)
         student.window.events[student.window.Index(ENGINE_EVENT_AUDIO_QUALITY, 101, statsFrom)].value;
     EXPECT_GE(quality, 1);
     EXPECT_LT(quality, 6) << "audio down";
+    // The way to the media server and back, here within the machine: excellent.
+    ASSERT_GE(student.window.Index(ENGINE_EVENT_LASTMILE_QUALITY, 0, statsFrom), 0);
+    EXPECT_EQ(student.window.events[student.window.Index(ENGINE_EVENT_LASTMILE_QUALITY, 0, statsFrom)].value,
+              1);
 
     // Leaving: the other is told the student went offline, having quit.
     ASSERT_EQ(student.engine->LeaveChannel(), 0);
@@ -790,6 +800,101 @@ TEST(JanusChannelTest, ALessonParticipantProgramIsSeenAndHeard)
     EXPECT_EQ(scripted.exitCode(), 0);
     EXPECT_TRUE(scripted.readAll().contains("left"));
     EXPECT_TRUE(WaitFor([&] { return student.window.Count(ENGINE_EVENT_USER_OFFLINE, 101) == 1; }, 5000));
+}
+
+// A school's network: the student's media goes only through the TURN relay, over each of its
+// transports; with a wrong credential nothing comes. The credential never reaches the engine log.
+TEST(JanusChannelTest, ARelayOnlyStudentSeesTheTeacherThroughTheTurnServer)
+{
+    STurnTestConfig config;
+    config.folder = janustest::Config("turn").folder;
+    config.address = quillon::MEDIA_NETWORK_ADDRESS;
+    config.certFile = QUILLON_TURN_TEST_CERT;
+    config.keyFile = QUILLON_TURN_TEST_KEY;
+    // Characters an address would take for its own.
+    const std::string password = "pa@ss/w+rd=";
+    for (const char* user : {"student.udp", "student.tcp", "student.tls"})
+    {
+        config.users.emplace_back(user, password);
+    }
+    CTurnTestServer turn;
+    std::string error;
+    ASSERT_TRUE(turn.Start(config, error)) << error;
+    const std::string relay = std::string(quillon::MEDIA_NETWORK_ADDRESS) + ":";
+    // Every listener it opened is on the private address.
+    int listeners = 0;
+    std::istringstream turnLog(turn.Log());
+    for (std::string line; std::getline(turnLog, line);)
+    {
+        if (line.find("listener opened on") != std::string::npos)
+        {
+            ++listeners;
+            EXPECT_NE(line.find(relay), std::string::npos) << line;
+        }
+    }
+    EXPECT_GE(listeners, 3) << "UDP, TCP and TLS";
+
+    Participant teacher(101);
+    teacher.Join();
+    ASSERT_TRUE(WaitFor([&] { return teacher.window.Count(ENGINE_EVENT_JOIN_CHANNEL) == 1; }, 5000));
+
+    struct Case
+    {
+        const char* user;
+        std::string address;
+        std::string password;
+        bool seen;
+    } const cases[] = {
+        {"student.udp", "turn:" + relay + std::to_string(turn.Port()) + "?transport=udp", password, true},
+        {"student.tcp", "turn:" + relay + std::to_string(turn.Port()) + "?transport=tcp", password, true},
+        {"student.tls", "turns:" + relay + std::to_string(turn.TlsPort()), password, true},
+        {"student.udp", "turn:" + relay + std::to_string(turn.Port()), "not-the-password", false},
+    };
+    for (const Case& c : cases)
+    {
+        const std::string logPath = config.folder + "/engine-" + c.user + ".log";
+        std::remove(logPath.c_str());
+        const int allocations = turn.AllocationsFor(c.user);
+        {
+            Participant student(202);
+            MediaServerSettings settings = ServerSettings(janustest::Server());
+            settings.turnServers = {c.address};
+            settings.turnUser = c.user;
+            settings.turnPassword = c.password;
+            settings.relayOnly = true;
+            student.engine->SetMediaServer(settings);
+            student.engine->ApplyParameter("rtc.log_file", "\"" + logPath + "\"");
+            QWidget teacherTile;
+            student.ShowTile(101, teacherTile);
+            student.Join();
+            ASSERT_TRUE(WaitFor([&] { return student.window.Count(ENGINE_EVENT_JOIN_CHANNEL) == 1; }, 5000))
+                << c.address;
+            const bool seen =
+                WaitFor([&] { return student.window.Count(ENGINE_EVENT_FIRST_REMOTE_VIDEO_FRAME, 101) == 1; },
+                        c.seen ? 15000 : 6000);
+            EXPECT_EQ(seen, c.seen) << c.address;
+            if (seen)
+            {
+                Pump(500);
+                ExpectTestPicture(teacherTile);
+                // The way to the media server through the relay, measured.
+                EXPECT_TRUE(
+                    WaitFor([&] { return student.window.Count(ENGINE_EVENT_LASTMILE_QUALITY) > 0; }, 5000));
+            }
+        }
+        EXPECT_EQ(turn.AllocationsFor(c.user) > allocations, c.seen) << c.address;
+
+        QFile log(QString::fromStdString(logPath));
+        ASSERT_TRUE(log.open(QIODevice::ReadOnly)) << logPath;
+        const QByteArray text = log.readAll();
+        EXPECT_TRUE(text.contains("relay only")) << text.toStdString();
+        if (c.seen)
+        {
+            EXPECT_TRUE(text.contains("last mile: quality 1,")) << text.toStdString();
+        }
+        EXPECT_FALSE(text.contains(QByteArray::fromStdString(c.password))) << text.toStdString();
+        EXPECT_FALSE(text.contains(c.user)) << text.toStdString();
+    }
 }
 
 } // namespace

@@ -42,35 +42,54 @@ std::uint32_t Percent(std::uint64_t part, std::uint64_t whole)
     return whole > 0 ? Clamp32(std::min<std::uint64_t>(part, whole) * 100 / whole) : 0;
 }
 
-} // namespace
+// The first quality whose loss rate and delay bounds both hold; very bad past the last.
+struct QualityBound
+{
+    double lossRate;
+    double delayMs;
+    int quality;
+};
 
-int AudioQuality(std::uint64_t packets, std::uint64_t lost, double jitterMs)
+int Quality(std::uint64_t packets, std::uint64_t lost, double delayMs, const QualityBound (&bounds)[4])
 {
     if (packets == 0)
     {
         return AUDIO_QUALITY_DOWN;
     }
     const double lossRate = static_cast<double>(lost) / static_cast<double>(packets + lost);
-    struct Bound
+    for (const QualityBound& bound : bounds)
     {
-        double lossRate;
-        double jitterMs;
-        int quality;
-    };
-    static const Bound bounds[] = {
-        {0.01, 20, AUDIO_QUALITY_EXCELLENT},
-        {0.03, 50, AUDIO_QUALITY_GOOD},
-        {0.08, 100, AUDIO_QUALITY_POOR},
-        {0.15, 200, AUDIO_QUALITY_BAD},
-    };
-    for (const Bound& bound : bounds)
-    {
-        if (lossRate < bound.lossRate && jitterMs < bound.jitterMs)
+        if (lossRate < bound.lossRate && delayMs < bound.delayMs)
         {
             return bound.quality;
         }
     }
     return AUDIO_QUALITY_VERY_BAD;
+}
+
+} // namespace
+
+int AudioQuality(std::uint64_t packets, std::uint64_t lost, double jitterMs)
+{
+    static const QualityBound bounds[] = {
+        {0.01, 20, AUDIO_QUALITY_EXCELLENT},
+        {0.03, 50, AUDIO_QUALITY_GOOD},
+        {0.08, 100, AUDIO_QUALITY_POOR},
+        {0.15, 200, AUDIO_QUALITY_BAD},
+    };
+    return Quality(packets, lost, jitterMs, bounds);
+}
+
+int LastmileQuality(std::uint64_t packets, std::uint64_t lost, double roundTripMs)
+{
+    // A conversation feels the delay beyond about 150 ms one way.
+    static const QualityBound bounds[] = {
+        {0.01, 100, AUDIO_QUALITY_EXCELLENT},
+        {0.03, 200, AUDIO_QUALITY_GOOD},
+        {0.08, 400, AUDIO_QUALITY_POOR},
+        {0.15, 800, AUDIO_QUALITY_BAD},
+    };
+    return Quality(packets, lost, roundTripMs, bounds);
 }
 
 CChannelStats::CChannelStats(Clock::time_point joinedAt)
@@ -90,6 +109,8 @@ ChannelReports CChannelStats::Add(Clock::time_point now, const WebrtcTraffic* se
     const WebrtcTraffic& sentNow = sent != nullptr ? *sent : noTraffic;
     const std::uint64_t sentAudio = Grown(sentNow.audioBytes, m_sent.audioBytes);
     const std::uint64_t sentVideo = Grown(sentNow.videoBytes, m_sent.videoBytes);
+    std::uint64_t lastmilePackets = Grown(sentNow.packets, m_sent.packets);
+    std::uint64_t lastmileLost = Grown(sentNow.packetsLost, m_sent.packetsLost);
     if (sent != nullptr && sent->width > 0)
     {
         reports.hasLocalVideo = true;
@@ -111,6 +132,8 @@ ChannelReports CChannelStats::Add(Clock::time_point now, const WebrtcTraffic* se
         receivedAudio += audio;
         receivedVideo += video;
 
+        lastmilePackets += Grown(now.packets, before.packets);
+        lastmileLost += Grown(now.packetsLost, before.packetsLost);
         const std::uint64_t packets = Grown(now.audioPackets, before.audioPackets);
         const std::uint64_t lost = Grown(now.audioPacketsLost, before.audioPacketsLost);
         reports.audioQuality.push_back(RemoteAudioQuality{
@@ -131,6 +154,16 @@ ChannelReports CChannelStats::Add(Clock::time_point now, const WebrtcTraffic* se
     }
     // A participant gone and back starts from zero.
     m_received = std::move(stillReceived);
+    if (lastmilePackets > 0 || m_bHadTraffic)
+    {
+        m_bHadTraffic = true;
+        reports.lastmileQuality = LastmileQuality(lastmilePackets, lastmileLost, sentNow.roundTripMs);
+        reports.lastmileRoundTripMs = sentNow.roundTripMs;
+        reports.lastmileLossPercent = lastmilePackets + lastmileLost > 0
+                                          ? 100.0 * static_cast<double>(lastmileLost) /
+                                                static_cast<double>(lastmilePackets + lastmileLost)
+                                          : 0;
+    }
 
     m_nTxBytes += sentAudio + sentVideo;
     m_nRxBytes += receivedAudio + receivedVideo;

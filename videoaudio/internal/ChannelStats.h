@@ -1,7 +1,8 @@
 #pragma once
 
 // The channel's statistics. Every interval the peers' counters, read afresh, become that
-// interval's reports: the local video's, each remote's video and audio quality, and the call's.
+// interval's reports: the local video's, each remote's video and audio quality, the last mile's
+// and the call's.
 // The call's totals so far are reported with the leave. A peer made anew (a reconnection) starts its
 // counters from zero; that is counted as a fresh start, never as a loss.
 
@@ -17,9 +18,11 @@
 namespace vtVideoAudio
 {
 
-// Audio quality values of event 0x604.
+// Quality values of events 0x604 (audio of a participant) and 0x60D (the last mile: this
+// machine to the media server and back).
 enum AudioQualityValue
 {
+    QUALITY_UNKNOWN = 0,
     AUDIO_QUALITY_EXCELLENT = 1,
     AUDIO_QUALITY_GOOD = 2,
     AUDIO_QUALITY_POOR = 3,
@@ -30,6 +33,10 @@ enum AudioQualityValue
 
 // One interval's audio quality from its packets received and lost and the jitter.
 int AudioQuality(std::uint64_t packets, std::uint64_t lost, double jitterMs);
+
+// One interval's last-mile quality from the packets that went to and came from the media server,
+// those lost either way, and the round trip to the server (0 = not measured).
+int LastmileQuality(std::uint64_t packets, std::uint64_t lost, double roundTripMs);
 
 struct RemoteAudioQuality
 {
@@ -45,6 +52,10 @@ struct ChannelReports
     EngineLocalVideoStats localVideo{};
     std::vector<EngineRemoteVideoStats> remoteVideo;
     std::vector<RemoteAudioQuality> audioQuality;
+    // Unknown until media has gone either way; down once none goes any more.
+    int lastmileQuality = QUALITY_UNKNOWN;
+    double lastmileRoundTripMs = 0;
+    double lastmileLossPercent = 0;
     EngineCallStats call{};
 };
 
@@ -73,6 +84,7 @@ private:
     std::uint64_t m_nRxBytes = 0;
     Platform::CpuTimes m_cpu;
     EngineCallStats m_last{};
+    bool m_bHadTraffic = false;
 };
 
 } // namespace vtVideoAudio

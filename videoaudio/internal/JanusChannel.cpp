@@ -1,5 +1,6 @@
 #include "JanusChannel.h"
 
+#include "IceServers.h"
 #include "JanusSession.h"
 #include "ProgramSettings.h"
 
@@ -7,6 +8,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdio>
 #include <optional>
 #include <vector>
 
@@ -86,6 +88,23 @@ MediaServerSettings CurrentMediaServerSettings()
     text("pin", settings.pin);
     text("token", settings.token);
     text("ice_address", settings.iceAddress);
+    text("stun", settings.stunServer);
+    if (const std::optional<std::string> turn = Platform::FindProgramSetting("media", "turn"))
+    {
+        // Relays of the file's own: the class information's credential is not theirs.
+        settings.turnServers = SplitServerList(*turn);
+        settings.turnUser.clear();
+        settings.turnPassword.clear();
+    }
+    text("turn_user", settings.turnUser);
+    text("turn_password", settings.turnPassword);
+    if (const std::optional<std::string> relayOnly = Platform::FindProgramSetting("media", "relay_only"))
+    {
+        // A switch is on unless it is empty, "0" or "false" in any case.
+        const QString value = QString::fromStdString(*relayOnly).trimmed();
+        settings.relayOnly = !value.isEmpty() && value != QLatin1String("0") &&
+                             value.compare(QLatin1String("false"), Qt::CaseInsensitive) != 0;
+    }
     if (const std::optional<std::string> room = Platform::FindProgramSetting("media", "room"))
     {
         // A room that is not a plain number reads as 0.
@@ -215,6 +234,13 @@ bool CJanusChannel::JoinRoom(std::string& error, int& errorCode, QJsonObject& jo
 
 void CJanusChannel::Start()
 {
+    std::vector<std::string> problems;
+    m_ice = IceSettingsFor(m_setup.server, problems, ResolveHost);
+    Log(DescribeIce(m_setup.server));
+    for (const std::string& problem : problems)
+    {
+        Log(problem);
+    }
     if (m_setup.earlierChannelsEnded.valid())
     {
         while (m_setup.earlierChannelsEnded.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
@@ -317,7 +343,7 @@ void CJanusChannel::Publish()
         media = m_setup.media;
     }
     std::unique_ptr<CWebrtcPeer> peer =
-        CWebrtcPeer::MakePublisher(media, WebrtcIceSettings{m_setup.server.iceAddress}, error);
+        CWebrtcPeer::MakePublisher(media, m_ice, error);
     std::string offer;
     QJsonObject reply;
     QJsonObject answer;
@@ -426,7 +452,7 @@ void CJanusChannel::Subscribe(std::uint32_t uid)
     }
     int interval = volumes != nullptr && volumes->intervalMs.load() > 0 ? volumes->intervalMs.load() : 200;
     remote.peer = CWebrtcPeer::MakeSubscriber(speaker, window, interval,
-                                              WebrtcIceSettings{m_setup.server.iceAddress}, callbacks, error);
+                                              m_ice, callbacks, error);
     std::string answer;
     if (remote.peer == nullptr ||
         !remote.peer->AnswerOffer(offer.value("sdp").toString().toStdString(), answer, error))
@@ -696,6 +722,15 @@ void CJanusChannel::ReportStats()
         reports = m_stats.Add(std::chrono::steady_clock::now(), sending ? &sent : nullptr, received,
                               1 + m_nOthers.load());
     }
+    // The way to the media server in the log whenever its quality changes.
+    if (reports.lastmileQuality != m_nLastmileQuality)
+    {
+        m_nLastmileQuality = reports.lastmileQuality;
+        char line[96];
+        std::snprintf(line, sizeof line, "last mile: quality %d, round trip %.0f ms, loss %.1f %%",
+                      reports.lastmileQuality, reports.lastmileRoundTripMs, reports.lastmileLossPercent);
+        Log(line);
+    }
     m_setup.post(
         [reports](IMediaEngineEventHandler& handler)
         {
@@ -711,6 +746,10 @@ void CJanusChannel::ReportStats()
             for (const RemoteAudioQuality& audio : reports.audioQuality)
             {
                 handler.OnAudioQuality(audio.uid, audio.quality, audio.delay, audio.lost);
+            }
+            if (reports.lastmileQuality != QUALITY_UNKNOWN)
+            {
+                handler.OnLastmileQuality(reports.lastmileQuality);
             }
         });
 }

@@ -157,6 +157,7 @@ private:
     std::condition_variable m_leaveCondition;
 
     // Worker-only state.
+    WebrtcIceSettings m_ice; // carries the TURN credential: never logged
     std::unique_ptr<CJanusSession> m_pSession;
     std::uint64_t m_nPublisherHandle = 0;
     std::uint64_t m_nPrivateId = 0;
@@ -176,6 +177,7 @@ private:
 
     mutable std::mutex m_statsMutex;
     CChannelStats m_stats;
+    int m_nLastmileQuality = QUALITY_UNKNOWN; // the reporter's
 
     std::thread m_reporter;
     // Last: its tasks use everything above, and it finishes them before the rest goes.

@@ -8,6 +8,7 @@
 #include <gst/video/videooverlay.h>
 #include <gst/webrtc/webrtc.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <sstream>
@@ -135,6 +136,23 @@ void CountBuffers(GstElement* element, const char* padName, std::atomic<std::uin
     gst_object_unref(pad);
 }
 
+// A stream's cumulative "packets-lost" (a 32- or 64-bit integer by the GStreamer version); below
+// zero (duplicates) counts as none.
+std::uint64_t PacketsLost(const GstStructure* stats)
+{
+    const GValue* value = gst_structure_get_value(stats, "packets-lost");
+    gint64 lost = 0;
+    if (value != nullptr && G_VALUE_HOLDS_INT64(value))
+    {
+        lost = g_value_get_int64(value);
+    }
+    else if (value != nullptr && G_VALUE_HOLDS_INT(value))
+    {
+        lost = g_value_get_int(value);
+    }
+    return lost > 0 ? static_cast<std::uint64_t>(lost) : 0;
+}
+
 // Adds one RTP stream's statistics (a field of webrtcbin's report) to the traffic. A bundled
 // stream's "kind" may name the wrong medium; its clock rate tells them apart.
 gboolean AddRtpStats(GQuark, const GValue* value, gpointer data)
@@ -146,8 +164,23 @@ gboolean AddRtpStats(GQuark, const GValue* value, gpointer data)
     const GstStructure* stats = gst_value_get_structure(value);
     GstWebRTCStatsType type = GST_WEBRTC_STATS_CODEC;
     const GstStructure* source = nullptr;
-    if (!gst_structure_get(stats, "type", GST_TYPE_WEBRTC_STATS_TYPE, &type, nullptr) ||
-        (type != GST_WEBRTC_STATS_INBOUND_RTP && type != GST_WEBRTC_STATS_OUTBOUND_RTP))
+    if (!gst_structure_get(stats, "type", GST_TYPE_WEBRTC_STATS_TYPE, &type, nullptr))
+    {
+        return TRUE;
+    }
+    auto& traffic = *static_cast<WebrtcTraffic*>(data);
+    if (type == GST_WEBRTC_STATS_REMOTE_INBOUND_RTP)
+    {
+        // What the media server's receiver reports say of a stream sent to it.
+        double roundTrip = 0;
+        if (gst_structure_get_double(stats, "round-trip-time", &roundTrip) && roundTrip > 0)
+        {
+            traffic.roundTripMs = std::max(traffic.roundTripMs, roundTrip * 1000.0);
+        }
+        traffic.packetsLost += PacketsLost(stats);
+        return TRUE;
+    }
+    if (type != GST_WEBRTC_STATS_INBOUND_RTP && type != GST_WEBRTC_STATS_OUTBOUND_RTP)
     {
         return TRUE;
     }
@@ -162,25 +195,26 @@ gboolean AddRtpStats(GQuark, const GValue* value, gpointer data)
     {
         return TRUE; // nothing has come through it yet
     }
-    auto& traffic = *static_cast<WebrtcTraffic*>(data);
     bool audio = clockRate == AUDIO_CLOCK_RATE;
     bool inbound = type == GST_WEBRTC_STATS_INBOUND_RTP;
     guint64 bytes = 0;
     gst_structure_get_uint64(stats, inbound ? "bytes-received" : "bytes-sent", &bytes);
     (audio ? traffic.audioBytes : traffic.videoBytes) += bytes;
+    guint64 packets = 0;
+    gst_structure_get_uint64(stats, inbound ? "packets-received" : "packets-sent", &packets);
+    traffic.packets += packets;
     if (audio)
     {
-        guint64 packets = 0;
-        gst_structure_get_uint64(stats, inbound ? "packets-received" : "packets-sent", &packets);
         traffic.audioPackets += packets;
     }
     if (inbound)
     {
-        gint64 lost = 0;
+        const std::uint64_t lost = PacketsLost(stats);
         double jitter = 0;
-        if (audio && gst_structure_get_int64(stats, "packets-lost", &lost) && lost > 0)
+        traffic.packetsLost += lost;
+        if (audio)
         {
-            traffic.audioPacketsLost += static_cast<std::uint64_t>(lost);
+            traffic.audioPacketsLost += lost;
         }
         if (gst_structure_get_double(stats, "jitter", &jitter) && jitter > 0)
         {
@@ -335,6 +369,24 @@ bool CWebrtcPeer::Setup(const WebrtcIceSettings& ice, std::string& error)
         }
     }
     gst_object_unref(agent);
+    if (!ice.stunServer.empty())
+    {
+        g_object_set(m_pWebrtc, "stun-server", ice.stunServer.c_str(), nullptr);
+    }
+    for (const std::string& turn : ice.turnServers)
+    {
+        gboolean added = FALSE;
+        g_signal_emit_by_name(m_pWebrtc, "add-turn-server", turn.c_str(), &added);
+        if (!added)
+        {
+            error = "a TURN server was not taken";
+            return false;
+        }
+    }
+    if (ice.relayOnly)
+    {
+        g_object_set(m_pWebrtc, "ice-transport-policy", GST_WEBRTC_ICE_TRANSPORT_POLICY_RELAY, nullptr);
+    }
 
     g_signal_connect(m_pWebrtc, "on-ice-candidate",
                      G_CALLBACK(+[](GstElement*, guint mline, gchar* candidate, gpointer self)
@@ -537,10 +589,12 @@ bool CWebrtcPeer::WaitForCandidates(std::string& sdp)
     {
         {
             std::lock_guard<std::mutex> lock(m_iceMutex);
+            // A STUN or TURN server that never answers holds gathering up: what the others
+            // gave by the deadline goes.
             if (m_bGathered || std::chrono::steady_clock::now() > deadline)
             {
                 sdp = SdpWithCandidates(sdp, m_candidates);
-                return m_bGathered && !m_candidates.empty();
+                return !m_candidates.empty();
             }
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));

@@ -4,7 +4,7 @@
 // microphone and camera (Opus and VP8), or a subscriber receiving one participant's audio and
 // video, playing the audio and drawing the video into a native window. Candidates are gathered
 // before a description leaves (they are written into it), only on the configured local address,
-// with no STUN, TURN, TCP or UPnP.
+// with no TCP candidates and no UPnP; STUN and TURN only when configured.
 //
 // Offer and answer calls block until webrtcbin is done: call them from a worker, never from the
 // GUI thread. The callbacks run on GStreamer's streaming threads.
@@ -29,6 +29,10 @@ struct WebrtcIceSettings
     std::string localAddress;
     int portMin = 0;
     int portMax = 0;
+    // webrtcbin's forms: stun://host:port; turn(s)://user:password@host:port[?transport=...].
+    std::string stunServer;
+    std::vector<std::string> turnServers;
+    bool relayOnly = false; // only relayed candidates are gathered and used
 };
 
 struct WebrtcLocalMedia
@@ -69,6 +73,12 @@ struct WebrtcTraffic
     std::uint64_t videoFrames = 0; // encoded by a publisher, decoded by a subscriber
     int width = 0;                 // of the video now
     int height = 0;
+    // Every medium: packets sent by a publisher or received by a subscriber, and those lost on
+    // the way (a publisher's as the media server reports them).
+    std::uint64_t packets = 0;
+    std::uint64_t packetsLost = 0;
+    // Publisher: to the media server and back, from its latest receiver report; 0 = none yet.
+    double roundTripMs = 0;
 };
 
 class CWebrtcPeer
