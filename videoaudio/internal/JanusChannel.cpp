@@ -342,8 +342,7 @@ void CJanusChannel::Publish()
         std::lock_guard<std::mutex> lock(m_mutex);
         media = m_setup.media;
     }
-    std::unique_ptr<CWebrtcPeer> peer =
-        CWebrtcPeer::MakePublisher(media, m_ice, error);
+    std::unique_ptr<CWebrtcPeer> peer = CWebrtcPeer::MakePublisher(media, m_ice, error);
     std::string offer;
     QJsonObject reply;
     QJsonObject answer;
@@ -451,8 +450,7 @@ void CJanusChannel::Subscribe(std::uint32_t uid)
         muted = PlaybackMuted(uid);
     }
     int interval = volumes != nullptr && volumes->intervalMs.load() > 0 ? volumes->intervalMs.load() : 200;
-    remote.peer = CWebrtcPeer::MakeSubscriber(speaker, window, interval,
-                                              m_ice, callbacks, error);
+    remote.peer = CWebrtcPeer::MakeSubscriber(speaker, window, interval, m_ice, callbacks, error);
     std::string answer;
     if (remote.peer == nullptr ||
         !remote.peer->AnswerOffer(offer.value("sdp").toString().toStdString(), answer, error))
