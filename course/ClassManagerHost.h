@@ -8,6 +8,8 @@
 
 #include <QString>
 
+class QObject;
+
 #include <string>
 
 class IClassManagerHost : public IServiceHost
@@ -18,4 +20,6 @@ public:
     // The text passed to every CreateStudentObject.
     virtual std::string ClientIdString() = 0;
     virtual void SetOwnerVisible(bool bVisible) = 0;
+    // The lesson window, made at its first need; null where the host has none.
+    virtual QObject* CreateClassWindow() { return nullptr; }
 };

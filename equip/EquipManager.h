@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 
 class CQuillonMainWindow;
 class IEquipManagerHost;
@@ -69,7 +70,11 @@ private:
     void StartTask(std::function<void()> task);
     vtVideoAudio::IvtDeviceObject* Device() const;
 
-    std::unique_ptr<vtVideoAudio::CVTVideoAudio> m_pFacade;
+    // The media engine is made at its first need (it reads every GStreamer plug-in when the
+    // registry is empty), once, from whichever thread needs it.
+    bool m_bMakesFacade = false;
+    mutable std::once_flag m_facadeOnce;
+    mutable std::unique_ptr<vtVideoAudio::CVTVideoAudio> m_pFacade;
     std::unique_ptr<vtVideoAudio::IVideoAudioVendor> m_pOwnVendor;
     std::unique_ptr<IEquipManagerHost> m_pHost;
 

@@ -77,8 +77,19 @@ void CQuillonMainWindow::init()
     {
         setPosition(DrawingScale::Centred(pScreen->availableGeometry(), size()));
     }
+    // Queued: the frame is swapped on the scene's render thread.
+    connect(this, &QQuickWindow::frameSwapped, this, &CQuillonMainWindow::onFirstFrame, Qt::QueuedConnection);
     show();
     emit initQml();
+}
+
+void CQuillonMainWindow::onFirstFrame()
+{
+    disconnect(this, &QQuickWindow::frameSwapped, this, &CQuillonMainWindow::onFirstFrame);
+    if (QQuickItem* pRoot = rootObject())
+    {
+        QMetaObject::invokeMethod(pRoot, "loadHiddenViews");
+    }
 }
 
 vtHttp::IVTStudentHttpInterface* CQuillonMainWindow::GetStudentHttp()

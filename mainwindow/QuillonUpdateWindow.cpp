@@ -61,7 +61,6 @@ bool CQuillonUpdateWindow::init()
     m_pStudentHttp = vtHttp::CreateStudentObject(ClientIdentity::ClientIdString());
     setTitle(QStringLiteral("VantorUpdate"));
     rootContext()->setContextProperty(QStringLiteral("MainUpdateView"), this);
-    setSource(SceneUrl(QStringLiteral("UpdateWindow.qml")));
 
     if (!m_pStudentHttp)
     {
@@ -92,6 +91,15 @@ bool CQuillonUpdateWindow::init()
         QLOG(2) << "CQuillonUpdateWindow::init client did not need update!";
     }
     return false;
+}
+
+void CQuillonUpdateWindow::showEvent(QShowEvent* event)
+{
+    if (source().isEmpty())
+    {
+        setSource(SceneUrl(QStringLiteral("UpdateWindow.qml")));
+    }
+    CBaseWindow::showEvent(event);
 }
 
 void CQuillonUpdateWindow::Exit()

@@ -22,6 +22,16 @@ Rectangle {
         Api.ShowPopUpView(view);
     }
 
+    // The views the sign-in screen does not show, made once it is on screen; the lesson map
+    // waits for the sign-in.
+    function loadHiddenViews() {
+        accountInfoView.load();
+        classTipsView.load();
+        bookClassView.load();
+        equipView.load();
+        coursewareUpdatingPopup.load();
+    }
+
     Rectangle {
         id: toolBar
         objectName: "toolBar"
@@ -90,6 +100,7 @@ Rectangle {
     ViewLoader {
         id: classView
         viewName: "classView"
+        deferred: true
         sources: ["ClassView/ClassView.qml"]
         y: toolBar.height
         width: parent.width
@@ -123,6 +134,7 @@ Rectangle {
     ViewLoader {
         id: accountInfoView
         viewName: "accountInfoView"
+        deferred: true
         sources: ["AccountInfoView/AccountInfoView.qml"]
         anchors.fill: parent
         visible: false
@@ -138,6 +150,7 @@ Rectangle {
     ViewLoader {
         id: classTipsView
         viewName: "classTipsView"
+        deferred: true
         sources: ["ClassTipsView/ClassTipsView.qml"]
         anchors.fill: parent
         z: autoClosePopup.z + 1
@@ -146,6 +159,7 @@ Rectangle {
     ViewLoader {
         id: bookClassView
         viewName: "bookClassView"
+        deferred: true
         sources: ["BookClassView/BookClassView.qml"]
         anchors.fill: parent
         z: classTipsView.z + 1
@@ -154,6 +168,7 @@ Rectangle {
     ViewLoader {
         id: equipView
         viewName: "equipView"
+        deferred: true
         sources: ["EquipView/EquipView.qml"]
         anchors.fill: parent
         visible: false
@@ -183,6 +198,7 @@ Rectangle {
     ViewLoader {
         id: coursewareUpdatingPopup
         viewName: "coursewareUpdatingPopup"
+        deferred: true
         sources: ["popups/CoursewareUpdatingPopup.qml", "ClassTipsView/CoursewareUpdatingPopup.qml"]
         anchors.fill: parent
         z: loadingView.z + 1
@@ -213,7 +229,13 @@ Rectangle {
     Connections {
         target: AccountMgr
         ignoreUnknownSignals: true
-        function onLoginStateChanged(bLogin) { Api.onLoginStateChanged(bLogin); }
+        function onLoginStateChanged(bLogin) {
+            if (bLogin) {
+                mainWindow.loadHiddenViews();
+                classView.load();
+            }
+            Api.onLoginStateChanged(bLogin);
+        }
         function onUserInfoChanged() { AccountMgr.GetUserInfo(); }
         function onResponseAutoLogIn(res) { MainView.HideLoading(); }
         function onResponseGetUserInfo(res) {
@@ -228,7 +250,10 @@ Rectangle {
     Connections {
         target: ClassMgr
         ignoreUnknownSignals: true
-        function onResponseInitClassInfo(res) { Api.onResponseInitClassInfo(res); }
+        function onResponseInitClassInfo(res) {
+            classView.load();
+            Api.onResponseInitClassInfo(res);
+        }
         function onResponseUnInitClassInfo(res) { Api.onResponseUnInitClassInfo(res); }
     }
 

@@ -95,6 +95,13 @@ void CMainWindowTest::initTestCase()
     QVERIFY(m_pMainWindow->rootObject());
     QCOMPARE(m_pMainWindow->rootObject()->objectName(), QStringLiteral("mainWindow"));
     QCOMPARE(m_pMainWindow->size(), QSize(1440, 810));
+    // The views the sign-in screen does not show come once it is drawn; the lesson map waits for
+    // a sign-in.
+    for (const char* szView : {"equipView", "accountInfoView", "classTipsView", "coursewareUpdatingPopup"})
+    {
+        QTRY_VERIFY2(SceneObject(szView), szView);
+    }
+    QVERIFY(!SceneObject("classView"));
 
     // The scene starts with the automatic sign-in under the loading overlay; its answer hides it.
     QObject* pLoading = SceneObject("loadingView");
@@ -201,14 +208,20 @@ void CMainWindowTest::updateVerdict()
     QVERIFY(!window.isVisible());
     QCOMPARE(window.title(), QStringLiteral("VantorUpdate"));
     QCOMPARE(window.GetChangeProgressStatus(), 0);
-    // The program never shows this window; shown here only to look at its scene.
+    // The program never shows this window, so its scene waits for a first show; shown here to
+    // see that it comes then, and to look at it.
+    QVERIFY(!window.rootObject());
     const QString sShots = qEnvironmentVariable("QUILLON_SCREENSHOT_DIR");
-    if (!sShots.isEmpty() && QByteArray(QTest::currentDataTag()) == "same")
+    if (QByteArray(QTest::currentDataTag()) == "same")
     {
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        QTest::qWait(300);
-        window.grabWindow().save(sShots + QStringLiteral("/updateWindow.png"));
+        QVERIFY(window.rootObject());
+        if (!sShots.isEmpty())
+        {
+            QTest::qWait(300);
+            window.grabWindow().save(sShots + QStringLiteral("/updateWindow.png"));
+        }
         window.hide();
     }
 
