@@ -77,19 +77,8 @@ void CQuillonMainWindow::init()
     {
         setPosition(DrawingScale::Centred(pScreen->availableGeometry(), size()));
     }
-    // Queued: the frame is swapped on the scene's render thread.
-    connect(this, &QQuickWindow::frameSwapped, this, &CQuillonMainWindow::onFirstFrame, Qt::QueuedConnection);
     show();
     emit initQml();
-}
-
-void CQuillonMainWindow::onFirstFrame()
-{
-    disconnect(this, &QQuickWindow::frameSwapped, this, &CQuillonMainWindow::onFirstFrame);
-    if (QQuickItem* pRoot = rootObject())
-    {
-        QMetaObject::invokeMethod(pRoot, "loadHiddenViews");
-    }
 }
 
 vtHttp::IVTStudentHttpInterface* CQuillonMainWindow::GetStudentHttp()
@@ -151,7 +140,14 @@ void CQuillonMainWindow::InvokeScene(const char* szObjectName, const char* szFun
     {
         return;
     }
-    QObject* pTarget = pRoot->findChild<QObject*>(QString::fromLatin1(szObjectName));
+    const QString sName = QString::fromLatin1(szObjectName);
+    QObject* pTarget = pRoot->findChild<QObject*>(sName);
+    if (!pTarget)
+    {
+        // A view the scene makes at the sign-in, asked for before it.
+        QMetaObject::invokeMethod(pRoot, "loadHiddenViews");
+        pTarget = pRoot->findChild<QObject*>(sName);
+    }
     if (!pTarget)
     {
         return;

@@ -71,8 +71,6 @@ protected:
     bool event(QEvent* event) override;
 
 private:
-    // Makes what the sign-in screen does not show, once that screen has been drawn.
-    void onFirstFrame();
     // Calls the QML function of the scene object with that objectName; nothing when it is missing.
     void InvokeScene(const char* szObjectName, const char* szFunction, const QVariantList& listArgs);
 

@@ -22,8 +22,8 @@ Rectangle {
         Api.ShowPopUpView(view);
     }
 
-    // The views the sign-in screen does not show, made once it is on screen; the lesson map
-    // waits for the sign-in.
+    // The views the sign-in screen does not show, made at the sign-in (each of them also when
+    // first shown).
     function loadHiddenViews() {
         accountInfoView.load();
         classTipsView.load();

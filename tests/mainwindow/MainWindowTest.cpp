@@ -95,13 +95,19 @@ void CMainWindowTest::initTestCase()
     QVERIFY(m_pMainWindow->rootObject());
     QCOMPARE(m_pMainWindow->rootObject()->objectName(), QStringLiteral("mainWindow"));
     QCOMPARE(m_pMainWindow->size(), QSize(1440, 810));
-    // The views the sign-in screen does not show come once it is drawn; the lesson map waits for
-    // a sign-in.
-    for (const char* szView : {"equipView", "accountInfoView", "classTipsView", "coursewareUpdatingPopup"})
+    // The views the sign-in screen does not show wait for the sign-in; a booking asked for
+    // before it brings them.
+    const char* const hiddenViews[] = {"equipView",     "accountInfoView",         "classTipsView",
+                                       "bookClassView", "coursewareUpdatingPopup", "classView"};
+    for (const char* szView : hiddenViews)
     {
-        QTRY_VERIFY2(SceneObject(szView), szView);
+        QVERIFY2(!SceneObject(szView), szView);
     }
-    QVERIFY(!SceneObject("classView"));
+    m_pMainWindow->ShowBookingView(false);
+    for (const char* szView : hiddenViews)
+    {
+        QVERIFY2(SceneObject(szView) || QByteArray(szView) == "classView", szView);
+    }
 
     // The scene starts with the automatic sign-in under the loading overlay; its answer hides it.
     QObject* pLoading = SceneObject("loadingView");
