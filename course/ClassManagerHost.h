@@ -1,16 +1,16 @@
 #pragma once
 
 // What the class manager needs of the window that owns it besides the service: the signed-in
-// account, the client identification and the window's visibility. The main window is the owner
-// in the program.
+// account, the client identification, the window's visibility and the lesson window. The main
+// window is the owner in the program.
 
 #include "ServiceHost.h"
 
 #include <QString>
 
-class QObject;
-
 #include <string>
+
+class QObject;
 
 class IClassManagerHost : public IServiceHost
 {
