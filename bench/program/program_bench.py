@@ -175,6 +175,19 @@ class Probe:
         return float(line[2]) if self.look is not None else None
 
 
+def main_window_origin():
+    """Where the main window sits on the screen: centred, drawn as laid out on a screen that
+    holds its frame (the display the bench runs on)."""
+    size = subprocess.run(["xdotool", "getdisplaygeometry"], capture_output=True, text=True, check=True)
+    width, height = (int(v) for v in size.stdout.split())
+    return (width - 1440) // 2, (height - 810) // 2
+
+
+def on_screen(a, points):
+    """Points of the main window in screen coordinates, as the screen probe reads them."""
+    return [(x + a.origin[0], y + a.origin[1]) for x, y in points]
+
+
 def read_look(probe, points):
     """The colours of the points that hold still over a second (a clock or a countdown may not)."""
     def read():
@@ -293,7 +306,7 @@ def one_round(a, work, n, looks, shots):
             time.sleep(1.5)
             program.click(REMINDER_CLOSE_BUTTON)
             time.sleep(1)
-            looks["map-plain"] = read_look(a.probe, MAP_POINTS)
+            looks["map-plain"] = read_look(a.probe, on_screen(a, MAP_POINTS))
             subprocess.run(["import", "-window", "root", os.path.join(shots, "map.png")])
             return figures
         # The packages of the map download right after it shows; the main window's peak is
@@ -304,7 +317,7 @@ def one_round(a, work, n, looks, shots):
         if "map" not in looks:
             # The map as it shows with the start reminder over it, or without (learnt in the
             # first round): whichever the screen shows first after the press is the map's arrival.
-            looks["map"] = [read_look(a.probe, MAP_POINTS), looks["map-plain"]]
+            looks["map"] = [read_look(a.probe, on_screen(a, MAP_POINTS)), looks["map-plain"]]
             subprocess.run(["import", "-window", "root", os.path.join(shots, "map-reminder.png")])
 
         xdotool("mousemove", "--window", program.window, *REMINDER_JOIN_BUTTON)
@@ -434,7 +447,7 @@ def start_to_sign_in(a, out_path, env, looks, shots, figures):
     figures["start_log"] = (hidden - program.started) * 1000
     if "sign-in" not in looks:
         time.sleep(1.5)
-        looks["sign-in"] = read_look(a.probe, SIGN_IN_POINTS)
+        looks["sign-in"] = read_look(a.probe, on_screen(a, SIGN_IN_POINTS))
         subprocess.run(["import", "-window", "root", os.path.join(shots, "sign-in.png")])
     return program
 
@@ -542,6 +555,7 @@ def main():
     a.scripts = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts")
     if "DISPLAY" not in os.environ:
         fail("needs a display: run it under scripts/with-test-env")
+    a.origin = main_window_origin()
 
     work = a.keep or tempfile.mkdtemp(prefix="quillon-program-bench.")
     os.makedirs(work, exist_ok=True)
