@@ -630,11 +630,20 @@ QString CClassManager::GetBookingQrUrl()
     return host + QStringLiteral("/static/booking/qrcode.png");
 }
 
+void CClassManager::EnsureClassWindow()
+{
+    if (m_pClassWindow == nullptr)
+    {
+        m_pClassWindow = m_pHost->CreateClassWindow();
+    }
+}
+
 void CClassManager::JoinClass(int nLevel, int nUnit, int nLesson, qlonglong nStartTime)
 {
     QLOG(2) << "CClassManager::JoinClass "
             << "\nnLevel " << nLevel << "\nnUnit " << nUnit << "\nnLesson " << nLesson << "\nnStartTime "
             << static_cast<long long>(nStartTime);
+    EnsureClassWindow();
     if (m_pClassWindow != nullptr)
     {
         QMetaObject::invokeMethod(m_pClassWindow, "JoinClass", Qt::DirectConnection, Q_ARG(int, nLevel),

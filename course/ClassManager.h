@@ -63,6 +63,8 @@ signals:
 
 public slots:
     void onClassVisible(bool bVisible);
+    // Makes the lesson window unless it is there; a join does so at the latest.
+    void EnsureClassWindow();
     void onSlotAppquit();
 
 public:

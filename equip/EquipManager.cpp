@@ -38,7 +38,7 @@ QString DeviceListJson(const vtVideoAudio::DeviceList& devices)
 } // namespace
 
 CEquipManager::CEquipManager(std::unique_ptr<IEquipManagerHost> pHost)
-    : QObject(nullptr), m_pFacade(std::make_unique<vtVideoAudio::CVTVideoAudio>(0)), m_pHost(std::move(pHost))
+    : QObject(nullptr), m_bMakesFacade(true), m_pHost(std::move(pHost))
 {
     UseRememberedDevices();
 }
@@ -114,6 +114,11 @@ void CEquipManager::StartTask(std::function<void()> task)
 
 vtVideoAudio::IvtDeviceObject* CEquipManager::Device() const
 {
+    if (m_bMakesFacade)
+    {
+        std::call_once(m_facadeOnce,
+                       [this]() { m_pFacade = std::make_unique<vtVideoAudio::CVTVideoAudio>(0); });
+    }
     vtVideoAudio::IVideoAudioVendor* pVendor = m_pFacade ? m_pFacade->GetVendor() : m_pOwnVendor.get();
     return pVendor ? pVendor->GetDeviceObject() : nullptr;
 }

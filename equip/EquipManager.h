@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 
 class CQuillonMainWindow;
 class IEquipManagerHost;
@@ -73,7 +74,11 @@ private:
     // A device the engine took is remembered for the next run.
     static void Remember(const char* pKind, const QString& sId, int nResult);
 
-    std::unique_ptr<vtVideoAudio::CVTVideoAudio> m_pFacade;
+    // The media engine is made at its first need (it reads every GStreamer plug-in when the
+    // registry is empty), once, from whichever thread needs it.
+    bool m_bMakesFacade = false;
+    mutable std::once_flag m_facadeOnce;
+    mutable std::unique_ptr<vtVideoAudio::CVTVideoAudio> m_pFacade;
     std::unique_ptr<vtVideoAudio::IVideoAudioVendor> m_pOwnVendor;
     std::unique_ptr<IEquipManagerHost> m_pHost;
 

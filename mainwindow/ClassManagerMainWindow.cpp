@@ -10,6 +10,7 @@
 #include "QuillonClassWindow.h"
 
 #include <QApplication>
+#include <QTimer>
 
 namespace
 {
@@ -25,18 +26,37 @@ public:
     }
     std::string ClientIdString() override { return CommonAPI::MakeClientIdString().toStdString(); }
     void SetOwnerVisible(bool bVisible) override { m_pMainWindow->setVisible(bVisible); }
+    QObject* CreateClassWindow() override
+    {
+        // The lesson window is a widget; a program without a widget application has none.
+        if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr || m_pManager == nullptr)
+        {
+            return nullptr;
+        }
+        auto* pClassWindow = new CQuillonClassWindow(m_pManager);
+        QObject::connect(pClassWindow, &CQuillonClassWindow::signalClassVisible, m_pManager,
+                         &CClassManager::onClassVisible);
+        return pClassWindow;
+    }
+    CClassManager* m_pManager = nullptr;
 };
+
+// The lesson window is never on screen before a join: it is made once the lesson map has come
+// and the screen had time to draw it, or at the join if that comes first.
+const int kClassWindowDelayMs = 1000;
 } // namespace
 
 CClassManager::CClassManager(CQuillonMainWindow* pMainWindow)
     : CClassManager(std::make_unique<CMainWindowClassHost>(pMainWindow))
 {
+    static_cast<CMainWindowClassHost*>(m_pHost.get())->m_pManager = this;
     connect(pMainWindow, &CQuillonMainWindow::signalAppQuit, this, &CClassManager::onSlotAppquit);
-    // The lesson window is a widget; a program without a widget application has none.
-    if (qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr)
-    {
-        auto* pClassWindow = new CQuillonClassWindow(this);
-        connect(pClassWindow, &CQuillonClassWindow::signalClassVisible, this, &CClassManager::onClassVisible);
-        m_pClassWindow = pClassWindow;
-    }
+    connect(this, &CClassManager::responseInitClassInfo, this,
+            [this](bool bSucceeded)
+            {
+                if (bSucceeded && m_pClassWindow == nullptr)
+                {
+                    QTimer::singleShot(kClassWindowDelayMs, this, &CClassManager::EnsureClassWindow);
+                }
+            });
 }

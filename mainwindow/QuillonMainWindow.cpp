@@ -157,7 +157,14 @@ void CQuillonMainWindow::InvokeScene(const char* szObjectName, const char* szFun
     {
         return;
     }
-    QObject* pTarget = pRoot->findChild<QObject*>(QString::fromLatin1(szObjectName));
+    const QString sName = QString::fromLatin1(szObjectName);
+    QObject* pTarget = pRoot->findChild<QObject*>(sName);
+    if (!pTarget)
+    {
+        // A view the scene makes at the sign-in, asked for before it.
+        QMetaObject::invokeMethod(pRoot, "loadHiddenViews");
+        pTarget = pRoot->findChild<QObject*>(sName);
+    }
     if (!pTarget)
     {
         return;

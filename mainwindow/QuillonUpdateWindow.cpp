@@ -136,7 +136,6 @@ bool CQuillonUpdateWindow::init()
     m_pStudentHttp = vtHttp::CreateStudentObject(ClientIdentity::ClientIdString());
     setTitle(QStringLiteral("VantorUpdate"));
     rootContext()->setContextProperty(QStringLiteral("MainUpdateView"), this);
-    setSource(SceneUrl(QStringLiteral("UpdateWindow.qml")));
 
     if (!m_pStudentHttp)
     {
@@ -172,6 +171,15 @@ bool CQuillonUpdateWindow::init()
         KeepNewerClient(sServer, QString::fromStdString(m_sDownloadUrl));
     }
     return false;
+}
+
+void CQuillonUpdateWindow::showEvent(QShowEvent* event)
+{
+    if (source().isEmpty())
+    {
+        setSource(SceneUrl(QStringLiteral("UpdateWindow.qml")));
+    }
+    CBaseWindow::showEvent(event);
 }
 
 void CQuillonUpdateWindow::Exit()

@@ -46,6 +46,10 @@ public:
     Q_INVOKABLE void Exit();
     Q_INVOKABLE int GetChangeProgressStatus();
 
+protected:
+    // The progress scene is loaded when the window is first shown: start-up never shows it.
+    void showEvent(QShowEvent* event) override;
+
 private:
     vtHttp::IVTStudentHttpInterface* m_pStudentHttp = nullptr;
     std::string m_sDownloadUrl;

@@ -19,45 +19,6 @@ QImage LoadIfExists(const QString& sPath)
     return QImage(sPath);
 }
 
-// dScale above 1 reads the twice-as-large rendering of the file where there is one; bLarge
-// tells whether it did.
-QImage SelectFrame(const QString& sId, double dScale, bool* pLarge)
-{
-    *pLarge = false;
-    const auto load = [dScale, pLarge](const QString& sPath)
-    {
-        const QString sChosen = DrawingScale::PictureFor(sPath, dScale);
-        *pLarge = sChosen != sPath;
-        return LoadIfExists(sChosen);
-    };
-    // A comma in the first character cannot start a frame selector.
-    if (sId.indexOf(QLatin1Char(','), 1) < 0)
-    {
-        return load(sId);
-    }
-    const int nSlash = sId.lastIndexOf(QLatin1Char('/'));
-    const QString sFile = sId.left(nSlash);
-    const QStringList listFields = sId.mid(nSlash + 1).split(QLatin1Char(','));
-    if (listFields.size() < 2)
-    {
-        return load(sFile);
-    }
-    const int nFrames = listFields.at(0).toInt();
-    const int nIndex = listFields.at(1).toInt();
-    const QImage image = load(sFile);
-    if (image.isNull() || nFrames == 0)
-    {
-        return QImage();
-    }
-    const int nWidth = image.width();
-    const int nHeight = image.height();
-    if (nFrames > 0)
-    {
-        return image.copy(0, nIndex * nHeight / nFrames, nWidth, nHeight / nFrames);
-    }
-    const int nCount = -nFrames;
-    return image.copy(nWidth * nIndex / nCount, 0, nWidth / nCount, nHeight);
-}
 // A large rendering drawn at the size of the picture it renders: items lay it out at that size,
 // the texture keeps every pixel.
 class CLargeTextureFactory : public QQuickTextureFactory
@@ -93,6 +54,70 @@ ExternalImageProvider::ExternalImageProvider(double dScale)
                                                      : QQuickImageProvider::Image),
       m_dScale(ScaleInForce(dScale))
 {
+}
+
+// dScale above 1 reads the twice-as-large rendering of the file where there is one; bLarge
+// tells whether it did.
+QImage ExternalImageProvider::SelectFrame(const QString& sId, double dScale, bool* pLarge)
+{
+    *pLarge = false;
+    const auto choose = [dScale, pLarge](const QString& sPath)
+    {
+        const QString sChosen = DrawingScale::PictureFor(sPath, dScale);
+        *pLarge = sChosen != sPath;
+        return sChosen;
+    };
+    const auto load = [&choose](const QString& sPath) { return LoadIfExists(choose(sPath)); };
+    // A comma in the first character cannot start a frame selector.
+    if (sId.indexOf(QLatin1Char(','), 1) < 0)
+    {
+        return load(sId);
+    }
+    const int nSlash = sId.lastIndexOf(QLatin1Char('/'));
+    const QString sFile = sId.left(nSlash);
+    const QStringList listFields = sId.mid(nSlash + 1).split(QLatin1Char(','));
+    if (listFields.size() < 2)
+    {
+        return load(sFile);
+    }
+    const int nFrames = listFields.at(0).toInt();
+    const int nIndex = listFields.at(1).toInt();
+    const QImage image = Sheet(choose(sFile));
+    if (image.isNull() || nFrames == 0)
+    {
+        return QImage();
+    }
+    const int nWidth = image.width();
+    const int nHeight = image.height();
+    if (nFrames > 0)
+    {
+        return image.copy(0, nIndex * nHeight / nFrames, nWidth, nHeight / nFrames);
+    }
+    const int nCount = -nFrames;
+    return image.copy(nWidth * nIndex / nCount, 0, nWidth / nCount, nHeight);
+}
+QImage ExternalImageProvider::Sheet(const QString& sPath)
+{
+    QMutexLocker lock(&m_sheetMutex);
+    const auto found = m_sheets.constFind(sPath);
+    if (found != m_sheets.constEnd())
+    {
+        return *found;
+    }
+    if (m_sheets.isEmpty())
+    {
+        QMetaObject::invokeMethod(
+            this,
+            [this]()
+            {
+                QMutexLocker clearLock(&m_sheetMutex);
+                m_sheets.clear();
+            },
+            Qt::QueuedConnection);
+    }
+    const QImage image = LoadIfExists(sPath);
+    m_sheets.insert(sPath, image);
+    return image;
 }
 
 QImage ExternalImageProvider::requestImage(const QString& id, QSize* size, const QSize& requestedSize)

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QHash>
+#include <QImage>
+#include <QMutex>
 #include <QObject>
 #include <QQuickImageProvider>
 
@@ -20,5 +23,13 @@ public:
     QQuickTextureFactory* requestTexture(const QString& id, QSize* size, const QSize& requestedSize) override;
 
 private:
+    // The picture of sId at dScale, its frame cut out where sId names one.
+    QImage SelectFrame(const QString& sId, double dScale, bool* pLarge);
+    // The frames of one sheet are asked for one after another while a scene is made: the sheet
+    // is decoded once for all of them and let go when the event loop next turns.
+    QImage Sheet(const QString& sPath);
+
     double m_dScale;
+    QMutex m_sheetMutex;
+    QHash<QString, QImage> m_sheets;
 };

@@ -92,12 +92,12 @@ def xdotool(*args):
 class Program:
     """QuillonStudent started from its folder, its console output in a file."""
 
-    def __init__(self, bin_dir, out_path):
+    def __init__(self, bin_dir, out_path, env=None):
         self.out_path = out_path
         self.out = open(out_path, "w")
         self.started = time.time()
         self.proc = subprocess.Popen([os.path.join(bin_dir, "QuillonStudent")], stdout=self.out,
-                                     stderr=subprocess.STDOUT)
+                                     stderr=subprocess.STDOUT, env=env)
         self.window = None
         for _ in range(200):
             found = subprocess.run(["xdotool", "search", "--name", WINDOW_TITLE], capture_output=True, text=True)
@@ -175,6 +175,19 @@ class Probe:
         return float(line[2]) if self.look is not None else None
 
 
+def main_window_origin():
+    """Where the main window sits on the screen: centred, drawn as laid out on a screen that
+    holds its frame (the display the bench runs on)."""
+    size = subprocess.run(["xdotool", "getdisplaygeometry"], capture_output=True, text=True, check=True)
+    width, height = (int(v) for v in size.stdout.split())
+    return (width - 1440) // 2, (height - 810) // 2
+
+
+def on_screen(a, points):
+    """Points of the main window in screen coordinates, as the screen probe reads them."""
+    return [(x + a.origin[0], y + a.origin[1]) for x, y in points]
+
+
 def read_look(probe, points):
     """The colours of the points that hold still over a second (a clock or a countdown may not)."""
     def read():
@@ -216,10 +229,21 @@ def memory_kb(pid, field):
     return 0
 
 
-def minimal_first_frame(minimal):
+def pss_kb(pid):
+    """The proportional set size: shared pages counted by their share."""
+    try:
+        for line in open("/proc/%d/smaps_rollup" % pid):
+            if line.startswith("Pss:"):
+                return int(line.split()[1])
+    except OSError:
+        pass
+    return 0
+
+
+def minimal_first_frame(minimal, env=None):
     """Milliseconds from starting the minimal QML program to its first frame, and its peak kB."""
     start = time.time()
-    proc = subprocess.Popen([minimal], stdout=subprocess.PIPE, text=True)
+    proc = subprocess.Popen([minimal], stdout=subprocess.PIPE, text=True, env=env)
     ms = None
     for line in proc.stdout:
         if ms is None and "first-frame" in line:
@@ -254,19 +278,7 @@ def one_round(a, work, n, looks, shots):
     figures = {}
     program = None
     try:
-        probe = Probe(a.probe, [looks["sign-in"]]) if "sign-in" in looks else None
-        program = Program(a.bin, os.path.join(work, "program-%d.out" % n))
-        if probe:
-            seen = probe.seen()
-            figures["start"] = (seen - program.started) * 1000 if seen else None
-        hidden = program.log_time("CQuillonMainWindow::HideLoading", program.started)
-        if hidden is None:
-            fail("the sign-in view never showed (no HideLoading)")
-        figures["start_log"] = (hidden - program.started) * 1000
-        if "sign-in" not in looks:
-            time.sleep(1.5)
-            looks["sign-in"] = read_look(a.probe, SIGN_IN_POINTS)
-            subprocess.run(["import", "-window", "root", os.path.join(shots, "sign-in.png")])
+        program = start_to_sign_in(a, os.path.join(work, "program-%d.out" % n), None, looks, shots, figures)
 
         program.type_text(PHONE_FIELD, service.phone)
         program.type_text(PASSWORD_FIELD, service.password)
@@ -294,7 +306,7 @@ def one_round(a, work, n, looks, shots):
             time.sleep(1.5)
             program.click(REMINDER_CLOSE_BUTTON)
             time.sleep(1)
-            looks["map-plain"] = read_look(a.probe, MAP_POINTS)
+            looks["map-plain"] = read_look(a.probe, on_screen(a, MAP_POINTS))
             subprocess.run(["import", "-window", "root", os.path.join(shots, "map.png")])
             return figures
         # The packages of the map download right after it shows; the main window's peak is
@@ -305,7 +317,7 @@ def one_round(a, work, n, looks, shots):
         if "map" not in looks:
             # The map as it shows with the start reminder over it, or without (learnt in the
             # first round): whichever the screen shows first after the press is the map's arrival.
-            looks["map"] = [read_look(a.probe, MAP_POINTS), looks["map-plain"]]
+            looks["map"] = [read_look(a.probe, on_screen(a, MAP_POINTS)), looks["map-plain"]]
             subprocess.run(["import", "-window", "root", os.path.join(shots, "map-reminder.png")])
 
         xdotool("mousemove", "--window", program.window, *REMINDER_JOIN_BUTTON)
@@ -374,6 +386,150 @@ def one_round(a, work, n, looks, shots):
     return figures
 
 
+# How long a screen is left to settle before its memory is read.
+SETTLE_SECONDS = 2.0
+MINIMAL_QML = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "mainwindow", "Minimal.qml")
+
+
+class Caches:
+    """The per-user cache folder (XDG_CACHE_HOME) of one start. It holds the QML cache, Qt's and
+    Mesa's shader caches and the GStreamer registry, so warm is one folder kept from start to
+    start and cold a new empty folder for every start."""
+
+    def __init__(self, work):
+        self.work = work
+        self.count = 0
+
+    def env(self, cold):
+        self.count += 1
+        folder = os.path.join(self.work, "cache-cold-%d" % self.count if cold else "cache-warm")
+        os.makedirs(folder, exist_ok=True)
+        env = dict(os.environ, XDG_CACHE_HOME=folder)
+        for name in ("GST_REGISTRY", "GST_REGISTRY_1_0", "MESA_SHADER_CACHE_DIR", "MESA_GLSL_CACHE_DIR"):
+            env.pop(name, None)
+        return env
+
+
+def qmlscene_memory(env):
+    """PSS and VmHWM (kB) of qmlscene showing the minimal window, once it has settled."""
+    # Debian's qmlscene is a chooser unless Qt 5's is named.
+    qmlscene = "/usr/lib/qt5/bin/qmlscene" if os.path.exists("/usr/lib/qt5/bin/qmlscene") else "qmlscene"
+    proc = subprocess.Popen([qmlscene, MINIMAL_QML], env=env, stdout=subprocess.DEVNULL,
+                            stderr=subprocess.DEVNULL)
+    try:
+        for _ in range(200):
+            found = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(proc.pid)],
+                                   capture_output=True, text=True)
+            if found.stdout.split():
+                break
+            time.sleep(0.05)
+        else:
+            fail("qmlscene showed no window")
+        time.sleep(SETTLE_SECONDS)
+        return pss_kb(proc.pid), memory_kb(proc.pid, "VmHWM")
+    finally:
+        proc.terminate()
+        proc.wait()
+
+
+def start_to_sign_in(a, out_path, env, looks, shots, figures):
+    """Starts the program and times it to the sign-in view ("start": on screen, "start_log": the
+    log's HideLoading). The first start learns what the sign-in view looks like."""
+    probe = Probe(a.probe, [looks["sign-in"]]) if "sign-in" in looks else None
+    program = Program(a.bin, out_path, env)
+    if probe:
+        seen = probe.seen()
+        figures["start"] = (seen - program.started) * 1000 if seen else None
+    hidden = program.log_time("CQuillonMainWindow::HideLoading", program.started)
+    if hidden is None:
+        program.stop()
+        fail("the sign-in view never showed (no HideLoading)")
+    figures["start_log"] = (hidden - program.started) * 1000
+    if "sign-in" not in looks:
+        time.sleep(1.5)
+        looks["sign-in"] = read_look(a.probe, on_screen(a, SIGN_IN_POINTS))
+        subprocess.run(["import", "-window", "root", os.path.join(shots, "sign-in.png")])
+    return program
+
+
+def startup_round(a, work, name, looks, caches, cold, shots):
+    """One start to the sign-in view and the program's memory there once it has settled, then
+    the peers, each with caches warm or cold alike."""
+    figures = {}
+    program = start_to_sign_in(a, os.path.join(work, "program-%s.out" % name), caches.env(cold), looks, shots,
+                               figures)
+    try:
+        time.sleep(SETTLE_SECONDS)
+        figures["pss"] = pss_kb(program.proc.pid)
+        figures["hwm"] = memory_kb(program.proc.pid, "VmHWM")
+    finally:
+        program.stop()
+    figures["minimal"], _ = minimal_first_frame(a.minimal, caches.env(cold))
+    figures["qmlscene_pss"], figures["qmlscene_hwm"] = qmlscene_memory(caches.env(cold))
+    return figures
+
+
+def startup_figures(a, work, shots, looks, store):
+    """Start-up to the sign-in view and the memory there, warm and cold, each against its peers;
+    warm and cold starts take turns so that both see the same load."""
+    service = Service(a.bin, os.path.join(work, "lessond-startup"))
+    caches = Caches(work)
+    results = {False: [], True: []}
+    load_before = os.getloadavg()
+    try:
+        point_at(a.bin, service.address)
+        for n in range(a.startup_rounds + 1):
+            for cold in (False, True):
+                forget_account(store)
+                figures = startup_round(a, work, "startup-%d-%s" % (n, "cold" if cold else "warm"), looks,
+                                        caches, cold, shots)
+                if n > 0:
+                    results[cold].append(figures)
+                    print("start-up round %d %s: %s" % (n, "cold" if cold else "warm",
+                                                       ", ".join("%s %.1f" % (k, v) for k, v in
+                                                                 sorted(figures.items()) if v is not None)),
+                          flush=True)
+    finally:
+        service.stop()
+    return results, load_before, os.getloadavg()
+
+
+def print_startup(results, load_before, load_after):
+    print("\nstart-up, medians of %d rounds each, load average before %.1f %.1f %.1f, after %.1f %.1f %.1f"
+          % ((len(results[False]),) + load_before + load_after))
+    for cold in (False, True):
+        rounds = results[cold]
+        label = "cold (empty caches)" if cold else "warm"
+
+        def ms(name):
+            return ms_of(rounds, name)
+
+        def ratio(name, floor):
+            return ratio_of(rounds, name, floor)
+
+        def kb(name):
+            v = median_of(rounds, name)
+            return "%8.0f kB" % v if v is not None else "        -"
+
+        print("start-up to the sign-in view, %-19s %s   ratio %s" % (label, ms("start"), ratio("start", "minimal")))
+        print("  (to the log's HideLoading)               %s" % ms("start_log"))
+        print("  floor: minimal QML first frame           %s" % ms("minimal"))
+        print("  memory at the sign-in view: PSS          %s   ratio %s to qmlscene's %s"
+              % (kb("pss"), ratio("pss", "qmlscene_pss"), kb("qmlscene_pss")))
+        print("                              VmHWM        %s   ratio %s to qmlscene's %s"
+              % (kb("hwm"), ratio("hwm", "qmlscene_hwm"), kb("qmlscene_hwm")))
+
+
+def ms_of(rounds, name):
+    v = median_of(rounds, name)
+    return "%8.1f ms" % v if v is not None else "   not reached"
+
+
+def ratio_of(rounds, name, floor):
+    v, f = median_of(rounds, name), median_of(rounds, floor)
+    return "%6.2f" % (v / f) if v is not None and f else "     -"
+
+
 def median_of(rounds, name):
     values = [r[name] for r in rounds if r.get(name) is not None]
     return statistics.median(values) if len(values) == len(rounds) else None
@@ -388,6 +544,10 @@ def main():
     parser.add_argument("--minimal", required=True)
     parser.add_argument("--browser", help="bench_minimal_browser, a reference for the join's page")
     parser.add_argument("--rounds", type=int, default=int(os.environ.get("PROGRAM_BENCH_ROUNDS", "5")))
+    parser.add_argument("--startup-rounds", type=int,
+                        default=int(os.environ.get("PROGRAM_BENCH_STARTUP_ROUNDS", "9")),
+                        help="rounds of start-up alone, warm and cold each")
+    parser.add_argument("--startup-only", action="store_true", help="only the start-up figures")
     parser.add_argument("--page-seconds", type=float, default=20, help="how long a join may take")
     parser.add_argument("--lesson-seconds", type=float, default=10, help="the lesson's run before its memory is read")
     parser.add_argument("--keep", help="a folder for the outputs and screenshots (else they are removed)")
@@ -395,6 +555,7 @@ def main():
     a.scripts = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts")
     if "DISPLAY" not in os.environ:
         fail("needs a display: run it under scripts/with-test-env")
+    a.origin = main_window_origin()
 
     work = a.keep or tempfile.mkdtemp(prefix="quillon-program-bench.")
     os.makedirs(work, exist_ok=True)
@@ -406,6 +567,10 @@ def main():
     looks = {}
     rounds = []
     try:
+        startup = startup_figures(a, work, shots, looks, store)
+        if a.startup_only:
+            print_startup(*startup)
+            return
         minimal_first_frame(a.minimal)  # warms the file cache for the floor as the first round does
         one_round(a, work, 0, looks, shots)
         for n in range(1, a.rounds + 2):
@@ -420,12 +585,10 @@ def main():
             shutil.rmtree(work, ignore_errors=True)
 
     def ms(name):
-        v = median_of(rounds, name)
-        return "%8.1f ms" % v if v is not None else "   not reached"
+        return ms_of(rounds, name)
 
     def ratio(name, floor):
-        v, f = median_of(rounds, name), median_of(rounds, floor)
-        return "%6.2f" % (v / f) if v is not None and f else "     -"
+        return ratio_of(rounds, name, floor)
 
     print("\nmedians of %d rounds, %d processors, load average at the end %.1f %.1f %.1f"
           % ((len(rounds), os.cpu_count()) + os.getloadavg()))
@@ -456,6 +619,7 @@ def main():
     print("  with its browser processes (%d, sum of peaks)   %8.0f kB (resident now %.0f kB)"
           % (median_of(rounds, "lesson_processes"), median_of(rounds, "lesson_tree_hwm"),
              median_of(rounds, "lesson_tree_rss")))
+    print_startup(*startup)
 
 
 if __name__ == "__main__":

@@ -26,6 +26,16 @@ Rectangle {
         Api.offerNewerClient();
     }
 
+    // The views the sign-in screen does not show, made at the sign-in (each of them also when
+    // first shown).
+    function loadHiddenViews() {
+        accountInfoView.load();
+        classTipsView.load();
+        bookClassView.load();
+        equipView.load();
+        coursewareUpdatingPopup.load();
+    }
+
     Rectangle {
         id: toolBar
         objectName: "toolBar"
@@ -101,6 +111,7 @@ Rectangle {
     ViewLoader {
         id: classView
         viewName: "classView"
+        deferred: true
         sources: ["ClassView/ClassView.qml"]
         y: toolBar.height
         width: parent.width
@@ -143,6 +154,7 @@ Rectangle {
     ViewLoader {
         id: accountInfoView
         viewName: "accountInfoView"
+        deferred: true
         sources: ["AccountInfoView/AccountInfoView.qml"]
         anchors.fill: parent
         visible: false
@@ -158,6 +170,7 @@ Rectangle {
     ViewLoader {
         id: classTipsView
         viewName: "classTipsView"
+        deferred: true
         sources: ["ClassTipsView/ClassTipsView.qml"]
         anchors.fill: parent
         z: autoClosePopup.z + 1
@@ -166,6 +179,7 @@ Rectangle {
     ViewLoader {
         id: bookClassView
         viewName: "bookClassView"
+        deferred: true
         sources: ["BookClassView/BookClassView.qml"]
         anchors.fill: parent
         z: classTipsView.z + 1
@@ -174,6 +188,7 @@ Rectangle {
     ViewLoader {
         id: equipView
         viewName: "equipView"
+        deferred: true
         sources: ["EquipView/EquipView.qml"]
         anchors.fill: parent
         visible: false
@@ -203,6 +218,7 @@ Rectangle {
     ViewLoader {
         id: coursewareUpdatingPopup
         viewName: "coursewareUpdatingPopup"
+        deferred: true
         sources: ["popups/CoursewareUpdatingPopup.qml", "ClassTipsView/CoursewareUpdatingPopup.qml"]
         anchors.fill: parent
         z: loadingView.z + 1
@@ -233,7 +249,13 @@ Rectangle {
     Connections {
         target: AccountMgr
         ignoreUnknownSignals: true
-        function onLoginStateChanged(bLogin) { Api.onLoginStateChanged(bLogin); }
+        function onLoginStateChanged(bLogin) {
+            if (bLogin) {
+                mainWindow.loadHiddenViews();
+                classView.load();
+            }
+            Api.onLoginStateChanged(bLogin);
+        }
         function onUserInfoChanged() { AccountMgr.GetUserInfo(); }
         function onResponseAutoLogIn(res) { MainView.HideLoading(); }
         function onResponseGetUserInfo(res) {
@@ -248,7 +270,10 @@ Rectangle {
     Connections {
         target: ClassMgr
         ignoreUnknownSignals: true
-        function onResponseInitClassInfo(res) { Api.onResponseInitClassInfo(res); }
+        function onResponseInitClassInfo(res) {
+            classView.load();
+            Api.onResponseInitClassInfo(res);
+        }
         function onResponseUnInitClassInfo(res) { Api.onResponseUnInitClassInfo(res); }
     }
 

@@ -100,6 +100,19 @@ void CMainWindowTest::initTestCase()
     QVERIFY(m_pMainWindow->rootObject());
     QCOMPARE(m_pMainWindow->rootObject()->objectName(), QStringLiteral("mainWindow"));
     QCOMPARE(m_pMainWindow->size(), QSize(1440, 810));
+    // The views the sign-in screen does not show wait for the sign-in; a booking asked for
+    // before it brings them.
+    const char* const hiddenViews[] = {"equipView",     "accountInfoView",         "classTipsView",
+                                       "bookClassView", "coursewareUpdatingPopup", "classView"};
+    for (const char* szView : hiddenViews)
+    {
+        QVERIFY2(!SceneObject(szView), szView);
+    }
+    m_pMainWindow->ShowBookingView(false);
+    for (const char* szView : hiddenViews)
+    {
+        QVERIFY2(SceneObject(szView) || QByteArray(szView) == "classView", szView);
+    }
 
     // The scene starts with the automatic sign-in under the loading overlay; its answer hides it.
     QObject* pLoading = SceneObject("loadingView");
@@ -210,14 +223,20 @@ void CMainWindowTest::updateVerdict()
     QVERIFY(!window.isVisible());
     QCOMPARE(window.title(), QStringLiteral("VantorUpdate"));
     QCOMPARE(window.GetChangeProgressStatus(), 0);
-    // The program never shows this window; shown here only to look at its scene.
+    // The program never shows this window, so its scene waits for a first show; shown here to
+    // see that it comes then, and to look at it.
+    QVERIFY(!window.rootObject());
     const QString sShots = qEnvironmentVariable("QUILLON_SCREENSHOT_DIR");
-    if (!sShots.isEmpty() && QByteArray(QTest::currentDataTag()) == "same")
+    if (QByteArray(QTest::currentDataTag()) == "same")
     {
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        QTest::qWait(300);
-        window.grabWindow().save(sShots + QStringLiteral("/updateWindow.png"));
+        QVERIFY(window.rootObject());
+        if (!sShots.isEmpty())
+        {
+            QTest::qWait(300);
+            window.grabWindow().save(sShots + QStringLiteral("/updateWindow.png"));
+        }
         window.hide();
     }
 
