@@ -171,7 +171,8 @@ teacher() {
 }
 
 # walk_lesson: enters the running lesson from its card on the map, lets the scripted teacher
-# move the student's tile, award trophies and end the lesson, and confirms the end notice.
+# move the student's tile, award trophies and end the lesson, and confirms the end notice after a
+# press beside it.
 walk_lesson() {
   # The lesson running now is the fourth card; its enter button sits under it.
   click_at 1068 688
@@ -224,6 +225,11 @@ walk_lesson() {
   wait_for_log 'onClose argc:1' 30
   sleep 1.5
   shot lesson-end-notice
+  # A press beside the notice leaves it up (and the lesson window with it): only its button, the
+  # next step, ends the lesson.
+  click_at 40 770 "$lesson_window"
+  sleep 1
+  shot lesson-end-notice-pressed-beside
   # The notice's OK button, in the lesson window's own coordinates; pressed again while the
   # window stays, since a busy machine may show the notice after the first press.
   for _ in 1 2 3; do
