@@ -3,6 +3,8 @@
 #include "LogQt.h"
 #include "QuillonClassWindow.h"
 
+#include <QKeyEvent>
+#include <QQuickItem>
 #include <QSysInfo>
 
 CClassPopupView::CClassPopupView(QWidget* parent) : CQmlLayer(parent) {}
@@ -27,6 +29,8 @@ void CClassPopupView::showView(bool bVisible)
     }
     show();
     raise();
+    // Its keys confirm the notice (keyPressEvent).
+    setFocus(Qt::OtherFocusReason);
 }
 
 void CClassPopupView::ShowLoading()
@@ -51,6 +55,22 @@ void CClassPopupView::ShowWsError()
 {
     emit showWsError();
     showView(true);
+}
+
+void CClassPopupView::keyPressEvent(QKeyEvent* e)
+{
+    QVariant answered(false);
+    if (QQuickItem* root = rootObject())
+    {
+        QMetaObject::invokeMethod(root, "answerKey", Q_RETURN_ARG(QVariant, answered),
+                                  Q_ARG(QVariant, e->key()));
+    }
+    if (answered.toBool())
+    {
+        e->accept();
+        return;
+    }
+    CQmlLayer::keyPressEvent(e);
 }
 
 void CClassPopupView::Close()

@@ -31,6 +31,10 @@ signals:
 public slots:
     void Close();
 
+protected:
+    // The keys go to the scene even while its window has no active item.
+    void keyPressEvent(QKeyEvent* e) override;
+
 private:
     CQuillonClassWindow* m_pClassWindow = nullptr;
 };

@@ -124,8 +124,6 @@ void CQuillonClassWindow::Construct()
     m_pBridge = std::make_unique<CClassBridge>(*this, *m_pHost, m_pHttp, m_pBrowser);
     m_pTiles = std::make_unique<CTileBoard>(this, m_pTrophyWidget);
 
-    connect(m_pTrophyWidget, &CTrophyWidget::signalShown, this,
-            [this](bool bShown) { m_pTiles->Cover(bShown); });
     connect(m_pBrowser, &CBrowserView::signalinvokeMethodNotify, this,
             &CQuillonClassWindow::onInvokeMethodNotify);
     connect(m_pBrowser, &CBrowserView::signalConsoleMessage, this,

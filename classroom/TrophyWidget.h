@@ -1,9 +1,13 @@
 #pragma once
 
 // The trophy celebration over the lesson: "Trophy.qml" on a transparent layer, shown for each
-// award and hidden by the scene when its animation ends.
+// award and hidden by the scene when its animation ends. The layer is drawn into the lesson
+// window, under the tiles' native video windows: while it is up it tells where its cups and
+// badges are, so that the tiles leave room for them and stay shown everywhere else.
 
 #include "QmlLayer.h"
+
+#include <QRegion>
 
 class QSoundEffect;
 class CQuillonClassWindow;
@@ -23,16 +27,24 @@ public:
     Q_INVOKABLE void Exit();
     Q_INVOKABLE void hideTrophy();
 
+    // Where the cups and badges are now, in the lesson window's pixels; empty while hidden.
+    QRegion CoverArea() const { return m_coverArea; }
+
 signals:
     void initQml();
-    // The layer was shown (true) or hidden (false).
-    void signalShown(bool bShown);
+    void signalCoverChanged(const QRegion& area);
 
 protected:
     void showEvent(QShowEvent* e) override;
     void hideEvent(QHideEvent* e) override;
 
+private slots:
+    void UpdateCoverArea();
+
 private:
     CQuillonClassWindow* m_pClassWindow = nullptr;
+    QRegion m_cupOutline;
+    bool m_bShown = false;
+    QRegion m_coverArea;
     QSoundEffect* m_pSound = nullptr;
 };

@@ -209,14 +209,40 @@ void CVideoView::UpdateSurface()
     {
         bSurface = true;
     }
-    m_pVideoWidget->setVisible(bSurface && !m_bCovered);
+    // An empty mask would show the whole window: one wholly under the trophy's area is hidden.
+    const bool bUnderTrophy = !m_trophyCut.isEmpty() && (QRegion(rect()) - m_trophyCut).isEmpty();
+    m_pVideoWidget->setVisible(bSurface && !bUnderTrophy);
 }
 
-void CVideoView::SetCovered(bool bCovered)
+void CVideoView::SetTrophyArea(const QRegion& area)
 {
-    m_bCovered = bCovered;
-    m_pOverlay->setVisible(!bCovered);
+    m_trophyArea = area;
+    ApplyTrophyArea();
+}
+
+void CVideoView::ApplyTrophyArea()
+{
+    // Masks equal to the ones set are not set again (QWidget::setMask).
+    const QRegion cut = m_trophyArea.translated(-pos()) & QRegion(rect());
+    m_trophyCut = cut;
+    if (cut.isEmpty())
+    {
+        m_pVideoWidget->clearMask();
+    }
+    else
+    {
+        m_pVideoWidget->setMask(QRegion(rect()) - cut);
+    }
+    const QRegion overlay = m_overlayMask - cut;
+    m_pOverlay->setMask(overlay);
+    m_pOverlay->setVisible(!overlay.isEmpty());
     UpdateSurface();
+}
+
+void CVideoView::moveEvent(QMoveEvent* e)
+{
+    QWidget::moveEvent(e);
+    ApplyTrophyArea();
 }
 
 void CVideoView::resizeEvent(QResizeEvent* e)
@@ -249,7 +275,8 @@ void CVideoView::resizeEvent(QResizeEvent* e)
             mask += QRegion(at(w - m32, map.ToWindow(66), 26), QRegion::Ellipse);
         }
     }
-    m_pOverlay->setMask(mask);
+    m_overlayMask = mask;
+    ApplyTrophyArea();
 
     m_pBtnTrophy->setGeometry(at(w - m48, h - m48, 42));
     m_pTrophyLabel->setGeometry(w - map.ToWindow(24), h - map.ToWindow(28), map.ToWindow(24),

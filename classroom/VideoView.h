@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRect>
+#include <QRegion>
 #include <QString>
 #include <QWidget>
 
@@ -33,9 +34,10 @@ public:
                          int nTrophy);
     // Volume 0..255 of the engine's report.
     void SetAudioLevel(int nVolume);
-    // While a layer is drawn over the lesson the tile's native windows (video surface, overlay)
-    // step aside: they would cover the layer, which is drawn into the lesson window.
-    void SetCovered(bool bCovered);
+    // The trophy layer's cups and badges, in the lesson window's pixels. The layer is drawn into
+    // the lesson window, under the tile's native windows (video surface, overlay): these leave
+    // that area out and stay shown around it.
+    void SetTrophyArea(const QRegion& area);
 
     int GetId() const { return m_nId; }
     int GetIndex() const { return m_nIndex; }
@@ -88,6 +90,7 @@ public slots:
 
 protected:
     void resizeEvent(QResizeEvent* e) override;
+    void moveEvent(QMoveEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
     void mouseMoveEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
@@ -95,6 +98,8 @@ protected:
 private:
     void Refresh();
     void UpdateSurface();
+    // The native windows' masks: their own shapes less the trophy's area over the tile.
+    void ApplyTrophyArea();
     void SetAudioIcon(const QString& sName);
     static void SetButtonIcon(QPushButton* pButton, const QString& sName);
     // Sends a message of the type with the target and the given "enable" value.
@@ -103,7 +108,10 @@ private:
     CQuillonClassWindow* m_pClassWindow;
     vtVideoAudio::IvtCommunicateObject* m_pCommunicate;
     bool m_bDragging = false;
-    bool m_bCovered = false;
+    QRegion m_trophyArea;
+    // Part of the tile under the trophy's area, in the tile's pixels.
+    QRegion m_trophyCut;
+    QRegion m_overlayMask;
     int m_nPressX = 0;
     int m_nPressY = 0;
     QRect m_frameRect;

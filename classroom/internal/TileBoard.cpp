@@ -54,6 +54,8 @@ QLabel* MakeConnectionNotice(CQuillonClassWindow* pWindow)
 CTileBoard::CTileBoard(CQuillonClassWindow* pWindow, CTrophyWidget* pTrophy)
     : m_pWindow(pWindow), m_pTrophyWidget(pTrophy)
 {
+    QObject::connect(pTrophy, &CTrophyWidget::signalCoverChanged, pWindow,
+                     [this](const QRegion& area) { SetTrophyArea(area); });
 }
 
 CTileBoard::~CTileBoard()
@@ -87,21 +89,20 @@ void CTileBoard::Clear()
     ShowConnectionNotice();
 }
 
-void CTileBoard::Cover(bool bCovered)
+void CTileBoard::SetTrophyArea(const QRegion& area)
 {
-    m_bTilesCovered = bCovered;
+    m_trophyArea = area;
     if (m_pTeacherView != nullptr)
     {
-        m_pTeacherView->SetCovered(bCovered);
+        m_pTeacherView->SetTrophyArea(area);
     }
     for (const auto* list : {&m_listStudentA, &m_listStudentB})
     {
         for (CVideoView* pView : *list)
         {
-            pView->SetCovered(bCovered);
+            pView->SetTrophyArea(area);
         }
     }
-    ShowConnectionNotice();
 }
 
 void CTileBoard::ApplyClassState(const QString& sClassInfo, const QString& sClassState)
@@ -139,7 +140,7 @@ void CTileBoard::ApplyClassState(const QString& sClassInfo, const QString& sClas
             {
                 m_pSelfViewA = m_pTeacherView;
             }
-            m_pTeacherView->SetCovered(m_bTilesCovered);
+            m_pTeacherView->SetTrophyArea(m_trophyArea);
         }
         m_pTeacherView->PlaceAt(teacher->pos);
         m_pTeacherView->raise();
@@ -166,8 +167,8 @@ void CTileBoard::ApplyClassState(const QString& sClassInfo, const QString& sClas
             pMovable = new CVideoView(m_pWindow, clientType, 1, 0, student.nId, student.sName, bSelf,
                                       classroom, student.nIndex, student.bOnline, student.bAudio,
                                       student.bVideo, student.bPen, student.nTrophy);
-            pSeat->SetCovered(m_bTilesCovered);
-            pMovable->SetCovered(m_bTilesCovered);
+            pSeat->SetTrophyArea(m_trophyArea);
+            pMovable->SetTrophyArea(m_trophyArea);
             m_listStudentB.push_back(pSeat);
             m_listStudentA.push_back(pMovable);
             if (bSelf)
@@ -400,8 +401,8 @@ void CTileBoard::ShowConnectionNotice()
     {
         return;
     }
-    // Steps aside with the tiles while the trophy layer is up.
-    const bool bShown = m_bConnectionLost && !m_bTilesCovered;
+    // Its place never meets the trophy's cups and badges: it stays during an award.
+    const bool bShown = m_bConnectionLost;
     QWidget* pHolder = m_pConnectionNotice->parentWidget();
     pHolder->setVisible(bShown);
     if (bShown)

@@ -4,6 +4,7 @@
 // moved, muted and awarded by the page's messages, lit by the engine's speaker volume, with the
 // notice over them while the media connection is being restored. GUI thread.
 
+#include <QRegion>
 #include <QString>
 #include <QVariantList>
 
@@ -34,8 +35,8 @@ public:
 
     // Also takes the connection notice away: it belongs to the lesson.
     void Clear();
-    // The tiles step aside while the trophy layer is up (see CVideoView::SetCovered).
-    void Cover(bool bCovered);
+    // The trophy layer's cups and badges, in the window's pixels: the tiles leave room for them.
+    void SetTrophyArea(const QRegion& area);
     // Makes or refreshes the tiles from the stored class information and state texts; a text
     // that does not parse leaves them as they are.
     void ApplyClassState(const QString& sClassInfo, const QString& sClassState);
@@ -59,7 +60,7 @@ private:
 
     CQuillonClassWindow* m_pWindow;
     CTrophyWidget* m_pTrophyWidget;
-    bool m_bTilesCovered = false;
+    QRegion m_trophyArea;
     bool m_bConnectionLost = false;
     QLabel* m_pConnectionNotice = nullptr;
     CVideoView* m_pSelfViewA = nullptr;

@@ -13,6 +13,37 @@ Rectangle {
     property var targets: [0, 0, 0, 0]
     property int targetCount: 0
 
+    // The pictures the video tiles leave room for while the layer is up, in the scene's
+    // coordinates, each with its outline ("cup" or "round"). The glow behind the big cup is
+    // translucent and passes under the tiles.
+    readonly property var coverAreas: {
+        var out = [];
+        // An item scaled about its centre, as items scale by default.
+        function add(x, y, width, height, scale, shape) {
+            out.push({"x": x + width * (1 - scale) / 2, "y": y + height * (1 - scale) / 2,
+                      "width": width * scale, "height": height * scale, "shape": shape});
+        }
+        function seen(item) {
+            return item.visible && item.opacity > 0.05 && item.scale > 0.01;
+        }
+        if (seen(bigCup)) {
+            add(bigCup.x, bigCup.y, bigCup.width, bigCup.height, bigCup.scale, "cup");
+        }
+        for (var i = 0; i < cups.count; ++i) {
+            var cup = cups.itemAt(i);
+            if (cup && seen(cup)) {
+                add(cup.x, cup.y, cup.width, cup.height, cup.scale, "cup");
+            }
+        }
+        for (var j = 0; j < badges.count; ++j) {
+            var badge = badges.itemAt(j);
+            if (badge && badge.visible) {
+                add(badge.x + 2, badge.y, 42, 42, badge.backgroundScale, "round");
+            }
+        }
+        return out;
+    }
+
     width: 1440
     height: 810
     color: "#99000000"

@@ -140,13 +140,40 @@ walk_quit() {
   grep -qF 'CQuillonMainWindow::Exit final step' "$walk_log" || { echo "walk: no final log line" >&2; return 1; }
 }
 
+# shows_test_picture SHOT WINDOW X Y W H: whether the part of the frame (X, Y, W, H) of the
+# window shows the test picture's bars in the screenshot: cyan, magenta and yellow each cover a
+# share of it (the trophy's stars and light are yellow and white only).
+shows_test_picture() {
+  local shot=$1 window=$2 scale wx wy ww wh crop
+  scale=$(window_scale "$window")
+  read -r wx wy ww wh <<<"$(window_geometry "$window")"
+  crop=$(awk -v s="$scale" -v ox="$wx" -v oy="$wy" -v x="$3" -v y="$4" -v w="$5" -v h="$6" \
+    'BEGIN { printf "%dx%d+%d+%d", w * s, h * s, ox + x * s, oy + y * s }')
+  convert "$shot" -crop "$crop" +repage -depth 8 rgb:- | python3 -c '
+import sys
+data = sys.stdin.buffer.read()
+n = len(data) // 3
+hits = {"cyan": 0, "magenta": 0, "yellow": 0}
+for i in range(0, n * 3, 3):
+    r, g, b = data[i], data[i + 1], data[i + 2]
+    if r < 90 and g > 150 and b > 150:
+        hits["cyan"] += 1
+    elif r > 150 and g < 90 and b > 150:
+        hits["magenta"] += 1
+    elif r > 150 and g > 150 and b < 90:
+        hits["yellow"] += 1
+sys.exit(0 if n > 0 and all(v * 50 > n for v in hits.values()) else 1)
+'
+}
+
 # teacher ARGS...: the demo teacher's side, through the lesson service's teacher API.
 teacher() {
   python3 "$(dirname "${BASH_SOURCE[0]}")/teacher.py" "$QUILLON_SERVICE" "$QUILLON_TEACHER_SECRET" "$@"
 }
 
 # walk_lesson: enters the running lesson from its card on the map, lets the scripted teacher
-# move the student's tile, award trophies and end the lesson, and confirms the end notice.
+# move the student's tile, award trophies and end the lesson, and confirms the end notice after a
+# press beside it.
 walk_lesson() {
   # The lesson running now is the fourth card; its enter button sits under it.
   click_at 1068 688
@@ -179,6 +206,17 @@ walk_lesson() {
   wait_for_log 'CTrophyWidget:: setTrophyData:' 30
   sleep 0.5
   shot trophy
+  # With live video the tiles go on showing it under the trophy: the teacher's in her corner and
+  # the student's own, moved to the page's middle beside the cup.
+  if [ -n "${QUILLON_MEDIA_NET:-}" ]; then
+    local trophy_shot
+    trophy_shot=$(printf '%s/%02d-trophy.png' "$QUILLON_SHOTS" "$walk_step")
+    shows_test_picture "$trophy_shot" "$lesson_window" 1140 70 280 230 ||
+      { echo "walk: the teacher's tile is not seen under the trophy" >&2; return 1; }
+    shows_test_picture "$trophy_shot" "$lesson_window" 860 420 260 146 ||
+      { echo "walk: the student's own tile is not seen under the trophy" >&2; return 1; }
+    echo "walk: the live tiles are seen under the trophy"
+  fi
   sleep 3
   teacher script "$classroom" '[{"afterMs": 0, "command": {"method": "AddAllTrophy"}}]'
   wait_for_log 'onAddAllTrophy' 30
@@ -188,6 +226,11 @@ walk_lesson() {
   wait_for_log 'onClose argc:1' 30
   sleep 1.5
   shot lesson-end-notice
+  # A press beside the notice leaves it up (and the lesson window with it): only its button, the
+  # next step, ends the lesson.
+  click_at 40 770 "$lesson_window"
+  sleep 1
+  shot lesson-end-notice-pressed-beside
   # The notice's OK button, in the lesson window's own coordinates; pressed again while the
   # window stays, since a busy machine may show the notice after the first press.
   for _ in 1 2 3; do

@@ -81,6 +81,16 @@ int CRecordingCommunicate::SetupRemoteVideo(vtVideoAudio::WindowHandle window, u
     return 0;
 }
 
+Json::Value Rect(const QRect& r)
+{
+    Json::Value v;
+    v["x"] = r.x();
+    v["y"] = r.y();
+    v["width"] = r.width();
+    v["height"] = r.height();
+    return v;
+}
+
 Json::Value ParseJsonText(const std::string& text)
 {
     Json::Value v;

@@ -7,6 +7,7 @@
 #include "VideoAudio.h"
 
 #include <QByteArray>
+#include <QRect>
 #include <QString>
 #include <QVariantMap>
 
@@ -48,6 +49,8 @@ public:
     QString GetAccountInfo() override { return account; }
 };
 
+// A place as the class state and the page's messages write it: "x", "y", "width", "height".
+Json::Value Rect(const QRect& r);
 // The JSON value of text; null when it does not parse.
 Json::Value ParseJsonText(const std::string& text);
 // Waits on the event loop until done() holds or the time is up.

@@ -54,16 +54,6 @@ QString Styled(const Json::Value& v)
     return QString::fromStdString(writer.write(v));
 }
 
-Json::Value Rect(const QRect& r)
-{
-    Json::Value v;
-    v["x"] = r.x();
-    v["y"] = r.y();
-    v["width"] = r.width();
-    v["height"] = r.height();
-    return v;
-}
-
 QString ClassInfo(int localId)
 {
     Json::Value v;
@@ -722,12 +712,14 @@ TEST_F(TileEngineTest, LostConnectionShowsANoticeOverTheTilesUntilRejoined)
     Apply(joined);
     EXPECT_TRUE(NoticeAboveTiles()) << "over a tile made after it";
 
-    // It steps aside with the tiles while the trophy layer plays.
+    // The trophy layer's cups and badges never come near it: it stays while they play.
     Call("AddAllTrophy");
-    EXPECT_FALSE(NoticeShown());
+    EXPECT_TRUE(NoticeShown());
+    EXPECT_FALSE(m_pWindow->TrophyWidget()->CoverArea().intersects(
+        m_pWindow->ConnectionNotice()->parentWidget()->geometry()));
     m_pWindow->TrophyWidget()->hideTrophy();
     EXPECT_TRUE(NoticeShown());
-    EXPECT_TRUE(NoticeAboveTiles()) << "back after the trophy layer";
+    EXPECT_TRUE(NoticeAboveTiles()) << "after the trophy layer";
 
     Engine().OnRejoinChannelSuccess("room-7", kSelf, 20);
     EXPECT_TRUE(WaitFor([&]() { return !NoticeShown(); }, 5000));

@@ -6,13 +6,21 @@
 #include "TrophyWidget.h"
 #include "VideoView.h"
 
+#include <QGuiApplication>
+#include <QImage>
+#include <QPalette>
+#include <QPixmap>
 #include <QQuickItem>
+#include <QScreen>
 #include <QTest>
 
 #include <json/value.h>
 #include <json/writer.h>
 
 #include <string>
+
+// Last: Xlib's macros would clash with the test framework's names.
+#include <X11/Xlib.h>
 
 namespace
 {
@@ -25,12 +33,14 @@ struct SSeat
     int trophy;
 };
 
+// Every tile at its default place: the students' over their seats.
 QString State(const std::vector<SSeat>& seats)
 {
     Json::Value state;
     state["teacher"]["teacherId"] = 500;
     state["teacher"]["teacherName"] = "Ms Wang";
     state["teacher"]["online"] = true;
+    state["teacher"]["videoPos"]["value"] = Rect(CVideoView::DefaultRect(0, 0));
     state["students"] = Json::Value(Json::arrayValue);
     for (const SSeat& s : seats)
     {
@@ -42,6 +52,7 @@ QString State(const std::vector<SSeat>& seats)
         v["audioEnable"]["value"] = true;
         v["videoEnable"]["value"] = true;
         v["trophy"]["value"] = s.trophy;
+        v["videoPos"]["value"] = Rect(CVideoView::DefaultRect(1, s.index));
         state["students"].append(v);
     }
     Json::StyledWriter writer;
@@ -58,9 +69,56 @@ std::vector<int> Ints(const QVariant& list)
     return out;
 }
 
+// A pixel of the display, as the user sees it.
+QColor OnScreen(const QPoint& global)
+{
+    return QGuiApplication::primaryScreen()
+        ->grabWindow(0, global.x(), global.y(), 1, 1)
+        .toImage()
+        .pixelColor(0, 0);
+}
+
+// The display, into QUILLON_SCREENSHOT_DIR when it is set.
+void Shoot(const char* szName)
+{
+    const QString sDir = qEnvironmentVariable("QUILLON_SCREENSHOT_DIR");
+    if (!sDir.isEmpty())
+    {
+        QGuiApplication::primaryScreen()->grabWindow(0).save(sDir + QLatin1Char('/') + QLatin1String(szName) +
+                                                             QStringLiteral(".png"));
+    }
+}
+
+bool IsGreen(const QColor& c)
+{
+    return c.green() > 200 && c.red() < 60 && c.blue() < 60;
+}
+
 class TrophyTest : public ClassWindowFixture
 {
 protected:
+    // The engine double draws nothing: the test draws the tile's frames, green, into its surface
+    // as a video sink would (the X server keeps the drawing inside the window's shape).
+    static void DrawFrame(const QWidget* surface)
+    {
+        Display* display = XOpenDisplay(nullptr);
+        if (display == nullptr)
+        {
+            return;
+        }
+        const auto window = static_cast<::Window>(surface->winId());
+        GC gc = XCreateGC(display, window, 0, nullptr);
+        XSetForeground(display, gc, 0x00ff00);
+        XFillRectangle(display, window, gc, 0, 0, static_cast<unsigned>(surface->width()),
+                       static_cast<unsigned>(surface->height()));
+        XFreeGC(display, gc);
+        XSync(display, False);
+        XCloseDisplay(display);
+    }
+    QPoint FrameOnScreen(const QPoint& frame) const
+    {
+        return m_pWindow->mapToGlobal(m_pWindow->FrameMap().ToWindow(frame));
+    }
     void Apply(const std::vector<SSeat>& seats)
     {
         m_pWindow->SetClassTexts(QStringLiteral(R"({"id": 1, "classroomId": "room"})"), State(seats));
@@ -112,14 +170,20 @@ TEST_F(TrophyTest, ClassAwardFliesToTheOnlineSeatsInOrder)
     ASSERT_NE(nullptr, Item("cup3"));
 
     CVideoView* tile = m_pWindow->StudentTilesA().front();
+    ASSERT_EQ(1, tile->GetIndex());
     ASSERT_FALSE(tile->VideoSurface()->isHidden());
     Call("AddAllTrophy");
     EXPECT_FALSE(m_pWindow->TrophyWidget()->isHidden());
-    // The tiles' native windows would cover the layer: they step aside while it is up.
-    EXPECT_TRUE(tile->VideoSurface()->isHidden());
-    EXPECT_TRUE(tile->Overlay()->isHidden());
-    EXPECT_TRUE(m_pWindow->TeacherTile()->Overlay()->isHidden());
-    EXPECT_FALSE(tile->isHidden());
+    // The tiles stay up and leave room for seat 1's badge, which lies over the tile's trophy
+    // button.
+    const QPoint badge = m_pWindow->FrameMap().ToWindow(QPoint(234 + 21, 742 + 21));
+    EXPECT_TRUE(m_pWindow->TrophyWidget()->CoverArea().contains(badge));
+    EXPECT_TRUE(tile->VideoSurface()->isVisible());
+    EXPECT_FALSE(tile->VideoSurface()->mask().contains(badge - tile->pos()));
+    EXPECT_TRUE(tile->VideoSurface()->mask().contains(QPoint(10, 10)));
+    EXPECT_FALSE(tile->Overlay()->mask().contains(badge - tile->pos()));
+    EXPECT_TRUE(tile->Overlay()->isVisible());
+    EXPECT_TRUE(m_pWindow->TeacherTile()->Overlay()->isVisible());
     EXPECT_EQ((std::vector<int>{1, 1, 0, 1}), Layer("sitPos"));
     EXPECT_EQ((std::vector<int>{3, 5, 0, 0}), Layer("counts"));
     EXPECT_EQ((std::vector<int>{1, 0, 0, 1}), Layer("targets"));
@@ -141,8 +205,56 @@ TEST_F(TrophyTest, ClassAwardFliesToTheOnlineSeatsInOrder)
     EXPECT_EQ(625, Item("cup1")->x());
     EXPECT_EQ(5, BadgeCount(1));
     EXPECT_TRUE(QTest::qWaitFor([&]() { return m_pWindow->TrophyWidget()->isHidden(); }, 4000));
-    EXPECT_FALSE(tile->VideoSurface()->isHidden());
-    EXPECT_FALSE(tile->Overlay()->isHidden());
+    // Whole again.
+    EXPECT_TRUE(m_pWindow->TrophyWidget()->CoverArea().isEmpty());
+    EXPECT_TRUE(tile->VideoSurface()->mask().isEmpty());
+    EXPECT_TRUE(tile->Overlay()->mask().contains(badge - tile->pos()));
+}
+
+// On the display: the teacher has moved her tile under the big cup. While the cup bounces in,
+// her tile and the seat's tile go on showing their frames, and the cup shows over her tile.
+TEST_F(TrophyTest, TilesStayLiveUnderTheCelebration)
+{
+    m_pWindow->show();
+    Apply({{11, 1, true, 3}});
+    CVideoView* teacher = m_pWindow->TeacherTile();
+    CVideoView* seat = m_pWindow->StudentTilesA().front();
+    teacher->SetVideoPos(600, 280, 260, 260);
+    const QPoint cupMiddle = FrameOnScreen(QPoint(635 + 87, 323 + 96));
+    const QPoint teacherCorner = FrameOnScreen(QPoint(610, 530));
+    const QPoint seatMiddle = FrameOnScreen(QPoint(150, 700));
+    // A frame for each tile, then what the display shows at a point.
+    const auto shown = [&](const QPoint& at)
+    {
+        DrawFrame(teacher->VideoSurface());
+        DrawFrame(seat->VideoSurface());
+        return OnScreen(at);
+    };
+    ASSERT_TRUE(
+        QTest::qWaitFor([&]() { return IsGreen(shown(cupMiddle)) && IsGreen(shown(seatMiddle)); }, 5000));
+
+    Call("AddAllTrophy");
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&]()
+        {
+            if (Item("bigCup")->scale() < 0.9)
+            {
+                return false;
+            }
+            const QColor cup = shown(cupMiddle);
+            return !IsGreen(cup) && cup.value() > 40 && IsGreen(shown(teacherCorner)) &&
+                   IsGreen(shown(seatMiddle));
+        },
+        2000));
+    shown(cupMiddle);
+    Shoot("trophy-over-tiles");
+    for (const CVideoView* tile : {teacher, seat})
+    {
+        EXPECT_TRUE(tile->VideoSurface()->isVisible()) << tile->GetId();
+        EXPECT_TRUE(tile->VideoSurface()->testAttribute(Qt::WA_Mapped)) << tile->GetId();
+    }
+    EXPECT_TRUE(QTest::qWaitFor([&]() { return m_pWindow->TrophyWidget()->isHidden(); }, 4000));
+    EXPECT_TRUE(QTest::qWaitFor([&]() { return IsGreen(shown(cupMiddle)); }, 2000));
 }
 
 TEST_F(TrophyTest, SingleAwardGoesToItsSeat)

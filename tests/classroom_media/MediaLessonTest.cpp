@@ -10,6 +10,7 @@
 #include "JanusServer.h"
 #include "LessondProcess.h"
 #include "QuillonClassWindow.h"
+#include "TrophyWidget.h"
 #include "TurnTestServer.h"
 #include "VideoView.h"
 #include "vtHttps.h"
@@ -20,9 +21,11 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QGuiApplication>
 #include <QImage>
 #include <QLabel>
 #include <QPixmap>
+#include <QQuickItem>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
@@ -354,6 +357,28 @@ TEST(MediaLessonTest, TheTeacherTileShowsTheScriptedTeachersLivePicture)
     EXPECT_TRUE(QTest::qWaitFor([&]() { return events.loudest[teacherId] > 0; }, 10000));
     EXPECT_TRUE(
         QTest::qWaitFor([&]() { return ShowsTestPicture(window.OwnTileA()->VideoSurface()); }, 10000));
+
+    // A trophy over the live lesson: the tiles go on showing their pictures around the cups and
+    // badges (QUILLON_SCREENSHOT_DIR keeps a picture of it).
+    window.onInvokeMethodNotify(0, 0, QStringLiteral("AddAllTrophy"), {});
+    ASSERT_TRUE(window.TrophyWidget()->isVisible());
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&]()
+        {
+            return window.TrophyWidget()->isVisible() && !window.TrophyWidget()->CoverArea().isEmpty() &&
+                   ShowsTestPicture(window.TeacherTile()->VideoSurface()) &&
+                   ShowsTestPicture(window.OwnTileA()->VideoSurface());
+        },
+        1400));
+    const QString shots = qEnvironmentVariable("QUILLON_SCREENSHOT_DIR");
+    const auto* bigCup =
+        window.TrophyWidget()->rootObject()->findChild<QQuickItem*>(QStringLiteral("bigCup"));
+    if (!shots.isEmpty() && bigCup != nullptr &&
+        QTest::qWaitFor([&]() { return bigCup->scale() > 0.9 || window.TrophyWidget()->isHidden(); }, 3000))
+    {
+        QGuiApplication::primaryScreen()->grabWindow(0).save(shots + QStringLiteral("/media-trophy.png"));
+    }
+    EXPECT_TRUE(QTest::qWaitFor([&]() { return window.TrophyWidget()->isHidden(); }, 5000));
 
     // The other way round: the scripted teacher sees and hears the student.
     const std::string studentId = info["id"].asString();

@@ -13,6 +13,22 @@ Rectangle {
     // the layer hands itself in here as well.
     property QtObject hostLayer: null
 
+    // The lesson window has no frame to close: Escape, Enter and Return confirm a notice, and
+    // Escape leaves a lesson that is still loading (as a close request does). True when the key
+    // was answered.
+    function answerKey(key) {
+        var confirming = key === Qt.Key_Escape || key === Qt.Key_Return || key === Qt.Key_Enter;
+        if (dialog.opened && confirming) {
+            dialog.confirm();
+            return true;
+        }
+        if (loading.visible && key === Qt.Key_Escape) {
+            root.hostLayer.Close();
+            return true;
+        }
+        return false;
+    }
+
     LoadingView {
         id: loading
         objectName: "classLoading"

@@ -14,7 +14,14 @@ CustomPopupBase {
     height: 300
     radius: 20
     color: "transparent"
-    clickMasktoHide: true
+    // Every notice ends the lesson: only its button (or the keys that confirm it) takes it away,
+    // a press beside it would leave a dimmed window without one.
+    clickMasktoHide: false
+
+    function confirm() {
+        root.finishHide();
+        root.signalPreviewClass({});
+    }
 
     Image {
         anchors.fill: parent
@@ -43,10 +50,7 @@ CustomPopupBase {
             height: 84
             anchors.horizontalCenter: parent.horizontalCenter
             buttonImage: ResourceUrl + "button_ok_284_84.png"
-            onMousePressed: {
-                root.finishHide();
-                root.signalPreviewClass({});
-            }
+            onMousePressed: root.confirm()
         }
     }
 }

@@ -1,0 +1,85 @@
+// The notice layer's ways out: a notice that ends the lesson stays until it is confirmed (a press
+// beside it does not take it away), and the keyboard confirms it or leaves a lesson still loading.
+
+#include "ClassWindowFixture.h"
+
+#include <QQuickItem>
+#include <QTest>
+#include <QWindow>
+
+namespace
+{
+
+class NoticeTest : public ClassWindowFixture
+{
+protected:
+    QQuickItem* Dialog() const
+    {
+        return m_pWindow->PopupView()->rootObject()->findChild<QQuickItem*>("classDialog");
+    }
+    // A key as the lesson window gets it from the display: to the widget that has its focus.
+    void PressKey(Qt::Key key) { QTest::keyClick(m_pWindow->windowHandle(), key); }
+};
+
+struct SNotice
+{
+    int nModel;
+    QString text;
+};
+
+const std::vector<SNotice> kNotices = {
+    {2, QStringLiteral("课程已经结束")},
+    {3, QStringLiteral("课程初始化失败")},
+    {4, QStringLiteral("连接出错")},
+};
+
+TEST_F(NoticeTest, PressBesideTheNoticeLeavesItUp)
+{
+    for (const SNotice& notice : kNotices)
+    {
+        m_pWindow->show();
+        m_pWindow->OfflineClass(notice.nModel);
+        ASSERT_EQ(notice.text, DialogText()) << notice.nModel;
+        // Opened all the way: a panel still scaled to nothing takes presses anywhere.
+        ASSERT_TRUE(QTest::qWaitFor([&]() { return Dialog()->scale() == 1.0; }, 5000));
+        // The dimmed corner of the lesson window, far from the dialog.
+        QTest::mouseClick(m_pWindow->PopupView(), Qt::LeftButton, Qt::NoModifier, QPoint(30, 30));
+        EXPECT_TRUE(Dialog()->property("opened").toBool()) << notice.nModel;
+        EXPECT_EQ(notice.text, DialogText()) << notice.nModel;
+        EXPECT_TRUE(m_pWindow->isVisible()) << notice.nModel;
+        m_pWindow->OfflineClass(0);
+    }
+}
+
+TEST_F(NoticeTest, KeysConfirmTheNotice)
+{
+    for (const Qt::Key key : {Qt::Key_Escape, Qt::Key_Return, Qt::Key_Enter})
+    {
+        for (const SNotice& notice : kNotices)
+        {
+            m_pWindow->show();
+            m_pWindow->OfflineClass(notice.nModel);
+            ASSERT_EQ(notice.text, DialogText());
+            PressKey(key);
+            EXPECT_FALSE(m_pWindow->isVisible()) << notice.nModel << " key " << key;
+            EXPECT_FALSE(m_pWindow->PopupView()->isVisible()) << notice.nModel << " key " << key;
+        }
+    }
+}
+
+TEST_F(NoticeTest, EscapeLeavesALessonThatIsStillLoading)
+{
+    // The page has loaded but never calls "InitClass": the loading screen stays.
+    m_pHost->account = R"({"passToken":"p","userId":7})";
+    ASSERT_TRUE(JoinLesson(6, 1, 1, 1000));
+    ASSERT_TRUE(LoadingShown());
+    // Enter answers nothing on the loading screen.
+    PressKey(Qt::Key_Return);
+    EXPECT_TRUE(LoadingShown());
+    EXPECT_TRUE(m_pWindow->isVisible());
+    PressKey(Qt::Key_Escape);
+    EXPECT_FALSE(m_pWindow->isVisible());
+    EXPECT_FALSE(m_pWindow->PopupView()->isVisible());
+}
+
+} // namespace
