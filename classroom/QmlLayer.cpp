@@ -66,3 +66,14 @@ void CQmlLayer::FitSceneToFrame()
         pRoot->setSize(QSizeF(DrawingScale::kFrameWidth, DrawingScale::kFrameHeight));
     }
 }
+
+bool CQmlLayer::focusNextPrevChild(bool next)
+{
+    // A layer hidden with the focus hands it on among the widgets: its scene's tab chain, started
+    // from an item going away with it, is walked by Qt for ever.
+    if (!isVisible())
+    {
+        return QWidget::focusNextPrevChild(next);
+    }
+    return QQuickWidget::focusNextPrevChild(next);
+}

@@ -26,6 +26,7 @@ protected:
     void Load(const QString& sTitle, const QString& sPropertyName, const QString& sScene,
               const CFrameMap& frameMap);
     void resizeEvent(QResizeEvent* e) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
     // The scene at the frame's size: the layer always covers the whole window.

@@ -51,6 +51,26 @@ TEST_F(NoticeTest, PressBesideTheNoticeLeavesItUp)
     }
 }
 
+TEST_F(NoticeTest, ItsButtonLeavesTheLessonInAnActiveWindow)
+{
+    for (const SNotice& notice : kNotices)
+    {
+        // Active, as on the desktop: the pressed button holds the application's focus when the
+        // confirmation hides the layer.
+        m_pWindow->show();
+        m_pWindow->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(m_pWindow->windowHandle()));
+        m_pWindow->OfflineClass(notice.nModel);
+        ASSERT_TRUE(QTest::qWaitFor([&]() { return Dialog()->scale() == 1.0; }, 5000));
+        auto* ok = Dialog()->findChild<QQuickItem*>("dialogOk");
+        ASSERT_NE(nullptr, ok);
+        const QPointF centre = ok->mapToScene(QPointF(ok->width() / 2, ok->height() / 2));
+        QTest::mouseClick(m_pWindow->PopupView(), Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+        EXPECT_FALSE(m_pWindow->isVisible()) << notice.nModel;
+        EXPECT_FALSE(m_pWindow->PopupView()->isVisible()) << notice.nModel;
+    }
+}
+
 TEST_F(NoticeTest, KeysConfirmTheNotice)
 {
     for (const Qt::Key key : {Qt::Key_Escape, Qt::Key_Return, Qt::Key_Enter})
