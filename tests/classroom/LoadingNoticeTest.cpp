@@ -1,6 +1,7 @@
 // The loading screen of a join: its animation is drawn in a small layer of its own over the
 // sprite's place, as the loading screen would draw it (the frames cross-fading, at the screen's
-// opacity), and the whole-window notice is not redrawn for its frames.
+// opacity), and the whole-window notice is not redrawn for its frames. Before any join, warming
+// readies the window unseen.
 
 #include "ClassWindowFixture.h"
 
@@ -10,6 +11,8 @@
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTest>
+#include <QUrl>
+#include <QWebEngineView>
 
 #include <algorithm>
 #include <cmath>
@@ -98,13 +101,35 @@ TEST_F(LoadingNoticeTest, FramesCrossFadeIntoTheNextAndTheLastIntoTheFirst)
         {
             for (int x = 2; x < 258; x += 5)
             {
-                const QRgb want = Expected(sheet.pixel(c.frameA * 260 + x, y), sheet.pixel(c.frameB * 260 + x, y),
-                                           c.t, opacity);
+                const QRgb want = Expected(sheet.pixel(c.frameA * 260 + x, y),
+                                           sheet.pixel(c.frameB * 260 + x, y), c.t, opacity);
                 const QRgb got = drawn.pixel(x, y);
-                worst = std::max({worst, std::abs(qRed(want) - qRed(got)), std::abs(qGreen(want) - qGreen(got)),
-                                  std::abs(qBlue(want) - qBlue(got)), std::abs(qAlpha(want) - qAlpha(got))});
+                worst =
+                    std::max({worst, std::abs(qRed(want) - qRed(got)), std::abs(qGreen(want) - qGreen(got)),
+                              std::abs(qBlue(want) - qBlue(got)), std::abs(qAlpha(want) - qAlpha(got))});
             }
         }
         EXPECT_LE(worst, 3) << "position " << c.position;
     }
+}
+
+TEST_F(LoadingNoticeTest, WarmingStartsThePageProcessOnlyBeforeAJoin)
+{
+    QWebEngineView* view = m_pWindow->BrowserView()->WebView();
+    QSignalSpy loaded(view, &QWebEngineView::loadFinished);
+    m_pWindow->Warm();
+    ASSERT_TRUE(WaitFor([&]() { return !loaded.isEmpty(); }, 20000));
+    EXPECT_EQ(view->url(), QUrl(QStringLiteral("about:blank")));
+    EXPECT_NE(m_pWindow->internalWinId(), 0u);
+    // Unseen: the window stays hidden and nothing else is shown.
+    EXPECT_FALSE(m_pWindow->isVisible());
+
+    // After a join has started, warming leaves the lesson's page alone.
+    ASSERT_TRUE(JoinLesson(2, 5, 9, 1000));
+    const QUrl lessonPage = view->url();
+    loaded.clear();
+    m_pWindow->Warm();
+    QTest::qWait(1500);
+    EXPECT_EQ(view->url(), lessonPage);
+    EXPECT_TRUE(loaded.isEmpty());
 }
