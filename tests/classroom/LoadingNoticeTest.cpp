@@ -62,8 +62,11 @@ TEST_F(LoadingNoticeTest, AnimationRedrawsOnlyItsOwnLayerOverTheSpritesPlace)
     EXPECT_GE(sprite.count(), 5);
     EXPECT_LE(sprite.count(), 60);
 
-    // Gone with the loading screen: the page's "InitClass" hides the notice.
+    // Gone with the loading screen: the page's "InitClass" hides the notice, whose pictures and
+    // textures go with it.
+    QSignalSpy released(m_pWindow->PopupView()->quickWindow(), &QQuickWindow::sceneGraphInvalidated);
     Call(QStringLiteral("InitClass"));
+    EXPECT_GE(released.count(), 1);
     EXPECT_FALSE(Sprite()->isVisible());
     EXPECT_FALSE(Sprite()->rootObject()->property("running").toBool());
     // And it does not come back with a dialog.
