@@ -22,8 +22,6 @@ void CClassPopupView::init(CQuillonClassWindow* pClassWindow)
     m_pClassWindow = pClassWindow;
     Load(QStringLiteral("ClassPopupView"), QStringLiteral("ClassPopupView"),
          QStringLiteral("ClassPopupView/ClassPopupView.qml"), pClassWindow->FrameMap());
-    // The notice shows only at a lesson's start and end: its textures go while it is hidden.
-    quickWindow()->setPersistentSceneGraph(false);
     QQuickItem* root = rootObject();
     m_pLoading = root != nullptr ? root->findChild<QQuickItem*>(QStringLiteral("classLoading")) : nullptr;
     m_pSpritePlace =
@@ -36,7 +34,6 @@ void CClassPopupView::init(CQuillonClassWindow* pClassWindow)
         // Clicks reach the loading screen below, which takes them all.
         m_pSprite->setAttribute(Qt::WA_TransparentForMouseEvents);
         m_pSprite->setClearColor(Qt::transparent);
-        m_pSprite->quickWindow()->setPersistentSceneGraph(false);
         m_pSprite->hide();
         m_pSprite->setSource(CBaseWindow::SceneUrl(QStringLiteral("Loading/Loading.qml")));
         if (QQuickItem* sprite = m_pSprite->rootObject())
