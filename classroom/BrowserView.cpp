@@ -325,6 +325,10 @@ CBrowserView::CBrowserView(const QString& address, QWidget* parent) : QWidget(pa
     clientScript.setSourceCode(ReadChannelLibrary() + QString::fromUtf8(kClientScript));
     page->scripts().insert(clientScript);
 
+    // The program's windows may outlive the application object, whose end takes the browser's
+    // profiles down with it: the page and then its profile go before that.
+    connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, &CBrowserView::Release);
+
     if (!address.isEmpty())
     {
         navigateToUrl(address);
@@ -333,9 +337,17 @@ CBrowserView::CBrowserView(const QString& address, QWidget* parent) : QWidget(pa
 
 CBrowserView::~CBrowserView()
 {
-    // The page goes before its profile.
+    Release();
+}
+
+void CBrowserView::Release()
+{
+    // The page goes before its profile (the view owns the page).
     delete m_pView;
     m_pView = nullptr;
+    delete m_pProfile;
+    m_pProfile = nullptr;
+    m_pScheme = nullptr;
 }
 
 void CBrowserView::PrepareEnvironment()
@@ -386,6 +398,10 @@ QVariantList CBrowserView::ArgumentsFromJson(const QVariant& arguments)
 
 void CBrowserView::navigateToUrl(const QString& address)
 {
+    if (m_pView == nullptr)
+    {
+        return;
+    }
     m_pView->setUrl(AddressToUrl(address));
 }
 
@@ -393,6 +409,10 @@ void CBrowserView::SetZoom(double zoom)
 {
     const bool bFirst = m_dZoom == 1.0 && zoom != 1.0;
     m_dZoom = zoom;
+    if (m_pView == nullptr)
+    {
+        return;
+    }
     m_pView->setZoomFactor(zoom);
     if (bFirst)
     {
@@ -409,8 +429,20 @@ void CBrowserView::SetZoom(double zoom)
     }
 }
 
+void CBrowserView::Warm()
+{
+    if (m_pView != nullptr && m_pView->url().isEmpty())
+    {
+        m_pView->setUrl(QUrl(QStringLiteral("about:blank")));
+    }
+}
+
 void CBrowserView::browserReload()
 {
+    if (m_pView == nullptr)
+    {
+        return;
+    }
     m_pView->reload();
 }
 
@@ -438,7 +470,10 @@ void CBrowserView::Serve()
             : QString::fromLatin1(QCryptographicHash::hash(m_sServedFolder.toUtf8(), QCryptographicHash::Sha1)
                                       .toHex()
                                       .left(16));
-    m_pScheme->Serve(m_sServedHost, m_sServedFolder);
+    if (m_pScheme != nullptr)
+    {
+        m_pScheme->Serve(m_sServedHost, m_sServedFolder);
+    }
 }
 
 bool CBrowserView::IsTrustedUrl(const QUrl& url) const
@@ -481,7 +516,7 @@ void CBrowserView::DeliverEvent(const QString& name, const QVariantMap& event)
 {
     // The page may have left the lesson since the call (or the lesson ended); its answer stays
     // here then. A document the client script was told not to trust drops events itself.
-    if (!IsTrustedUrl(m_pView->page()->url()))
+    if (m_pView == nullptr || !IsTrustedUrl(m_pView->page()->url()))
     {
         QLOG(2) << "CBrowserView::broadcastEvent dropped for an untrusted page: "
                 << "\nname " << name;

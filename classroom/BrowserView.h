@@ -38,6 +38,9 @@ public:
     // page) or a URL with its scheme.
     void navigateToUrl(const QString& address);
     void browserReload();
+    // Starts the page process with an empty page, so that the first lesson's page does not wait
+    // for it; nothing once a page was asked for.
+    void Warm();
     // Sends the event to the page; safe from any thread, delivered in call order on the GUI thread.
     void broadcastEvent(const QString& name, const QVariantMap& event);
 
@@ -47,6 +50,7 @@ public:
     void SetTrustedPage(const QString& pageFile);
     bool IsTrustedUrl(const QUrl& url) const;
 
+    // Null once released.
     QWebEngineView* WebView() const { return m_pView; }
     // Every page drawn at this zoom (kept over navigations), so that a page laid out for the
     // frame fills a view shrunk from it.
@@ -72,6 +76,8 @@ signals:
 
 private:
     friend class CBrowserBridge;
+    // Deletes the page, then its profile; the view serves nothing after.
+    void Release();
     void OnPageCall(const QUrl& pageUrl, const QString& method, const QVariant& arguments);
     void DeliverEvent(const QString& name, const QVariantMap& event);
     void Serve();

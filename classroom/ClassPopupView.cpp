@@ -1,21 +1,59 @@
 #include "ClassPopupView.h"
 
+#include "BaseWindow.h"
 #include "LogQt.h"
 #include "QuillonClassWindow.h"
 
 #include <QKeyEvent>
 #include <QQuickItem>
+#include <QQuickWidget>
+#include <QQuickWindow>
 #include <QSysInfo>
 
 CClassPopupView::CClassPopupView(QWidget* parent) : CQmlLayer(parent) {}
 
-CClassPopupView::~CClassPopupView() = default;
+// The animation's layer shares this layer's engine, so it goes first.
+CClassPopupView::~CClassPopupView()
+{
+    delete m_pSprite;
+}
 
 void CClassPopupView::init(CQuillonClassWindow* pClassWindow)
 {
     m_pClassWindow = pClassWindow;
     Load(QStringLiteral("ClassPopupView"), QStringLiteral("ClassPopupView"),
          QStringLiteral("ClassPopupView/ClassPopupView.qml"), pClassWindow->FrameMap());
+    QQuickItem* root = rootObject();
+    m_pLoading = root != nullptr ? root->findChild<QQuickItem*>(QStringLiteral("classLoading")) : nullptr;
+    m_pSpritePlace =
+        m_pLoading ? m_pLoading->findChild<QQuickItem*>(QStringLiteral("loadingSprite")) : nullptr;
+    if (m_pLoading && m_pSpritePlace)
+    {
+        m_pSprite = new QQuickWidget(engine(), parentWidget());
+        m_pSprite->setAttribute(Qt::WA_AlwaysStackOnTop);
+        m_pSprite->setAttribute(Qt::WA_TranslucentBackground);
+        // Clicks reach the loading screen below, which takes them all.
+        m_pSprite->setAttribute(Qt::WA_TransparentForMouseEvents);
+        m_pSprite->setFocusPolicy(Qt::NoFocus);
+        m_pSprite->setClearColor(Qt::transparent);
+        m_pSprite->hide();
+        m_pSprite->setSource(CBaseWindow::SceneUrl(QStringLiteral("Loading/Loading.qml")));
+        if (QQuickItem* sprite = m_pSprite->rootObject())
+        {
+            sprite->setProperty("running", false);
+            // As the loading screen draws it: at the layer's opacity and the window's shrink.
+            sprite->setOpacity(root->opacity());
+            m_pSprite->quickWindow()->contentItem()->setTransformOrigin(QQuickItem::TopLeft);
+            m_pSprite->quickWindow()->contentItem()->setScale(pClassWindow->FrameMap().Shrink());
+        }
+        const auto sync = [this]() { SyncSprite(); };
+        connect(m_pLoading, &QQuickItem::visibleChanged, this, sync);
+        for (QQuickItem* item = m_pSpritePlace; item != nullptr && item != root; item = item->parentItem())
+        {
+            connect(item, &QQuickItem::xChanged, this, sync);
+            connect(item, &QQuickItem::yChanged, this, sync);
+        }
+    }
     QLOG(5) << "CClassPopupView::8-10 init"
             << "\nversion " << QSysInfo::productVersion();
 }
@@ -31,6 +69,51 @@ void CClassPopupView::showView(bool bVisible)
     raise();
     // Its keys confirm the notice (keyPressEvent).
     setFocus(Qt::OtherFocusReason);
+    SyncSprite();
+}
+
+void CClassPopupView::showEvent(QShowEvent* e)
+{
+    CQmlLayer::showEvent(e);
+    SyncSprite();
+}
+
+void CClassPopupView::hideEvent(QHideEvent* e)
+{
+    CQmlLayer::hideEvent(e);
+    SyncSprite();
+}
+
+void CClassPopupView::SyncSprite()
+{
+    if (m_pSprite == nullptr)
+    {
+        return;
+    }
+    QQuickItem* sprite = m_pSprite->rootObject();
+    const bool bShown = !isHidden() && m_pLoading && m_pSpritePlace && m_pLoading->isVisible();
+    if (sprite != nullptr && sprite->property("running").toBool() != bShown)
+    {
+        sprite->setProperty("running", bShown);
+    }
+    if (!bShown)
+    {
+        m_pSprite->hide();
+        return;
+    }
+    // The place in this layer's scene, which is drawn at the window's shrink from this layer's corner.
+    const QRectF place =
+        m_pSpritePlace->mapRectToScene(QRectF(0, 0, m_pSpritePlace->width(), m_pSpritePlace->height()));
+    const QRect pixels = place.toAlignedRect();
+    // A place between pixels is drawn there, as the loading screen would draw it.
+    const double shrink = m_pSprite->quickWindow()->contentItem()->scale();
+    if (sprite != nullptr)
+    {
+        sprite->setPosition((place.topLeft() - QPointF(pixels.topLeft())) / shrink);
+    }
+    m_pSprite->setGeometry(pixels.translated(pos()));
+    m_pSprite->show();
+    m_pSprite->raise();
 }
 
 void CClassPopupView::ShowLoading()

@@ -2,8 +2,15 @@
 
 // The lesson window's notices: the loading screen and the one-button dialogs (lesson ended,
 // failed to start, connection error). Confirming a dialog leaves the lesson.
+// The loading animation is drawn in a small layer of its own over the loading screen, so that each
+// of its frames redraws the sprite's few pixels instead of the whole window's notice.
 
 #include "QmlLayer.h"
+
+#include <QPointer>
+
+class QQuickItem;
+class QQuickWidget;
 
 class CQuillonClassWindow;
 
@@ -21,6 +28,8 @@ public:
     void ShowShotout();
     void ShowInitFail();
     void ShowWsError();
+    // The loading animation's layer (a sibling over this one; shown with the loading screen).
+    QQuickWidget* SpriteLayer() const { return m_pSprite; }
 
 signals:
     void showLoading();
@@ -34,7 +43,15 @@ public slots:
 protected:
     // The keys go to the scene even while its window has no active item.
     void keyPressEvent(QKeyEvent* e) override;
+    void showEvent(QShowEvent* e) override;
+    void hideEvent(QHideEvent* e) override;
 
 private:
+    // Shows the animation's layer over the sprite's place while the loading screen shows.
+    void SyncSprite();
+
     CQuillonClassWindow* m_pClassWindow = nullptr;
+    QQuickWidget* m_pSprite = nullptr;
+    QPointer<QQuickItem> m_pLoading;
+    QPointer<QQuickItem> m_pSpritePlace;
 };

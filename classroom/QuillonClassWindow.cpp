@@ -26,6 +26,7 @@
 #include <QMetaObject>
 #include <QScreen>
 #include <QSysInfo>
+#include <QTimer>
 #include <QWindow>
 
 namespace
@@ -46,6 +47,8 @@ public:
 private:
     CClassManager* m_pManager;
 };
+
+const int kWarmDelayMs = 1000;
 
 QString VersionText()
 {
@@ -397,6 +400,21 @@ void CQuillonClassWindow::OfflineClass(int nModel)
         hide();
         break;
     }
+}
+
+void CQuillonClassWindow::Warm()
+{
+    // A moment after the map is up, when its own drawing and downloads have started.
+    QTimer::singleShot(kWarmDelayMs, this,
+                       [this]()
+                       {
+                           if (isVisible() || m_nJoinGeneration != 0)
+                           {
+                               return;
+                           }
+                           winId();
+                           m_pBrowser->Warm();
+                       });
 }
 
 vtVideoAudio::IvtCommunicateObject* CQuillonClassWindow::GetVideoObject()

@@ -87,6 +87,9 @@ public slots:
     void JoinClass_Error();
     void JoinTestClass(int nLevel, int nUnit, int nLesson, qlonglong nStartTime);
     void OfflineClass(int nModel = 0);
+    // Once the machine is idle and unless a lesson has started meanwhile, readies what a join
+    // needs: the window's native handle and the browser's page process.
+    void Warm();
     vtVideoAudio::IvtCommunicateObject* GetVideoObject();
 
     void onInvokeMethodNotify(int browserId, int frameId, const QString& method,

@@ -186,6 +186,11 @@ void CClassManager::onInitClassInfo()
     {
         m_bInit = true;
         emit responseInitClassInfo(true);
+        // The map comes next: the lesson window readies what a join needs while the user looks.
+        if (m_pClassWindow != nullptr)
+        {
+            QMetaObject::invokeMethod(m_pClassWindow, "Warm", Qt::QueuedConnection);
+        }
     }
     else
     {

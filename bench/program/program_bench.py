@@ -346,11 +346,7 @@ def one_round(a, work, n, looks, shots):
         figures["join_page"] = (page - clicked) * 1000 if page else None
         figures["join_page_after_open"] = (page - opened) * 1000 if page and opened else None
         time.sleep(a.lesson_seconds)
-        tree = [p for p in process_tree(program.proc.pid) if p != program.proc.pid]
-        figures["lesson_hwm"] = memory_kb(program.proc.pid, "VmHWM")
-        figures["lesson_tree_hwm"] = figures["lesson_hwm"] + sum(memory_kb(p, "VmHWM") for p in tree)
-        figures["lesson_tree_rss"] = sum(memory_kb(p, "VmRSS") for p in tree + [program.proc.pid])
-        figures["lesson_processes"] = 1 + len(tree)
+        lesson_memory(program.proc.pid, figures)
         if "lesson" not in looks:
             looks["lesson"] = read_look(a.probe, LESSON_POINTS)
             subprocess.run(["import", "-window", "root", os.path.join(shots, "lesson.png")])
@@ -377,12 +373,7 @@ def one_round(a, work, n, looks, shots):
         figures["extract"] = statistics.median(float(r[0]) for r in run_lines([a.extract, package, "5"]))
         figures["package_bytes"] = os.path.getsize(package)
         if a.browser:
-            page = os.path.join(work, "page-%d" % n)
-            zipfile.ZipFile(package).extractall(page)
-            out = subprocess.run([a.browser, os.path.join(page, "mainCourse", "demo.html")], capture_output=True,
-                                 text=True, timeout=120)
-            loaded = re.search(r"^loaded (\S+)$", out.stdout, re.M)
-            figures["browser"] = float(loaded.group(1)) if loaded else None
+            browser_peer(a, os.path.join(work, "page-%d" % n), package, figures)
     return figures
 
 
@@ -530,6 +521,64 @@ def ratio_of(rounds, name, floor):
     return "%6.2f" % (v / f) if v is not None and f else "     -"
 
 
+def tree_pss_kb(pid):
+    """The proportional set size of a process and all its descendants, in kB."""
+    total = 0
+    for p in process_tree(pid):
+        try:
+            for line in open("/proc/%d/smaps_rollup" % p):
+                if line.startswith("Pss:"):
+                    total += int(line.split()[1])
+        except OSError:
+            pass
+    return total
+
+
+def lesson_memory(pid, figures):
+    """The running lesson's memory: the program's peak, the tree's peaks, resident and PSS now."""
+    tree = [p for p in process_tree(pid) if p != pid]
+    figures["lesson_hwm"] = memory_kb(pid, "VmHWM")
+    figures["lesson_tree_hwm"] = figures["lesson_hwm"] + sum(memory_kb(p, "VmHWM") for p in tree)
+    figures["lesson_tree_rss"] = sum(memory_kb(p, "VmRSS") for p in tree + [pid])
+    figures["lesson_tree_pss"] = tree_pss_kb(pid)
+    figures["lesson_processes"] = 1 + len(tree)
+
+
+def browser_peer(a, page, package, figures):
+    """The join's and the running lesson's peer: the lesson's browser view alone on the same page
+    (same scheme, same channel), timed from its navigation to the page's first call to the client,
+    then held beside a minimal QML window as long as the lesson ran before its memory was read."""
+    zipfile.ZipFile(package).extractall(page)
+    proc = subprocess.Popen([a.browser, page, os.path.join(page, "mainCourse", "demo.html"), str(a.lesson_seconds + 5)],
+                            stdout=subprocess.PIPE, text=True)
+    held = None
+    for line in proc.stdout:
+        words = line.split()
+        if words and words[0] == "call":
+            figures["browser_call"] = float(words[1])
+        elif words and words[0] == "loaded":
+            figures["browser"] = float(words[1])
+        elif words and words[0] == "holding":
+            held = time.time()
+            time.sleep(a.lesson_seconds)
+            figures["peer_tree_pss"] = tree_pss_kb(proc.pid)
+    proc.wait()
+    if held is None:
+        fail("the bare browser view never held the page")
+
+
+def print_join_figures(rounds, ms, ratio, median_of):
+    """The join and the running lesson's memory, each against its peer of the same run."""
+    print("join: page opened to its first call          %s   ratio %s  (peer: bare browser view, same channel,"
+          " navigation to first call %s)" % (ms("join_page_after_open"), ratio("join_page_after_open", "browser_call"),
+                                             ms("browser_call").strip()))
+    print("join: the enter button to the page on screen %s   (goal under 500 ms)" % ms("join_screen"))
+    pss, peer = median_of(rounds, "lesson_tree_pss"), median_of(rounds, "peer_tree_pss")
+    if pss and peer:
+        print("running lesson, whole tree PSS               %8.0f kB   ratio %6.2f  (peer: bare browser view on the"
+              " page + minimal QML window, %.0f kB)" % (pss, pss / peer, peer))
+
+
 def median_of(rounds, name):
     values = [r[name] for r in rounds if r.get(name) is not None]
     return statistics.median(values) if len(values) == len(rounds) else None
@@ -611,8 +660,7 @@ def main():
     print("  floor: extraction alone (%s bytes)    %s" % (rounds[0].get("package_bytes", "?"), ms("extract")))
     if a.browser:
         print("  reference: a bare browser view, navigation to the page loaded  %s" % ms("browser"))
-        print("  the join's page opened to its first call against it          %s   ratio %s"
-              % (ms("join_page_after_open"), ratio("join_page_after_open", "browser")))
+        print_join_figures(rounds, ms, ratio, median_of)
     print("peak memory (VmHWM), main window at the map      %8.0f kB" % median_of(rounds, "main_hwm"))
     print("  for scale: the minimal QML program's peak      %8.0f kB" % median_of(rounds, "minimal_hwm"))
     print("peak memory, running lesson: program             %8.0f kB" % median_of(rounds, "lesson_hwm"))

@@ -34,6 +34,8 @@ Rectangle {
         objectName: "classLoading"
         anchors.fill: parent
         color: "#000000"
+        // Each frame of the animation redraws only the sprite's own layer (CClassPopupView).
+        spriteElsewhere: true
     }
 
     ShotoutView {

@@ -12,6 +12,8 @@ Item {
     property alias text: label.text
     property int delayCounter: 0
     property int delayLimit: 0
+    // The host draws the animation in a layer of its own over this spot (the space stays).
+    property bool spriteElsewhere: false
 
     visible: false
 
@@ -85,7 +87,8 @@ Item {
             id: sprite
             objectName: "loadingSprite"
             anchors.horizontalCenter: parent.horizontalCenter
-            running: root.visible
+            running: root.visible && !root.spriteElsewhere
+            opacity: root.spriteElsewhere ? 0 : 1
         }
 
         QmText {
