@@ -553,6 +553,9 @@ bool CQuillonClassWindow::event(QEvent* e)
                     << "\nconnection restored";
             m_pTiles->SetConnectionLost(false);
             break;
+        case vtVideoAudio::ENGINE_EVENT_LASTMILE_QUALITY:
+            m_pTiles->ApplyLastmileQuality(engineEvent->Payload());
+            break;
         default:
             break;
         }

@@ -138,6 +138,19 @@ struct EngineQualityPayload
     std::int32_t quality;
 };
 
+// Quality values of events 0x604 (audio of a participant) and 0x60D (the last mile: this
+// machine to the media server and back).
+enum AudioQualityValue
+{
+    QUALITY_UNKNOWN = 0,
+    AUDIO_QUALITY_EXCELLENT = 1,
+    AUDIO_QUALITY_GOOD = 2,
+    AUDIO_QUALITY_POOR = 3,
+    AUDIO_QUALITY_BAD = 4,
+    AUDIO_QUALITY_VERY_BAD = 5,
+    AUDIO_QUALITY_DOWN = 6,
+};
+
 struct EngineLocalFramePayload
 {
     std::int32_t width;

@@ -28,7 +28,7 @@ QLabel* MakeConnectionNotice(CQuillonClassWindow* pWindow)
     const CFrameMap& map = pWindow->FrameMap();
     auto* pHolder = new QWidget(pWindow);
     pHolder->setGeometry(map.ToWindow(kConnectionNoticeRect));
-    auto* pNotice = new QLabel(CTileBoard::ConnectionNoticeText(), pHolder);
+    auto* pNotice = new QLabel(pHolder);
     // A native window of its own, as the tiles' surfaces have, so that it can be stacked above them.
     pNotice->setAttribute(Qt::WA_DontCreateNativeAncestors);
     pNotice->setAttribute(Qt::WA_NativeWindow);
@@ -86,6 +86,7 @@ void CTileBoard::Clear()
     m_listStudentA.clear();
     m_listStudentB.clear();
     m_bConnectionLost = false;
+    m_nLastmileQuality = vtVideoAudio::QUALITY_UNKNOWN;
     ShowConnectionNotice();
 }
 
@@ -385,24 +386,47 @@ QString CTileBoard::ConnectionNoticeText()
     return QStringLiteral("网络连接中断，正在恢复连接...");
 }
 
+QString CTileBoard::PoorNetworkNoticeText()
+{
+    return QStringLiteral("当前网络较差，画面和声音可能卡顿");
+}
+
 void CTileBoard::SetConnectionLost(bool bLost)
 {
     m_bConnectionLost = bLost;
-    if (bLost && m_pConnectionNotice == nullptr)
+    if (!bLost)
     {
-        m_pConnectionNotice = MakeConnectionNotice(m_pWindow);
+        // The old connection's quality says nothing of the new one; its first measurement will.
+        m_nLastmileQuality = vtVideoAudio::QUALITY_UNKNOWN;
     }
     ShowConnectionNotice();
 }
 
+void CTileBoard::ApplyLastmileQuality(const void* payload)
+{
+    if (payload != nullptr)
+    {
+        m_nLastmileQuality = static_cast<const vtVideoAudio::EngineQualityPayload*>(payload)->quality;
+        ShowConnectionNotice();
+    }
+}
+
 void CTileBoard::ShowConnectionNotice()
 {
+    // Bad, very bad or down: the picture and the sound stutter; poor still carries a lesson.
+    const bool bPoorNetwork = m_nLastmileQuality >= vtVideoAudio::AUDIO_QUALITY_BAD;
+    const bool bShown = m_bConnectionLost || bPoorNetwork;
+    if (bShown && m_pConnectionNotice == nullptr)
+    {
+        m_pConnectionNotice = MakeConnectionNotice(m_pWindow);
+    }
     if (m_pConnectionNotice == nullptr)
     {
         return;
     }
+    // The lost connection says more than the poor network it brings.
+    m_pConnectionNotice->setText(m_bConnectionLost ? ConnectionNoticeText() : PoorNetworkNoticeText());
     // Its place never meets the trophy's cups and badges: it stays during an award.
-    const bool bShown = m_bConnectionLost;
     QWidget* pHolder = m_pConnectionNotice->parentWidget();
     pHolder->setVisible(bShown);
     if (bShown)

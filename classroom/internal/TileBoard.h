@@ -2,7 +2,7 @@
 
 // The participants' video tiles over the lesson page: made and placed from the class state,
 // moved, muted and awarded by the page's messages, lit by the engine's speaker volume, with the
-// notice over them while the media connection is being restored. GUI thread.
+// notice over them while the media connection is being restored or the network is poor. GUI thread.
 
 #include <QRegion>
 #include <QString>
@@ -29,11 +29,12 @@ public:
     const std::vector<CVideoView*>& StudentTilesB() const { return m_listStudentB; }
     CVideoView* OwnTileA() const { return m_pSelfViewA; }
     CVideoView* OwnTileB() const { return m_pSelfViewB; }
-    // The connection notice; null until the connection was first lost.
+    // The notice of a lost connection or a poor network; null until first needed.
     QLabel* ConnectionNotice() const { return m_pConnectionNotice; }
     static QString ConnectionNoticeText();
+    static QString PoorNetworkNoticeText();
 
-    // Also takes the connection notice away: it belongs to the lesson.
+    // Also takes the notice away: it belongs to the lesson.
     void Clear();
     // The trophy layer's cups and badges, in the window's pixels: the tiles leave room for them.
     void SetTrophyArea(const QRegion& area);
@@ -52,6 +53,8 @@ public:
     void ApplyVolume(const void* payload);
     // The media connection was lost (true) or is back (false).
     void SetConnectionLost(bool bLost);
+    // The engine's last-mile quality (EngineQualityPayload).
+    void ApplyLastmileQuality(const void* payload);
 
 private:
     static CVideoView* FindStudentTile(const std::vector<CVideoView*>& list, int nId);
@@ -62,6 +65,7 @@ private:
     CTrophyWidget* m_pTrophyWidget;
     QRegion m_trophyArea;
     bool m_bConnectionLost = false;
+    int m_nLastmileQuality = 0; // unknown before the first measurement
     QLabel* m_pConnectionNotice = nullptr;
     CVideoView* m_pSelfViewA = nullptr;
     CVideoView* m_pSelfViewB = nullptr;

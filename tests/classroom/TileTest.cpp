@@ -669,6 +669,27 @@ protected:
         }
         return ::testing::AssertionSuccess();
     }
+    // With QUILLON_SCREENSHOT_DIR set, saves the screen as <dir>/<name>.png for looking at.
+    static void Shoot(const char* szName)
+    {
+        const QString sDir = qEnvironmentVariable("QUILLON_SCREENSHOT_DIR");
+        if (!sDir.isEmpty())
+        {
+            QTest::qWait(1500);
+            QGuiApplication::primaryScreen()->grabWindow(0).save(
+                sDir + QLatin1Char('/') + QLatin1String(szName) + QStringLiteral(".png"));
+        }
+    }
+    // The lesson left with the notice shown: it goes, and the next lesson starts without it.
+    void ExpectNoNoticeInTheNextLesson()
+    {
+        m_pWindow->OfflineClass(0);
+        EXPECT_FALSE(NoticeShown());
+        ASSERT_TRUE(JoinLesson(1, 1, 1, 0));
+        Apply(kThreeStudents);
+        QTest::qWait(200);
+        EXPECT_FALSE(NoticeShown());
+    }
     // Whether the screen shows the notice's colour inside it, beside its text.
     bool ScreenShowsNotice() const
     {
@@ -728,12 +749,64 @@ TEST_F(TileEngineTest, LostConnectionShowsANoticeOverTheTilesUntilRejoined)
     // Lost again, then the lesson left: nothing of it comes back with the next lesson.
     Engine().OnConnectionLost();
     ASSERT_TRUE(WaitFor([&]() { return NoticeShown(); }, 5000));
-    m_pWindow->OfflineClass(0);
-    EXPECT_FALSE(NoticeShown());
+    ExpectNoNoticeInTheNextLesson();
+}
+
+TEST_F(TileEngineTest, PoorLastMileShowsANoticeOverTheTilesUntilItIsGoodAgain)
+{
+    using namespace vtVideoAudio;
     ASSERT_TRUE(JoinLesson(1, 1, 1, 0));
-    Apply(kThreeStudents);
-    QTest::qWait(200);
-    EXPECT_FALSE(NoticeShown());
+    ASSERT_NE(nullptr, CRecordingEngine::Instance().handler);
+    m_pWindow->SetClassTexts(ClassInfo(kSelf), ClassState(kThreeStudents));
+    Call("InitClass");
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_pWindow.get()));
+    const QString poor = QStringLiteral("当前网络较差，画面和声音可能卡顿");
+    const QString lost = QStringLiteral("网络连接中断，正在恢复连接...");
+    const auto report = [](int quality)
+    {
+        Engine().OnLastmileQuality(quality);
+        QCoreApplication::sendPostedEvents();
+    };
+
+    // In order: each step from the state the one before left.
+    const struct
+    {
+        int quality;
+        bool shown;
+    } steps[] = {
+        {QUALITY_UNKNOWN, false},   {AUDIO_QUALITY_EXCELLENT, false}, {AUDIO_QUALITY_POOR, false},
+        {AUDIO_QUALITY_BAD, true},  {AUDIO_QUALITY_VERY_BAD, true},   {AUDIO_QUALITY_POOR, false},
+        {AUDIO_QUALITY_DOWN, true}, {AUDIO_QUALITY_GOOD, false},      {AUDIO_QUALITY_BAD, true},
+        {QUALITY_UNKNOWN, false},
+    };
+    for (const auto& step : steps)
+    {
+        report(step.quality);
+        EXPECT_EQ(step.shown, NoticeShown()) << "quality " << step.quality;
+        if (step.shown)
+        {
+            EXPECT_EQ(poor, m_pWindow->ConnectionNotice()->text());
+            EXPECT_TRUE(NoticeAboveTiles()) << "quality " << step.quality;
+        }
+    }
+    report(AUDIO_QUALITY_VERY_BAD);
+    EXPECT_TRUE(WaitFor([&]() { return ScreenShowsNotice(); }, 5000));
+    Shoot("poor_network_notice");
+
+    // The lost connection's notice in its place, and no stale poor one once rejoined.
+    Engine().OnConnectionLost();
+    ASSERT_TRUE(WaitFor([&]() { return m_pWindow->ConnectionNotice()->text() == lost; }, 5000));
+    report(AUDIO_QUALITY_DOWN);
+    EXPECT_EQ(lost, m_pWindow->ConnectionNotice()->text());
+    EXPECT_TRUE(NoticeShown());
+    Engine().OnRejoinChannelSuccess("room-7", kSelf, 20);
+    EXPECT_TRUE(WaitFor([&]() { return !NoticeShown(); }, 5000));
+    report(AUDIO_QUALITY_BAD);
+    EXPECT_TRUE(NoticeShown()) << "the new connection's own measurement";
+    EXPECT_EQ(poor, m_pWindow->ConnectionNotice()->text());
+
+    // Left with a poor network: the next lesson starts without the notice.
+    ExpectNoNoticeInTheNextLesson();
 }
 
 // A screen smaller than the frame (1366 x 768): the window, the page, the tiles and the layers
@@ -765,17 +838,6 @@ protected:
         return value;
     }
     static QSizeF SceneSize(const QQuickWidget* layer) { return layer->rootObject()->size(); }
-    // With QUILLON_SCREENSHOT_DIR set, saves the screen as <dir>/<name>.png for looking at.
-    static void Shoot(const char* szName)
-    {
-        const QString sDir = qEnvironmentVariable("QUILLON_SCREENSHOT_DIR");
-        if (!sDir.isEmpty())
-        {
-            QTest::qWait(1500);
-            QGuiApplication::primaryScreen()->grabWindow(0).save(
-                sDir + QLatin1Char('/') + QLatin1String(szName) + QStringLiteral(".png"));
-        }
-    }
 };
 
 TEST_F(ShrunkTileTest, TheWindowThePageAndTheLayersFitTheScreenWhole)
