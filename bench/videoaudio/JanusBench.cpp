@@ -16,7 +16,7 @@ CBenchProcess::CBenchProcess(int& argc, char** argv)
     std::string error;
     if (!quillon::EnterPrivateMediaNetwork(error))
     {
-        std::fprintf(stderr, "the bench needs a private network namespace (root): %s\n", error.c_str());
+        std::fprintf(stderr, "the bench needs a private network namespace: %s\n", error.c_str());
         return;
     }
     m_pApplication = std::make_unique<QApplication>(argc, argv);

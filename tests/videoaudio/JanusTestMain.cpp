@@ -47,7 +47,7 @@ int main(int argc, char** argv)
     std::string error;
     if (!quillon::EnterPrivateMediaNetwork(error))
     {
-        std::fprintf(stderr, "channel tests need a private network namespace (root): %s\n", error.c_str());
+        std::fprintf(stderr, "channel tests need a private network namespace: %s\n", error.c_str());
         return 1;
     }
     QApplication application(argc, argv);
