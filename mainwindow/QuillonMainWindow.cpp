@@ -79,8 +79,18 @@ void CQuillonMainWindow::init()
     {
         setPosition(DrawingScale::Centred(pScreen->availableGeometry(), size()));
     }
+    // Queued: the frame is swapped on the scene's render thread.
+    connect(this, &QQuickWindow::frameSwapped, this, &CQuillonMainWindow::onFirstFrame, Qt::QueuedConnection);
     show();
     emit initQml();
+}
+
+void CQuillonMainWindow::onFirstFrame()
+{
+    disconnect(this, &QQuickWindow::frameSwapped, this, &CQuillonMainWindow::onFirstFrame);
+    // The media engine (every GStreamer plug-in read when its registry is empty) and the devices
+    // of the last run come after the sign-in screen is drawn, ready before any lesson.
+    m_equipMgr->PrepareDevices();
 }
 
 vtHttp::IVTStudentHttpInterface* CQuillonMainWindow::GetStudentHttp()
