@@ -26,6 +26,8 @@ class CQuillonMainWindow : public CBaseWindow
 
 public:
     CQuillonMainWindow();
+    // Starts decoding the main scene's largest pictures, early in the start, beside the rest.
+    static void PreloadSignInPictures();
     ~CQuillonMainWindow() override;
 
     // Creates the service object, managers and camera window, then loads and shows the scene.
