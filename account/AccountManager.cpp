@@ -115,6 +115,14 @@ void CAccountManager::AutoLogIn()
     {
         return;
     }
+    if (!m_bLogin && !m_bAccountStored)
+    {
+        // Nothing to ask the service: answered at once, so a first start draws the sign-in view
+        // in the window's first frame instead of the waiting overlay.
+        m_bChecking = false;
+        emit responseAutoLogIn(kNoStoredAccount);
+        return;
+    }
     QtConcurrent::run(this, &CAccountManager::CheckUserToken);
 }
 
@@ -466,12 +474,14 @@ bool CAccountManager::ParseUserInfo()
         m_nUserId = bNumber ? userId : 0;
         m_sPassToken = QString::fromStdString(MemberText(userInfo, "passToken"));
     }
+    m_bAccountStored = !m_sUserInfo.isEmpty();
     return m_nUserId != 0 && !m_sPassToken.isEmpty();
 }
 
 void CAccountManager::ClearAccount()
 {
     m_sUserInfo.clear();
+    m_bAccountStored = false;
     m_nUserId = 0;
     m_sPassToken.clear();
     CConfigManager::GetInstance()->SetAccountInfo(m_sUserInfo);

@@ -106,6 +106,8 @@ private:
 
     std::atomic<bool> m_bLogin;
     QString m_sUserInfo;
+    // Whether m_sUserInfo holds an account, readable without the service lock.
+    std::atomic<bool> m_bAccountStored{false};
     int m_nUserId;
     std::atomic<bool> m_bIsNew;
     QString m_sPassToken;

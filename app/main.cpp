@@ -3,6 +3,7 @@
 #include "DrawingScale.h"
 #include "LogQt.h"
 #include "QuillonApp.h"
+#include "QuillonMainWindow.h"
 
 #include <QDir>
 #include <QFontDatabase>
@@ -41,6 +42,7 @@ int main(int argc, char** argv)
 
     CQuillonApp app(argc, argv);
     DrawingScale::ApplyForPrimaryScreen(ratio, arguments.data());
+    CQuillonMainWindow::PreloadSignInPictures();
 
     const QString fontDir = QCoreApplication::applicationDirPath() + QStringLiteral("/font/");
     QFontDatabase::addApplicationFont(

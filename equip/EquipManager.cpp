@@ -40,19 +40,23 @@ QString DeviceListJson(const vtVideoAudio::DeviceList& devices)
 CEquipManager::CEquipManager(std::unique_ptr<IEquipManagerHost> pHost)
     : QObject(nullptr), m_bMakesFacade(true), m_pHost(std::move(pHost))
 {
-    UseRememberedDevices();
+    // The engine and the remembered devices wait for the first device call or PrepareDevices.
 }
 
 CEquipManager::CEquipManager(std::unique_ptr<IEquipManagerHost> pHost,
                              std::unique_ptr<vtVideoAudio::IVideoAudioVendor> pVendor)
     : QObject(nullptr), m_pOwnVendor(std::move(pVendor)), m_pHost(std::move(pHost))
 {
-    UseRememberedDevices();
+    PrepareDevices();
 }
 
-void CEquipManager::UseRememberedDevices()
+void CEquipManager::PrepareDevices()
 {
-    vtVideoAudio::IvtDeviceObject* pDevice = Device();
+    (void)Device();
+}
+
+void CEquipManager::UseRememberedDevices(vtVideoAudio::IvtDeviceObject* pDevice)
+{
     if (pDevice == nullptr)
     {
         return;
@@ -120,7 +124,9 @@ vtVideoAudio::IvtDeviceObject* CEquipManager::Device() const
                        [this]() { m_pFacade = std::make_unique<vtVideoAudio::CVTVideoAudio>(0); });
     }
     vtVideoAudio::IVideoAudioVendor* pVendor = m_pFacade ? m_pFacade->GetVendor() : m_pOwnVendor.get();
-    return pVendor ? pVendor->GetDeviceObject() : nullptr;
+    vtVideoAudio::IvtDeviceObject* pDevice = pVendor ? pVendor->GetDeviceObject() : nullptr;
+    std::call_once(m_rememberedOnce, [pDevice]() { UseRememberedDevices(pDevice); });
+    return pDevice;
 }
 
 bool CEquipManager::NeedDetectEquip()

@@ -62,6 +62,8 @@ public:
     Q_INVOKABLE void RunMicTest(bool bRun);
     Q_INVOKABLE void RunEchoTest(bool bRun);
     Q_INVOKABLE void UploadEquipInfo(QString sSystem, int nCamera, int nLoudspeaker, int nMicroPhone);
+    // Makes the media engine and chooses the remembered devices now, unless a device call did.
+    void PrepareDevices();
 
 private:
     void onGetSystemInfo();
@@ -70,7 +72,7 @@ private:
     void StartTask(std::function<void()> task);
     vtVideoAudio::IvtDeviceObject* Device() const;
     // The devices chosen in an earlier run, those still present, are chosen again.
-    void UseRememberedDevices();
+    static void UseRememberedDevices(vtVideoAudio::IvtDeviceObject* pDevice);
     // A device the engine took is remembered for the next run.
     static void Remember(const char* pKind, const QString& sId, int nResult);
 
@@ -78,6 +80,8 @@ private:
     // registry is empty), once, from whichever thread needs it.
     bool m_bMakesFacade = false;
     mutable std::once_flag m_facadeOnce;
+    // Before the device object is first handed out.
+    mutable std::once_flag m_rememberedOnce;
     mutable std::unique_ptr<vtVideoAudio::CVTVideoAudio> m_pFacade;
     std::unique_ptr<vtVideoAudio::IVideoAudioVendor> m_pOwnVendor;
     std::unique_ptr<IEquipManagerHost> m_pHost;

@@ -6,6 +6,7 @@
 #include "DrawingScale.h"
 #include "EngineEvent.h"
 #include "EquipManager.h"
+#include "ExternalImageProvider.h"
 #include "JsonText.h"
 #include "LogQt.h"
 #include "QuillonUpdateWindow.h"
@@ -28,6 +29,16 @@ const int kCameraShowDelayMs = 200;
 }
 
 CQuillonMainWindow::CQuillonMainWindow() : CBaseWindow(nullptr) {}
+
+void CQuillonMainWindow::PreloadSignInPictures()
+{
+    // The largest pictures the main scene decodes as it is made, most of its making.
+    ExternalImageProvider::Preload(
+        {QStringLiteral(":Res/login_bkg.png"), QStringLiteral(":Res/login_bg_shadow.png"),
+         QStringLiteral(":Res/loading/sprite_loading.png"), QStringLiteral(":Res/login_view_title.png"),
+         QStringLiteral(":Res/preview_popup_bg.png"), QStringLiteral(":Res/login_view_login_button.png"),
+         QStringLiteral(":Res/edt_white.png")});
+}
 
 CQuillonMainWindow::~CQuillonMainWindow()
 {
@@ -73,14 +84,25 @@ void CQuillonMainWindow::init()
     setResizeMode(QQuickView::SizeViewToRootObject);
     setSource(SceneUrl(QStringLiteral("MainWindow.qml")));
     setResizeMode(QQuickView::SizeRootObjectToView);
+    ExternalImageProvider::DropPreloaded();
     ApplySceneShrink();
     // Whole on the screen, in its middle: the drawing scale makes the frame fit.
     if (const QScreen* pScreen = QGuiApplication::primaryScreen())
     {
         setPosition(DrawingScale::Centred(pScreen->availableGeometry(), size()));
     }
+    // Queued: the frame is swapped on the scene's render thread.
+    connect(this, &QQuickWindow::frameSwapped, this, &CQuillonMainWindow::onFirstFrame, Qt::QueuedConnection);
     show();
     emit initQml();
+}
+
+void CQuillonMainWindow::onFirstFrame()
+{
+    disconnect(this, &QQuickWindow::frameSwapped, this, &CQuillonMainWindow::onFirstFrame);
+    // The media engine (every GStreamer plug-in read when its registry is empty) and the devices
+    // of the last run come after the sign-in screen is drawn, ready before any lesson.
+    m_equipMgr->PrepareDevices();
 }
 
 vtHttp::IVTStudentHttpInterface* CQuillonMainWindow::GetStudentHttp()

@@ -26,6 +26,8 @@ class CQuillonMainWindow : public CBaseWindow
 
 public:
     CQuillonMainWindow();
+    // Starts decoding the main scene's largest pictures, early in the start, beside the rest.
+    static void PreloadSignInPictures();
     ~CQuillonMainWindow() override;
 
     // Creates the service object, managers and camera window, then loads and shows the scene.
@@ -73,6 +75,7 @@ protected:
     bool event(QEvent* event) override;
 
 private:
+    void onFirstFrame();
     // Calls the QML function of the scene object with that objectName; nothing when it is missing.
     void InvokeScene(const char* szObjectName, const char* szFunction, const QVariantList& listArgs);
 

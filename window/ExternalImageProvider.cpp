@@ -8,10 +8,26 @@
 #include <QQuickWindow>
 #include <QStringList>
 
+#include <future>
+
 namespace
 {
+QMutex g_preloadMutex;
+QHash<QString, std::shared_future<QImage>> g_preloaded;
+
 QImage LoadIfExists(const QString& sPath)
 {
+    {
+        QMutexLocker lock(&g_preloadMutex);
+        const auto found = g_preloaded.find(sPath);
+        if (found != g_preloaded.end())
+        {
+            const std::shared_future<QImage> image = found.value();
+            g_preloaded.erase(found);
+            lock.unlock();
+            return image.get();
+        }
+    }
     if (!QFile::exists(sPath))
     {
         return QImage();
@@ -54,6 +70,31 @@ ExternalImageProvider::ExternalImageProvider(double dScale)
                                                      : QQuickImageProvider::Image),
       m_dScale(ScaleInForce(dScale))
 {
+}
+
+void ExternalImageProvider::Preload(const QStringList& listIds)
+{
+    const double dScale = ScaleInForce(0);
+    QMutexLocker lock(&g_preloadMutex);
+    for (const QString& sId : listIds)
+    {
+        const QString sPath = DrawingScale::PictureFor(sId, dScale);
+        if (!g_preloaded.contains(sPath) && QFile::exists(sPath))
+        {
+            g_preloaded.insert(sPath,
+                               std::async(std::launch::async, [sPath]() { return QImage(sPath); }).share());
+        }
+    }
+}
+
+void ExternalImageProvider::DropPreloaded()
+{
+    QHash<QString, std::shared_future<QImage>> dropped;
+    {
+        QMutexLocker lock(&g_preloadMutex);
+        dropped.swap(g_preloaded);
+    }
+    // Each unfinished decoding is waited for as its last future goes.
 }
 
 // dScale above 1 reads the twice-as-large rendering of the file where there is one; bLarge

@@ -19,6 +19,12 @@ public:
     // dScale: the drawing scale in force; 0 takes the application's.
     explicit ExternalImageProvider(double dScale = 0);
 
+    // Starts decoding these pictures (as the scenes name them, ":Res/<file>") each on a thread
+    // of its own, so that the scene made next finds them decoded instead of decoding them one
+    // by one; each is handed out once. DropPreloaded lets go of those no scene took.
+    static void Preload(const QStringList& listIds);
+    static void DropPreloaded();
+
     QImage requestImage(const QString& id, QSize* size, const QSize& requestedSize) override;
     QQuickTextureFactory* requestTexture(const QString& id, QSize* size, const QSize& requestedSize) override;
 

@@ -112,6 +112,11 @@ TEST_F(AccountManagerTest, AutoLogInFromTheStore)
         }
         CSignalLog log(*manager);
         manager->AutoLogIn();
+        if (!c.checkAnswer)
+        {
+            // Nothing to check: the answer is there before the call returns.
+            EXPECT_EQ(log.events, c.signals_);
+        }
         EXPECT_EQ(log.WaitFor(c.signals_.size()), c.signals_);
         EXPECT_EQ(StoredAccount(), QString::fromUtf8(c.storedAfter));
         const auto requests = server.Requests();

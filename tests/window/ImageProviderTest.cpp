@@ -32,17 +32,29 @@ TEST(ExternalImageProviderTest, FrameSelection)
         {",:fixture/sprite_v4.png", 0, 0, 0},     // a leading comma does not select frames
         {":fixture/missing.png/4,1", 0, 0, 0},
     };
-    ExternalImageProvider provider;
-    for (const FrameCase& c : cases)
+    // Decoded beside the scene's making or on request: the same pictures and frames, and a
+    // preloaded picture asked for twice (its frames) is there both times.
+    for (const bool bPreloaded : {false, true})
     {
-        QSize size(-1, -1);
-        const QImage image = provider.requestImage(QString::fromLatin1(c.szId), &size, QSize(5, 5));
-        EXPECT_EQ(image.width(), c.nWidth) << c.szId;
-        EXPECT_EQ(image.height(), c.nHeight) << c.szId;
-        EXPECT_EQ(size, image.size()) << c.szId;
-        if (c.nWidth > 0)
+        if (bPreloaded)
         {
-            EXPECT_EQ(QColor(image.pixel(0, 0)).rgb(), c.colour) << c.szId;
+            ExternalImageProvider::Preload({QStringLiteral(":fixture/sprite_v4.png"),
+                                            QStringLiteral(":fixture/sprite_h4.png"),
+                                            QStringLiteral(":fixture/missing.png")});
         }
+        ExternalImageProvider provider;
+        for (const FrameCase& c : cases)
+        {
+            QSize size(-1, -1);
+            const QImage image = provider.requestImage(QString::fromLatin1(c.szId), &size, QSize(5, 5));
+            EXPECT_EQ(image.width(), c.nWidth) << c.szId;
+            EXPECT_EQ(image.height(), c.nHeight) << c.szId;
+            EXPECT_EQ(size, image.size()) << c.szId;
+            if (c.nWidth > 0)
+            {
+                EXPECT_EQ(QColor(image.pixel(0, 0)).rgb(), c.colour) << c.szId;
+            }
+        }
+        ExternalImageProvider::DropPreloaded();
     }
 }
