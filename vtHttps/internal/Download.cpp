@@ -253,7 +253,10 @@ int ReportProgress(void* user, curl_off_t dltotal, curl_off_t dlnow, curl_off_t 
         context->stalled = true;
         return 1;
     }
-    if (dltotal == 0 || !context->sink->HasReceiver() || now - context->lastReport < 1)
+    // Before the first byte it is not known yet whether the answer continues the partial file, so
+    // its length could not be told from the whole file's.
+    if (dltotal == 0 || context->download->body == EBody::Undecided || !context->sink->HasReceiver() ||
+        now - context->lastReport < 1)
     {
         return 0;
     }
