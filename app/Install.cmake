@@ -4,6 +4,8 @@
 set_target_properties(QuillonStudent PROPERTIES INSTALL_RPATH "$ORIGIN")
 install(TARGETS QuillonStudent RUNTIME DESTINATION .)
 install(TARGETS vtHttps LIBRARY DESTINATION .)
+# The lesson window and the media engine, loaded from the program's folder.
+install(TARGETS quillon_lesson quillon_media LIBRARY DESTINATION .)
 
 # Files the build writes beside the program; only those this build has.
 install(FILES ${QUILLON_BIN_DIR}/test.wav DESTINATION . OPTIONAL)

@@ -5,13 +5,26 @@ add_executable(QuillonStudent
   ${CMAKE_CURRENT_LIST_DIR}/main.cpp
   ${CMAKE_CURRENT_LIST_DIR}/QuillonApp.cpp
   ${CMAKE_CURRENT_LIST_DIR}/QuillonApp.h
+  ${CMAKE_CURRENT_LIST_DIR}/ProgramModules.cpp
+  ${CMAKE_SOURCE_DIR}/videoaudio/VideoAudio.cpp
 )
+# The lesson window and the media engine are modules loaded at their first need
+# (ProgramModules.cpp), with the libraries only they use: the program exports its own code to
+# them, and holds the whole of each library they use it from.
 set_target_properties(QuillonStudent PROPERTIES
   AUTOMOC ON
+  ENABLE_EXPORTS ON
   RUNTIME_OUTPUT_DIRECTORY ${QUILLON_BIN_DIR})
+set(quillon_module_uses app window videoaudio_common account course)
+list(TRANSFORM quillon_module_uses REPLACE "(.+)" "$<TARGET_FILE:\\1>" OUTPUT_VARIABLE quillon_module_files)
+list(JOIN quillon_module_files "," quillon_module_files)
+target_link_options(QuillonStudent PRIVATE "LINKER:--whole-archive,${quillon_module_files},--no-whole-archive")
+# A library the program itself does not call is not loaded at its start.
+target_link_options(QuillonStudent PRIVATE "LINKER:--as-needed")
+add_dependencies(QuillonStudent quillon_lesson quillon_media)
 # The scenes and the pictures they show are compiled in.
 target_link_libraries(QuillonStudent PRIVATE
-  app platform equip vtHttps window videoaudio account course classroom mainwindow
+  app platform equip vtHttps window videoaudio_common account course mainwindow
   qml_resources art_resources Qt5::Core Qt5::Gui Qt5::Widgets)
 
 # The program file carries the product version unless the build is made without one.

@@ -1,4 +1,3 @@
-#include "BrowserView.h"
 #include "CrashHandler.h"
 #include "DrawingScale.h"
 #include "LogQt.h"
@@ -28,10 +27,9 @@ int main(int argc, char** argv)
     std::vector<char*> arguments(argv, argv + argc + 1);
 
     // The QML layers hosted in QQuickWidget and the browser view share GL contexts; Qt only
-    // accepts this before the application object exists.
+    // accepts this before the application object exists. The browser itself comes with the
+    // lesson module, which registers the lesson pages' scheme before the first browser view.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts, true);
-    // The lesson pages' scheme exists only if registered before the application object.
-    CBrowserView::PrepareEnvironment();
 
     // One drawing scale for the whole program, holding the desktop's density too (Qt's global
     // scale where it grows, the scenes' own shrink where the screen is smaller than the frame):

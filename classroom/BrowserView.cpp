@@ -356,9 +356,10 @@ void CBrowserView::PrepareEnvironment()
     {
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     }
-    // Only before the application object; a host of its own makes each served folder an origin.
+    // Only before the first profile or view exists (Qt refuses it later); a host of its own makes
+    // each served folder an origin.
     static bool s_bRegistered = false;
-    if (!s_bRegistered && QCoreApplication::instance() == nullptr)
+    if (!s_bRegistered)
     {
         QWebEngineUrlScheme scheme(kPageScheme);
         scheme.setSyntax(QWebEngineUrlScheme::Syntax::Host);

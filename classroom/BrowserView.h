@@ -57,7 +57,7 @@ public:
     void SetZoom(double zoom);
 
     // Chromium's sandbox cannot start for root (the CI user); switch it off only then. Registers
-    // the pages' scheme. Call before the application object exists.
+    // the pages' scheme. Call before the first browser profile or view exists.
     static void PrepareEnvironment();
     // The URL navigateToUrl loads for address: a file below the served folder at its address in
     // the pages' scheme, any other path as a file URL, a URL as it is.

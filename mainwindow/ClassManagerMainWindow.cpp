@@ -4,10 +4,10 @@
 
 #include "ClassManager.h"
 #include "ClassManagerHost.h"
+#include "ClassWindowFactory.h"
 #include "CommonAPI.h"
 #include "ConfigManager.h"
 #include "MainWindowHost.h"
-#include "QuillonClassWindow.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -33,10 +33,7 @@ public:
         {
             return nullptr;
         }
-        auto* pClassWindow = new CQuillonClassWindow(m_pManager);
-        QObject::connect(pClassWindow, &CQuillonClassWindow::signalClassVisible, m_pManager,
-                         &CClassManager::onClassVisible);
-        return pClassWindow;
+        return ::CreateClassWindow(m_pManager);
     }
     CClassManager* m_pManager = nullptr;
 };

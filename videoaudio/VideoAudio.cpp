@@ -1,7 +1,5 @@
 #include "VideoAudio.h"
 
-#include "internal/MediaChannelObject.h"
-
 namespace vtVideoAudio
 {
 
@@ -9,7 +7,7 @@ CVTVideoAudio::CVTVideoAudio(int kind)
 {
     if (kind == 0)
     {
-        m_pVendor = std::make_unique<CMediaVendor>();
+        m_pVendor = CreateMediaVendor();
     }
 }
 

@@ -97,4 +97,8 @@ private:
     std::unique_ptr<IVideoAudioVendor> m_pVendor;
 };
 
+// The media engine's vendor: linked in (the engine's own programs and the tests) or made by the
+// program's media module at the first facade; null when the module cannot be loaded.
+std::unique_ptr<IVideoAudioVendor> CreateMediaVendor();
+
 } // namespace vtVideoAudio
