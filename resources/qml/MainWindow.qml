@@ -30,7 +30,8 @@ Rectangle {
     // views of the sign-in otherwise (any of them asked for before it brings them all).
     function loadItem(name) {
         var deferred = [initRetryNotice, phoneUnregPopup, phoneRegedPopup, autoClosePopup,
-                        equipCheckNoticePopupOld, equipCheckNoticePopupNew, logoutPopup, quitAppPopup];
+                        equipCheckNoticePopupOld, equipCheckNoticePopupNew, logoutPopup,
+                        quitAppPopup];
         for (var i = 0; i < deferred.length; ++i) {
             if (deferred[i].itemName === name) {
                 deferred[i].load();

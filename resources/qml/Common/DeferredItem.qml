@@ -23,7 +23,8 @@ Item {
                 return null;
             }
             // Made last among the siblings; the stacking of equal z is their order, so each new
-            // sibling goes back to the holder's place (where the scene's helpers are there).
+            // sibling goes back to the holder's place (through QmApi, which the program's
+            // scenes have).
             if (typeof QmApi !== "undefined" && QmApi) {
                 var added = [];
                 for (var i = before; i < host.children.length; ++i) {
