@@ -37,6 +37,13 @@ int main(int argc, char** argv)
     // scenes are laid out in pixels of their frame.
     const double ratio = DrawingScale::PrepareEnvironment();
     QCoreApplication::setAttribute(Qt::AA_DisableHighDpiScaling, true);
+    // The scenes' text glyph caches grow through a copy in memory. Grown on the GPU, each cache
+    // draws its old texture into the new one with a program of its own, which software GL
+    // compiles anew for every cache: most of the sign-in screen's first frame. Same glyphs.
+    if (!qEnvironmentVariableIsSet("QT_ENABLE_GLYPH_CACHE_WORKAROUND"))
+    {
+        qputenv("QT_ENABLE_GLYPH_CACHE_WORKAROUND", "1");
+    }
 
     CQuillonApp app(argc, argv);
     DrawingScale::ApplyForPrimaryScreen(ratio, arguments.data());

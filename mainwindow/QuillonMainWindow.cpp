@@ -171,22 +171,27 @@ QString CQuillonMainWindow::GetNewerClient()
     return QString::fromStdString(AccountJson::StyledText(newer));
 }
 
-void CQuillonMainWindow::InvokeScene(const char* szObjectName, const char* szFunction,
-                                     const QVariantList& listArgs)
+QObject* CQuillonMainWindow::SceneObject(const QString& sObjectName)
 {
     QQuickItem* pRoot = rootObject();
     if (!pRoot)
     {
-        return;
+        return nullptr;
     }
-    const QString sName = QString::fromLatin1(szObjectName);
-    QObject* pTarget = pRoot->findChild<QObject*>(sName);
+    QObject* pTarget = pRoot->findChild<QObject*>(sObjectName);
     if (!pTarget)
     {
-        // A view the scene makes at the sign-in, asked for before it.
-        QMetaObject::invokeMethod(pRoot, "loadHiddenViews");
-        pTarget = pRoot->findChild<QObject*>(sName);
+        // A popup or view the scene makes at its first need or at the sign-in, asked for before.
+        QMetaObject::invokeMethod(pRoot, "loadItem", Q_ARG(QVariant, QVariant(sObjectName)));
+        pTarget = pRoot->findChild<QObject*>(sObjectName);
     }
+    return pTarget;
+}
+
+void CQuillonMainWindow::InvokeScene(const char* szObjectName, const char* szFunction,
+                                     const QVariantList& listArgs)
+{
+    QObject* pTarget = SceneObject(QString::fromLatin1(szObjectName));
     if (!pTarget)
     {
         return;

@@ -39,6 +39,9 @@ public:
     void UnlockHttp();
     WId GetCameraWindowId();
 
+    // The scene object with that objectName; one the scene makes at its first need is made now.
+    QObject* SceneObject(const QString& sObjectName);
+
     // Total volume 0..255 of a volume notice as the percentage the scene shows.
     static int VolumePercent(int nTotalVolume);
 

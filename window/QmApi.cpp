@@ -154,6 +154,17 @@ bool QmApi::shiftKeyPressed()
     return QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ShiftModifier);
 }
 
+bool QmApi::stackAfter(QQuickItem* item, QQuickItem* sibling)
+{
+    if (!item || !sibling || item == sibling || !item->parentItem() ||
+        item->parentItem() != sibling->parentItem())
+    {
+        return false;
+    }
+    item->stackAfter(sibling);
+    return true;
+}
+
 void QmApi::disableInputMethod(QQuickItem* item, bool disable)
 {
     if (!item)

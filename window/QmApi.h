@@ -32,6 +32,9 @@ public:
     Q_INVOKABLE bool controlKeyPressed();
     Q_INVOKABLE bool shiftKeyPressed();
     Q_INVOKABLE void disableInputMethod(QQuickItem* item, bool disable);
+    // Puts item right after sibling in their parent's stacking order; false where they are no
+    // siblings.
+    Q_INVOKABLE bool stackAfter(QQuickItem* item, QQuickItem* sibling);
     Q_INVOKABLE bool hotkeyRegisterTest(QString keySequenceString);
     Q_INVOKABLE bool isKeyCombination(QString keySequenceString);
     Q_INVOKABLE UINT keyNameToUint(QString key);

@@ -26,6 +26,21 @@ Rectangle {
         Api.offerNewerClient();
     }
 
+    // Makes the item native code names where it is one the scene makes at its first need; the
+    // views of the sign-in otherwise (any of them asked for before it brings them all).
+    function loadItem(name) {
+        var deferred = [initRetryNotice, phoneUnregPopup, phoneRegedPopup, autoClosePopup,
+                        equipCheckNoticePopupOld, equipCheckNoticePopupNew, logoutPopup,
+                        quitAppPopup];
+        for (var i = 0; i < deferred.length; ++i) {
+            if (deferred[i].itemName === name) {
+                deferred[i].load();
+                return;
+            }
+        }
+        loadHiddenViews();
+    }
+
     // The views the sign-in screen does not show, made at the sign-in (each of them also when
     // first shown).
     function loadHiddenViews() {
@@ -104,7 +119,7 @@ Rectangle {
             width: 52
             height: 52
             buttonImage: ResourceUrl + "mainwindow_close.png"
-            onMousePressed: quitAppPopup.showPopupView(true)
+            onMousePressed: quitAppPopup.call("showPopupView", true)
         }
     }
 
@@ -119,13 +134,18 @@ Rectangle {
         z: 0
     }
 
-    InitRetryNotice {
+    // The popups and notices below are made at their first need, each in its place.
+    DeferredItem {
         id: initRetryNotice
-        objectName: "initRetryNotice"
-        y: toolBar.height
-        width: parent.width
-        height: 750
-        onRetry: ClassMgr.InitClassInfo()
+        itemName: "initRetryNotice"
+        component: Component {
+            InitRetryNotice {
+                y: toolBar.height
+                width: parent.width
+                height: 750
+                onRetry: ClassMgr.InitClassInfo()
+            }
+        }
     }
 
     ViewLoader {
@@ -137,18 +157,28 @@ Rectangle {
         z: 0
     }
 
-    PhoneUnregPopup {
+    DeferredItem {
         id: phoneUnregPopup
-        objectName: "phoneUnregPopup"
+        itemName: "phoneUnregPopup"
         z: accountView.z + 1
-        onSignalReg: Api.callViewWith(accountView, "changeView", "accountRegeditView", data)
+        component: Component {
+            PhoneUnregPopup {
+                z: phoneUnregPopup.z
+                onSignalReg: Api.callViewWith(accountView, "changeView", "accountRegeditView", data)
+            }
+        }
     }
 
-    PhoneRegedPopup {
+    DeferredItem {
         id: phoneRegedPopup
-        objectName: "phoneRegedPopup"
+        itemName: "phoneRegedPopup"
         z: accountView.z + 1
-        onSignalToLogin: Api.callViewWith(accountView, "changeView", "accountLoginView", data)
+        component: Component {
+            PhoneRegedPopup {
+                z: phoneRegedPopup.z
+                onSignalToLogin: Api.callViewWith(accountView, "changeView", "accountLoginView", data)
+            }
+        }
     }
 
     ViewLoader {
@@ -161,10 +191,15 @@ Rectangle {
         z: 0
     }
 
-    AutoClosePopup {
+    DeferredItem {
         id: autoClosePopup
-        objectName: "autoClosePopup"
+        itemName: "autoClosePopup"
         z: mainWindow.z + 1
+        component: Component {
+            AutoClosePopup {
+                z: autoClosePopup.z
+            }
+        }
     }
 
     ViewLoader {
@@ -195,17 +230,27 @@ Rectangle {
         z: classTipsView.z + 2
     }
 
-    EquipCheckNoticePopupOld {
+    DeferredItem {
         id: equipCheckNoticePopupOld
-        objectName: "equipCheckNoticePopupOld"
+        itemName: "equipCheckNoticePopupOld"
         z: equipView.z + 1
-        onSignalQuitCheck: Api.callView(equipView, "forceCloseView")
+        component: Component {
+            EquipCheckNoticePopupOld {
+                z: equipCheckNoticePopupOld.z
+                onSignalQuitCheck: Api.callView(equipView, "forceCloseView")
+            }
+        }
     }
 
-    EquipCheckNoticePopupNew {
+    DeferredItem {
         id: equipCheckNoticePopupNew
-        objectName: "equipCheckNoticePopupNew"
+        itemName: "equipCheckNoticePopupNew"
         z: equipCheckNoticePopupOld.z + 1
+        component: Component {
+            EquipCheckNoticePopupNew {
+                z: equipCheckNoticePopupNew.z
+            }
+        }
     }
 
     LoadingView {
@@ -224,20 +269,30 @@ Rectangle {
         z: loadingView.z + 1
     }
 
-    LogoutPopup {
+    DeferredItem {
         id: logoutPopup
-        objectName: "logoutPopup"
+        itemName: "logoutPopup"
         z: coursewareUpdatingPopup.z + 1
-        onSignalLogout: AccountMgr.LogOut()
+        component: Component {
+            LogoutPopup {
+                z: logoutPopup.z
+                onSignalLogout: AccountMgr.LogOut()
+            }
+        }
     }
 
-    QuitAppPopup {
+    DeferredItem {
         id: quitAppPopup
-        objectName: "quitAppPopup"
+        itemName: "quitAppPopup"
         z: coursewareUpdatingPopup.z + 1
-        onSignalQuitApp: {
-            console.log("退出程序");
-            MainView.Exit();
+        component: Component {
+            QuitAppPopup {
+                z: quitAppPopup.z
+                onSignalQuitApp: {
+                    console.log("退出程序");
+                    MainView.Exit();
+                }
+            }
         }
     }
 
@@ -296,7 +351,7 @@ Rectangle {
         ignoreUnknownSignals: true
         function onSignalEquipCheckFinish(bSucc) {
             if (bSucc) {
-                autoClosePopup.showPopupView("恭喜!检测已完成", true);
+                autoClosePopup.call("showPopupView", "恭喜!检测已完成", true);
             }
         }
     }

@@ -21,7 +21,7 @@ function onInitQml() {
 function onLoginStateChanged(bLogin) {
     ShowPopUpView("diaableall");
     signedIn = bLogin;
-    initRetryNotice.stop();
+    callView(initRetryNotice, "stop");
     if (bLogin) {
         MainView.ShowLoading("初始化...");
         AccountMgr.GetUserInfo();
@@ -73,11 +73,11 @@ function onResponseInitClassInfo(res) {
         callView(classTipsView, "init");
         ClassMgr.downloadPackage();
         MainView.HideLoading();
-        initRetryNotice.stop();
+        callView(initRetryNotice, "stop");
     } else {
         MainView.DelayShowLoading("初始化失败...", 3);
         if (signedIn) {
-            initRetryNotice.failed();
+            initRetryNotice.call("failed");
         }
     }
 }

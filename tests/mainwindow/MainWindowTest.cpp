@@ -21,6 +21,14 @@
 #include <string>
 #include <thread>
 
+namespace
+{
+// The popups and notices of the main scene made at their first need.
+const char* const kDeferredPopups[] = {
+    "initRetryNotice",          "phoneUnregPopup",          "phoneRegedPopup", "autoClosePopup",
+    "equipCheckNoticePopupOld", "equipCheckNoticePopupNew", "logoutPopup",     "quitAppPopup"};
+} // namespace
+
 // The main window and the update window against a loopback service whose version reply
 // each case sets.
 class CMainWindowTest : public QObject
@@ -36,6 +44,7 @@ private slots:
     void newerVersionRule_data();
     void newerVersionRule();
     void newerClientToldOncePerRun();
+    void deferredPopupsComeAtFirstNeed();
     void initFailureOffersRetry();
     void signInFromTheKeyboard();
 
@@ -50,8 +59,11 @@ private slots:
     void versionAndSignIn();
 
 private:
+    // The scene object as native code reaches it (made now where the scene makes it at first need).
     QObject* SceneObject(const char* szName) const;
     QQuickItem* SceneItem(const char* szName) const;
+    // The scene object only where it has been made.
+    QObject* MadeObject(const char* szName) const;
     // Presses and releases the left button on the middle of the scene item.
     void ClickOn(const char* szName);
     // With QUILLON_SCREENSHOT_DIR set, saves the scene as <dir>/<name>.png for looking at.
@@ -100,18 +112,29 @@ void CMainWindowTest::initTestCase()
     QVERIFY(m_pMainWindow->rootObject());
     QCOMPARE(m_pMainWindow->rootObject()->objectName(), QStringLiteral("mainWindow"));
     QCOMPARE(m_pMainWindow->size(), QSize(1440, 810));
-    // The views the sign-in screen does not show wait for the sign-in; a booking asked for
-    // before it brings them.
+    // The popups, notices and panels the sign-in screen does not show wait for their first need.
+    for (const char* szPopup : kDeferredPopups)
+    {
+        QVERIFY2(!MadeObject(szPopup), szPopup);
+    }
+    QVERIFY(MadeObject("accountLoginView"));
+    QVERIFY(!MadeObject("accountRegeditView") && !MadeObject("accountResetPwdView"));
+    // The views it does not show wait for the sign-in; a booking asked for before it brings
+    // them (and none of the popups).
     const char* const hiddenViews[] = {"equipView",     "accountInfoView",         "classTipsView",
                                        "bookClassView", "coursewareUpdatingPopup", "classView"};
     for (const char* szView : hiddenViews)
     {
-        QVERIFY2(!SceneObject(szView), szView);
+        QVERIFY2(!MadeObject(szView), szView);
     }
     m_pMainWindow->ShowBookingView(false);
     for (const char* szView : hiddenViews)
     {
-        QVERIFY2(SceneObject(szView) || QByteArray(szView) == "classView", szView);
+        QVERIFY2(MadeObject(szView) || QByteArray(szView) == "classView", szView);
+    }
+    for (const char* szPopup : kDeferredPopups)
+    {
+        QVERIFY2(!MadeObject(szPopup), szPopup);
     }
 
     // The scene starts with the automatic sign-in under the loading overlay; its answer hides it.
@@ -162,6 +185,11 @@ QString CMainWindowTest::ReadLog() const
 }
 
 QObject* CMainWindowTest::SceneObject(const char* szName) const
+{
+    return m_pMainWindow->SceneObject(QString::fromLatin1(szName));
+}
+
+QObject* CMainWindowTest::MadeObject(const char* szName) const
 {
     return m_pMainWindow->rootObject()->findChild<QObject*>(QString::fromLatin1(szName));
 }
@@ -362,6 +390,46 @@ void CMainWindowTest::newerClientToldOncePerRun()
     CQuillonUpdateWindow::NewerClient(sVersion, sDownloadUrl);
     QCOMPARE(sVersion, QStringLiteral("2.1.4.0"));
     QCOMPARE(sDownloadUrl, QString());
+}
+
+// A popup asked for before the scene has made it comes at once, in the place it is declared in:
+// right after its holder among the scene's items (so it stacks as declared), its mask behind it.
+void CMainWindowTest::deferredPopupsComeAtFirstNeed()
+{
+    QQuickItem* pRoot = m_pMainWindow->rootObject();
+    auto checkPlaced = [this, pRoot](const char* szName)
+    {
+        auto* pPopup = qobject_cast<QQuickItem*>(MadeObject(szName));
+        auto* pHolder = qobject_cast<QQuickItem*>(MadeObject(QByteArray(szName).append("Place").constData()));
+        QVERIFY2(pPopup && pHolder, szName);
+        QVERIFY2(pPopup->isVisible(), szName);
+        const QList<QQuickItem*> items = pRoot->childItems();
+        const int nAt = items.indexOf(pPopup);
+        QCOMPARE(pPopup->parentItem(), pRoot);
+        QCOMPARE(nAt, items.indexOf(pHolder) + 1);
+        QCOMPARE(pPopup->z(), pHolder->z());
+        QVERIFY2(nAt + 1 < items.size(), szName);
+        QQuickItem* pMask = items.at(nAt + 1);
+        QVERIFY2(pMask->isVisible() && pMask->z() == pPopup->z() - 1, szName);
+    };
+
+    // From native code.
+    QVERIFY(!MadeObject("phoneUnregPopup"));
+    m_pMainWindow->ShowPhoneUnregPopup(true, QStringLiteral("13800000001"));
+    checkPlaced("phoneUnregPopup");
+    QCOMPARE(MadeObject("phoneUnregPopup")->property("phone").toString(), QStringLiteral("13800000001"));
+    m_pMainWindow->ShowPhoneUnregPopup(false, QString());
+    QTRY_VERIFY(!SceneItem("phoneUnregPopup")->isVisible());
+
+    // From the scene: the title bar's close button over the sign-in view.
+    QVERIFY(!MadeObject("quitAppPopup"));
+    QVERIFY(
+        QMetaObject::invokeMethod(pRoot, "showPopUpView", Q_ARG(QVariant, QStringLiteral("accountView"))));
+    ClickOn("closeButton");
+    checkPlaced("quitAppPopup");
+    QVERIFY(QMetaObject::invokeMethod(SceneObject("quitAppPopup"), "showPopupView", Q_ARG(QVariant, false)));
+    QTRY_VERIFY(!SceneItem("quitAppPopup")->isVisible());
+    QVERIFY(QMetaObject::invokeMethod(pRoot, "showPopUpView", Q_ARG(QVariant, QStringLiteral("diaableall"))));
 }
 
 // A failed load of the lesson data leaves a notice over the empty map that tries again by

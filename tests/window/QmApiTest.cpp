@@ -140,3 +140,24 @@ TEST(QmApiTest, GlobalHotKeyTestSeesGrabsOfOtherClients)
     XCloseDisplay(pOther);
     EXPECT_TRUE(api.hotkeyRegisterTest(QStringLiteral("Ctrl+Alt+F11")));
 }
+
+TEST(QmApiTest, StackAfterKeepsToSiblings)
+{
+    QmApi api;
+    QQuickItem parent;
+    QQuickItem first;
+    QQuickItem second;
+    QQuickItem third;
+    QQuickItem stranger;
+    for (QQuickItem* pItem : {&first, &second, &third})
+    {
+        pItem->setParentItem(&parent);
+    }
+    EXPECT_TRUE(api.stackAfter(&third, &first));
+    EXPECT_EQ(parent.childItems(), (QList<QQuickItem*>{&first, &third, &second}));
+    // Not siblings, or one item: the order stays.
+    EXPECT_FALSE(api.stackAfter(&stranger, &first));
+    EXPECT_FALSE(api.stackAfter(&first, &first));
+    EXPECT_FALSE(api.stackAfter(&first, nullptr));
+    EXPECT_EQ(parent.childItems(), (QList<QQuickItem*>{&first, &third, &second}));
+}

@@ -1,4 +1,5 @@
 import QtQuick 2.4
+import "../Common"
 import "AccountViewApi.js" as AccountViewApi
 
 // Covers the main screen until somebody is signed in: sign-in, registration and reset panels.
@@ -6,11 +7,17 @@ Rectangle {
     id: root
 
     property alias loginView: accountLoginView
-    property alias regeditView: accountRegeditView
-    property alias resetPwdView: accountResetPwdView
+    // The registration and reset panels, once made (at their first showing).
+    readonly property Item regeditView: accountRegeditView.item
+    readonly property Item resetPwdView: accountResetPwdView.item
 
     function changeView(sView, sPhone) {
         AccountViewApi.changeView(sView, sPhone);
+    }
+
+    // The panel of that name, made now where it is not there yet.
+    function panel(sView) {
+        return AccountViewApi.panel(sView);
     }
 
     anchors.fill: parent
@@ -40,19 +47,27 @@ Rectangle {
         onLoginSuccess: AccountViewApi.hideView()
     }
 
-    AccountRegeditView {
+    DeferredItem {
         id: accountRegeditView
-        objectName: "accountRegeditView"
-        anchors.centerIn: parent
-        visible: false
-        onLoginBtnCilck: AccountViewApi.ChangeView("accountLoginView")
+        itemName: "accountRegeditView"
+        component: Component {
+            AccountRegeditView {
+                anchors.centerIn: parent
+                visible: false
+                onLoginBtnCilck: AccountViewApi.ChangeView("accountLoginView")
+            }
+        }
     }
 
-    AccountResetPwdView {
+    DeferredItem {
         id: accountResetPwdView
-        objectName: "accountResetPwdView"
-        anchors.centerIn: parent
-        visible: false
-        onLoginBtnCilck: AccountViewApi.ChangeView("accountLoginView")
+        itemName: "accountResetPwdView"
+        component: Component {
+            AccountResetPwdView {
+                anchors.centerIn: parent
+                visible: false
+                onLoginBtnCilck: AccountViewApi.ChangeView("accountLoginView")
+            }
+        }
     }
 }

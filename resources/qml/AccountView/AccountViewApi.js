@@ -1,10 +1,30 @@
 // Panel switching and the mouse rule of the sign-in overlay.
 
+// The registration and reset panels are made at their first showing.
 function ChangeView(id) {
     accountLoginView.visible = (id === "accountLoginView");
-    accountRegeditView.visible = (id === "accountRegeditView");
-    accountResetPwdView.visible = (id === "accountResetPwdView");
+    for (var holder of [accountRegeditView, accountResetPwdView]) {
+        var shown = holder.itemName === id;
+        if (shown) {
+            holder.load();
+        }
+        if (holder.item) {
+            holder.item.visible = shown;
+        }
+    }
     focusShownPanel();
+}
+
+function panel(id) {
+    if (id === "accountLoginView") {
+        return accountLoginView;
+    }
+    for (var holder of [accountRegeditView, accountResetPwdView]) {
+        if (holder.itemName === id) {
+            return holder.load();
+        }
+    }
+    return null;
 }
 
 // The typing goes to the panel in view.
@@ -12,9 +32,9 @@ function focusShownPanel() {
     if (!root.visible) {
         return;
     }
-    for (var panel of [accountLoginView, accountRegeditView, accountResetPwdView]) {
-        if (panel.visible) {
-            panel.focusFirstField();
+    for (var shownPanel of [accountLoginView, accountRegeditView.item, accountResetPwdView.item]) {
+        if (shownPanel && shownPanel.visible) {
+            shownPanel.focusFirstField();
         }
     }
 }
@@ -22,12 +42,9 @@ function focusShownPanel() {
 // The popups of the main screen open a panel with a phone number already filled in.
 function changeView(sView, sPhone) {
     var phone = sPhone === undefined || sPhone === null ? "" : String(sPhone);
-    if (sView === "accountRegeditView") {
-        accountRegeditView.editPhone.text = phone;
-    } else if (sView === "accountLoginView") {
-        accountLoginView.editPhone.text = phone;
-    } else if (sView === "accountResetPwdView") {
-        accountResetPwdView.editPhone.text = phone;
+    var shown = panel(sView);
+    if (shown) {
+        shown.editPhone.text = phone;
     }
     ChangeView(sView);
 }

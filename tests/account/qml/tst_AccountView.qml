@@ -19,14 +19,19 @@ Item {
         id: view
     }
 
+    Component {
+        id: freshView
+        AccountView {}
+    }
+
     TestCase {
         id: test
         name: "AccountView"
         when: windowShown
 
         property var login: view.loginView
-        property var regedit: view.regeditView
-        property var reset: view.resetPwdView
+        property var regedit: view.panel("accountRegeditView")
+        property var reset: view.panel("accountResetPwdView")
         property real fakeNow: 1000000
 
         function init() {
@@ -82,6 +87,30 @@ Item {
         function finishPhone(panel, phone) {
             panel.editPhone.text = phone;
             panel.editPhone.edit.editingFinished();
+        }
+
+        // The registration and reset panels are made at their first showing, shown at once with
+        // the phone they are opened with.
+        function test_panelsMadeAtFirstShowing_data() {
+            return [
+                { tag: "registration", view: "accountRegeditView", panel: "regeditView", other: "resetPwdView" },
+                { tag: "reset", view: "accountResetPwdView", panel: "resetPwdView", other: "regeditView" },
+            ];
+        }
+        function test_panelsMadeAtFirstShowing(data) {
+            var fresh = freshView.createObject(scene);
+            verify(fresh.regeditView === null && fresh.resetPwdView === null);
+            fresh.changeView(data.view, "13800000005");
+            var shown = fresh[data.panel];
+            verify(shown !== null);
+            compare(shown.objectName, data.view);
+            verify(shown.visible);
+            compare(shown.editPhone.text, "13800000005");
+            verify(!fresh.loginView.visible);
+            verify(fresh[data.other] === null);
+            fresh.changeView("accountLoginView", "");
+            verify(!shown.visible && fresh.loginView.visible);
+            fresh.destroy();
         }
 
         function test_signInButtonRule_data() {
