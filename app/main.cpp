@@ -1,6 +1,7 @@
 #include "BrowserView.h"
 #include "CrashHandler.h"
 #include "DrawingScale.h"
+#include "GlWarmUp.h"
 #include "LogQt.h"
 #include "QuillonApp.h"
 #include "QuillonMainWindow.h"
@@ -22,6 +23,7 @@ const int kExitGraceMs = 2000;
 
 int main(int argc, char** argv)
 {
+    GlWarmUp::Start();
     InstallCrashHandler();
     // The arguments as given, for a start at another drawing scale (the application object
     // takes its own options out of argv).
