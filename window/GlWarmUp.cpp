@@ -14,6 +14,7 @@
 #include <QWindow>
 #include <QtDebug>
 
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -26,6 +27,7 @@ namespace
 const QSize kFrame(1440, 810);
 // A helper still drawing after this long is stuck: it ends.
 const unsigned kHelperSeconds = 30;
+const int kHelperNice = 5;
 
 // The sign-in screen's families of materials, one scene each (the scene graph batches each
 // scene's nodes its own way, and Mesa compiles variants for each way): rectangles plain and
@@ -86,6 +88,8 @@ bool Off(const char* name)
 [[noreturn]] void RunHelper(int index)
 {
     alarm(kHelperSeconds);
+    // The program's own start goes first where the processors are all busy.
+    setpriority(PRIO_PROCESS, 0, kHelperNice);
     int argc = 1;
     char name[] = "QuillonStudent";
     char* argv[] = {name, nullptr};
