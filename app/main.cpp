@@ -1,5 +1,6 @@
 #include "CrashHandler.h"
 #include "DrawingScale.h"
+#include "GlWarmUp.h"
 #include "LogQt.h"
 #include "QuillonApp.h"
 #include "QuillonMainWindow.h"
@@ -21,6 +22,7 @@ const int kExitGraceMs = 2000;
 
 int main(int argc, char** argv)
 {
+    GlWarmUp::Start();
     InstallCrashHandler();
     // The arguments as given, for a start at another drawing scale (the application object
     // takes its own options out of argv).
