@@ -8,12 +8,21 @@
 #include "CommonAPI.h"
 #include "ConfigManager.h"
 #include "MainWindowHost.h"
+#include "Platform.h"
 
 #include <QApplication>
+#include <QThreadPool>
 #include <QTimer>
 
 namespace
 {
+const int kSettledJoinMs = 5000;
+
+void ReturnFreedMemory()
+{
+    QThreadPool::globalInstance()->start([]() { Platform::ReturnFreedMemory(); });
+}
+
 class CMainWindowClassHost : public CMainWindowHost<IClassManagerHost>
 {
 public:
@@ -25,7 +34,17 @@ public:
         return userInfo;
     }
     std::string ClientIdString() override { return CommonAPI::MakeClientIdString().toStdString(); }
-    void SetOwnerVisible(bool bVisible) override { m_pMainWindow->setVisible(bVisible); }
+    void SetOwnerVisible(bool bVisible) override
+    {
+        m_pMainWindow->setVisible(bVisible);
+        if (!bVisible)
+        {
+            // The hidden window's scene graph and pictures are freed now, the join's passing
+            // buffers once it has settled: their pages go back to the system, off the GUI thread.
+            ReturnFreedMemory();
+            QTimer::singleShot(kSettledJoinMs, m_pMainWindow, &ReturnFreedMemory);
+        }
+    }
     QObject* CreateClassWindow() override
     {
         // The lesson window is a widget; a program without a widget application has none.

@@ -28,7 +28,13 @@ namespace
 const int kCameraShowDelayMs = 200;
 }
 
-CQuillonMainWindow::CQuillonMainWindow() : CBaseWindow(nullptr) {}
+CQuillonMainWindow::CQuillonMainWindow() : CBaseWindow(nullptr)
+{
+    // Hidden only behind a lesson: its nodes, textures and context go meanwhile (with software GL
+    // each texture is a second copy of its picture in memory) and are made again when it shows.
+    setPersistentSceneGraph(false);
+    setPersistentOpenGLContext(false);
+}
 
 void CQuillonMainWindow::PreloadSignInPictures()
 {

@@ -33,6 +33,10 @@ std::optional<std::string> FindProfileString(const std::string& file, const std:
 // Installed physical memory in bytes; 0 when unknown.
 uint64_t TotalPhysicalMemory();
 
+// Gives the system back the pages of freed heap memory, which the allocator otherwise keeps for
+// later allocations (the process's resident memory stays as high as its last peak). Thread-safe.
+void ReturnFreedMemory();
+
 // Processor brand text as the processor reports it (leading blanks kept); empty when unknown.
 std::string CpuBrand();
 

@@ -1,5 +1,6 @@
 #include "Platform.h"
 
+#include <malloc.h>
 #include <sys/sysinfo.h>
 
 #include <cstdlib>
@@ -48,6 +49,11 @@ uint64_t TotalPhysicalMemory()
         return 0;
     }
     return static_cast<uint64_t>(info.totalram) * info.mem_unit;
+}
+
+void ReturnFreedMemory()
+{
+    malloc_trim(0);
 }
 
 std::string CpuBrand()

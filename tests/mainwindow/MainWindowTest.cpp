@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QQmlContext>
 #include <QQuickItem>
 #include <QSignalSpy>
@@ -56,6 +57,7 @@ private slots:
     void autoClosePopupClosesItself();
     void cameraShowsAfterTheDelay();
     void volumeNotices();
+    void mapComesBackAfterALesson();
     void versionAndSignIn();
 
 private:
@@ -887,6 +889,61 @@ void CMainWindowTest::versionAndSignIn()
     m_pMainWindow->Exit();
     QCOMPARE(quitSpy.count(), 1);
     QVERIFY(!m_pMainWindow->isVisible());
+}
+
+// Behind a lesson the main window lets its scene graph and the map picture go; as the lesson ends
+// the map comes back as it was: the same picture, scrolled where it was, drawn pixel for pixel alike.
+void CMainWindowTest::mapComesBackAfterALesson()
+{
+    QQuickItem* pRoot = m_pMainWindow->rootObject();
+    QObject* pClassMgr =
+        m_pMainWindow->rootContext()->contextProperty(QStringLiteral("ClassMgr")).value<QObject*>();
+    QVERIFY(pClassMgr);
+    QObject* pLoader = nullptr;
+    for (QObject* pChild : pRoot->findChildren<QObject*>())
+    {
+        if (pChild->property("viewName").toString() == QLatin1String("classView"))
+        {
+            pLoader = pChild;
+        }
+    }
+    QVERIFY(pLoader);
+    QVERIFY(QMetaObject::invokeMethod(pLoader, "load"));
+    QObject* pView = SceneObject("classView");
+    QVERIFY(pView);
+    QVariantMap style;
+    style[QStringLiteral("lessonmap")] = QStringLiteral("image://external/:Res/ClassStyle/1-1/lessonmap.png");
+    style[QStringLiteral("mapheight")] = 4960;
+    pView->setProperty("styles", QVariantMap{{QStringLiteral("1-1"), style}});
+    QVERIFY(QMetaObject::invokeMethod(pRoot, "showPopUpView", Q_ARG(QVariant, QStringLiteral("diaableall"))));
+    QQuickItem* pMap = SceneItem("lessonMap");
+    QObject* pScroll = SceneObject("lessonScroll");
+    QVERIFY(pMap && pScroll);
+    QTRY_COMPARE(pMap->property("status").toInt(), 1); // Image.Ready
+    const QUrl mapSource = pMap->property("source").toUrl();
+    QVERIFY(!mapSource.isEmpty());
+    // Scrolled one step down, as its button does.
+    QVERIFY(QMetaObject::invokeMethod(pView, "scrollDown"));
+    QTRY_COMPARE(pScroll->property("contentY").toReal(), 465.0);
+    QTest::qWait(300);
+    const QImage before = m_pMainWindow->grabWindow();
+
+    QSignalSpy released(m_pMainWindow, &QQuickWindow::sceneGraphInvalidated);
+    QVERIFY(QMetaObject::invokeMethod(pClassMgr, "onClassVisible", Q_ARG(bool, true)));
+    QVERIFY(!m_pMainWindow->isVisible());
+    QTRY_COMPARE(released.count(), 1);
+    QCOMPARE(pMap->property("status").toInt(), 0); // Image.Null: the picture is let go
+    QVERIFY(pMap->property("source").toUrl().isEmpty());
+
+    QVERIFY(QMetaObject::invokeMethod(pClassMgr, "onClassVisible", Q_ARG(bool, false)));
+    QVERIFY(QTest::qWaitForWindowExposed(m_pMainWindow));
+    QCOMPARE(pMap->property("status").toInt(), 1);
+    QCOMPARE(pMap->property("source").toUrl(), mapSource);
+    QCOMPARE(pScroll->property("contentY").toReal(), 465.0);
+    QTest::qWait(300);
+    QCOMPARE(m_pMainWindow->grabWindow(), before);
+    QVERIFY(
+        QMetaObject::invokeMethod(pRoot, "showPopUpView", Q_ARG(QVariant, QStringLiteral("accountView"))));
 }
 
 // The sign-in panel of the real scene from the keyboard alone: it takes the typing when it

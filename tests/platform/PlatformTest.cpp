@@ -8,9 +8,11 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 namespace
 {
@@ -291,6 +293,48 @@ TEST(PlatformTest, CpuTimesGrowWithTheWorkDone)
     EXPECT_GE(used, 20u);
     EXPECT_LE(used, after.machineBusy - before.machineBusy);
     EXPECT_LE(after.machineBusy - before.machineBusy, after.machineTotal - before.machineTotal);
+}
+
+namespace
+{
+// This process's resident memory in kB, as the kernel counts it.
+long ResidentKilobytes()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+    {
+        if (line.rfind("VmRSS:", 0) == 0)
+        {
+            return std::atol(line.c_str() + 6);
+        }
+    }
+    return -1;
+}
+} // namespace
+
+// Freed small blocks stay with the allocator, resident, below the last one still in use; handing
+// them back lets the system have their pages.
+TEST(PlatformTest, FreedMemoryGoesBackToTheSystem)
+{
+    std::vector<char*> blocks;
+    for (int i = 0; i < 64 * 1024; ++i)
+    {
+        // 1 kB blocks, written so that their pages are resident: 64 MB in all.
+        char* block = static_cast<char*>(std::malloc(1024));
+        std::memset(block, i & 0xff, 1024);
+        blocks.push_back(block);
+    }
+    // All but the last block go: the heap's top stays in use, so the freed pages stay inside it.
+    for (size_t i = 0; i + 1 < blocks.size(); ++i)
+    {
+        std::free(blocks[i]);
+    }
+    const long before = ResidentKilobytes();
+    Platform::ReturnFreedMemory();
+    const long after = ResidentKilobytes();
+    std::free(blocks.back());
+    EXPECT_GT(before - after, 32 * 1024) << before << " kB before, " << after << " kB after";
 }
 
 TEST(PlatformTest, AdaptersCarryTheirHardwareAddresses)

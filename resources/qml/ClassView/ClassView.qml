@@ -1,4 +1,5 @@
 import QtQuick 2.12
+import QtQuick.Window 2.2
 import "../base"
 import "../LessonView"
 import "ClassViewApi.js" as Api
@@ -97,9 +98,12 @@ Rectangle {
             }
 
             Image {
+                objectName: "lessonMap"
                 width: scroll.width
                 height: view.mapStyle.mapheight || 0
-                source: view.mapStyle.lessonmap || ""
+                // The largest picture (22 MB decoded) is let go while the window is hidden behind
+                // a lesson and decoded again as it shows.
+                source: Window.visibility !== Window.Hidden && view.mapStyle.lessonmap || ""
             }
 
             Repeater {
