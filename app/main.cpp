@@ -40,17 +40,6 @@ int main(int argc, char** argv)
     const double ratio = DrawingScale::PrepareEnvironment();
     QCoreApplication::setAttribute(Qt::AA_DisableHighDpiScaling, true);
 
-    // Qt Quick sizes its shared texture of small pictures after the window (2048 x 1024 for the
-    // frame, 8 MB, all of it cleared at once); the pictures that do not fit a 512 x 512 one are
-    // textures of their own size.
-    for (const char* szName : {"QSG_ATLAS_WIDTH", "QSG_ATLAS_HEIGHT"})
-    {
-        if (!qEnvironmentVariableIsSet(szName))
-        {
-            qputenv(szName, "512");
-        }
-    }
-
     CQuillonApp app(argc, argv);
     DrawingScale::ApplyForPrimaryScreen(ratio, arguments.data());
     CQuillonMainWindow::PreloadSignInPictures();
