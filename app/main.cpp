@@ -1,12 +1,12 @@
 #include "CrashHandler.h"
 #include "DrawingScale.h"
+#include "FontConfig.h"
 #include "GlWarmUp.h"
 #include "LogQt.h"
 #include "QuillonApp.h"
 #include "QuillonMainWindow.h"
 
 #include <QDir>
-#include <QFontDatabase>
 #include <QThreadPool>
 
 #include <cstdio>
@@ -52,7 +52,7 @@ int main(int argc, char** argv)
     CQuillonMainWindow::PreloadSignInPictures();
 
     const QString fontDir = QCoreApplication::applicationDirPath() + QStringLiteral("/font/");
-    QFontDatabase::addApplicationFont(
+    CFontConfig::RegisterFontFile(
         QDir::toNativeSeparators(QDir(fontDir).filePath(QStringLiteral("SourceHanSans-Medium.otf"))));
 
     QCoreApplication::setApplicationName(QStringLiteral("VantorStudent"));

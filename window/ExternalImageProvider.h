@@ -8,9 +8,9 @@
 
 // Resolves "image://external/<path>" and "image://external/<path>/<n>,<i>": frame i of an
 // n-frame strip, vertical for n > 0 and horizontal for n < 0.
-// Where the program is drawn larger than its frame, pictures come as textures from their
-// twice-as-large renderings (the name with "@2x" before its extension), sized to the picture itself, so they
-// stay sharp.
+// Pictures come as textures whose decoded copy is let go once the texture is made. Where the
+// program is drawn larger than its frame, they come from their twice-as-large renderings (the
+// name with "@2x" before its extension), sized to the picture itself, so they stay sharp.
 class ExternalImageProvider : public QObject, public QQuickImageProvider
 {
     Q_OBJECT
@@ -29,7 +29,8 @@ public:
     QQuickTextureFactory* requestTexture(const QString& id, QSize* size, const QSize& requestedSize) override;
 
 private:
-    // The picture of sId at dScale, its frame cut out where sId names one.
+    // The picture of sId at dScale, its frame cut out where sId names one; frames of one sheet
+    // share its decoding.
     QImage SelectFrame(const QString& sId, double dScale, bool* pLarge);
     // The frames of one sheet are asked for one after another while a scene is made: the sheet
     // is decoded once for all of them and let go when the event loop next turns.

@@ -11,8 +11,16 @@
 #include <tinyxml.h>
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <string>
+
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace
 {
@@ -113,7 +121,70 @@ void ApplyAttributes(const TiXmlElement* pItem, FontInfo* pInfo)
         pInfo->setWordSpacing(dNumber);
     }
 }
+
+#ifdef Q_OS_UNIX
+// The kernel maps a file's page cache in huge pages (2 MB each) wherever a mapping's addresses
+// line up with the file's offsets at that size; FreeType's own mapping of the file does, so each
+// glyph drawn would make its whole 2 MB neighbourhood resident. One page off that alignment only
+// the pages read (and a few around them) are. Null when the file cannot be mapped.
+QByteArray MapOffHugePages(const QString& sPath)
+{
+    const size_t kHugePage = size_t(2) << 20;
+    const int fd = ::open(QFile::encodeName(sPath).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+    {
+        return QByteArray();
+    }
+    struct stat info = {};
+    if (::fstat(fd, &info) != 0 || info.st_size <= 0 || info.st_size > std::numeric_limits<int>::max())
+    {
+        ::close(fd);
+        return QByteArray();
+    }
+    const size_t nLength = size_t(info.st_size);
+    const size_t nPage = size_t(::sysconf(_SC_PAGESIZE));
+    const size_t nReserved = nLength + 2 * kHugePage;
+    void* pReserved =
+        ::mmap(nullptr, nReserved, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (pReserved == MAP_FAILED)
+    {
+        ::close(fd);
+        return QByteArray();
+    }
+    const uintptr_t nStart = reinterpret_cast<uintptr_t>(pReserved);
+    const uintptr_t nBase = ((nStart + kHugePage - 1) & ~uintptr_t(kHugePage - 1)) + nPage;
+    void* pMapped =
+        ::mmap(reinterpret_cast<void*>(nBase), nLength, PROT_READ, MAP_PRIVATE | MAP_FIXED, fd, 0);
+    ::close(fd);
+    if (pMapped == MAP_FAILED)
+    {
+        ::munmap(pReserved, nReserved);
+        return QByteArray();
+    }
+    // Give back the reservation around the file.
+    const uintptr_t nEnd = nBase + (nLength + nPage - 1) / nPage * nPage;
+    ::munmap(pReserved, nBase - nStart);
+    if (nStart + nReserved > nEnd)
+    {
+        ::munmap(reinterpret_cast<void*>(nEnd), nStart + nReserved - nEnd);
+    }
+    // Fonts stay registered until the process ends, so the mapping is never released.
+    return QByteArray::fromRawData(static_cast<const char*>(pMapped), int(nLength));
+}
+#endif
 } // namespace
+
+int CFontConfig::RegisterFontFile(const QString& sPath)
+{
+#ifdef Q_OS_UNIX
+    const QByteArray baMapped = MapOffHugePages(sPath);
+    if (!baMapped.isEmpty())
+    {
+        return QFontDatabase::addApplicationFontFromData(baMapped);
+    }
+#endif
+    return QFontDatabase::addApplicationFont(sPath);
+}
 
 CFontConfig::CFontConfig(const QString& sTablePath)
 {
@@ -206,7 +277,7 @@ void CFontConfig::InstallFamilySubstitutions()
     {
         const QString sFontFile =
             QCoreApplication::applicationDirPath() + QStringLiteral("/font/SourceHanSans-Medium.otf");
-        const int nFontId = QFile::exists(sFontFile) ? QFontDatabase::addApplicationFont(sFontFile) : -1;
+        const int nFontId = QFile::exists(sFontFile) ? RegisterFontFile(sFontFile) : -1;
         if (nFontId >= 0)
         {
             listTargets = QFontDatabase::applicationFontFamilies(nFontId);

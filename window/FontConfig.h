@@ -21,6 +21,11 @@ public:
     // Makes the table's font families (and the Windows "宋体") resolve to the interface font.
     static void InstallFamilySubstitutions();
 
+    // QFontDatabase::addApplicationFont for a font file, read through a mapping of the file
+    // that keeps only the pages drawn from resident (a large font would otherwise be held
+    // nearly whole); the font id, or -1 when the file cannot be read.
+    static int RegisterFontFile(const QString& sPath);
+
 public slots:
     FontInfo* getFontInfo(QString name);
 

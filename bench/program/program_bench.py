@@ -401,7 +401,7 @@ class Caches:
         return env
 
 
-def qmlscene_memory(env):
+def qmlscene_memory(env, smaps_path=None):
     """PSS and VmHWM (kB) of qmlscene showing the minimal window, once it has settled."""
     # Debian's qmlscene is a chooser unless Qt 5's is named.
     qmlscene = "/usr/lib/qt5/bin/qmlscene" if os.path.exists("/usr/lib/qt5/bin/qmlscene") else "qmlscene"
@@ -417,6 +417,8 @@ def qmlscene_memory(env):
         else:
             fail("qmlscene showed no window")
         time.sleep(SETTLE_SECONDS)
+        if smaps_path:
+            shutil.copyfile("/proc/%d/smaps" % proc.pid, smaps_path)
         return pss_kb(proc.pid), memory_kb(proc.pid, "VmHWM")
     finally:
         proc.terminate()
@@ -453,10 +455,14 @@ def startup_round(a, work, name, looks, caches, cold, shots):
         time.sleep(SETTLE_SECONDS)
         figures["pss"] = pss_kb(program.proc.pid)
         figures["hwm"] = memory_kb(program.proc.pid, "VmHWM")
+        if a.keep:
+            # Where the memory goes, mapping by mapping.
+            shutil.copyfile("/proc/%d/smaps" % program.proc.pid, os.path.join(work, "smaps-%s.txt" % name))
     finally:
         program.stop()
     figures["minimal"], _ = minimal_first_frame(a.minimal, caches.env(cold))
-    figures["qmlscene_pss"], figures["qmlscene_hwm"] = qmlscene_memory(caches.env(cold))
+    figures["qmlscene_pss"], figures["qmlscene_hwm"] = qmlscene_memory(
+        caches.env(cold), os.path.join(work, "smaps-%s-qmlscene.txt" % name) if a.keep else None)
     return figures
 
 

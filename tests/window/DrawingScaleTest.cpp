@@ -115,9 +115,6 @@ TEST(DrawingScaleTest, LargerRenderingChosenOnlyWhereDrawnLarger)
 
 TEST(ExternalImageProviderTest, LargeFramesLaidOutAtThePictureSize)
 {
-    ExternalImageProvider plain(1.0);
-    EXPECT_EQ(plain.imageType(), QQuickImageProvider::Image);
-
     ExternalImageProvider large(2.0);
     ASSERT_EQ(large.imageType(), QQuickImageProvider::Texture);
     // The second of four frames, from the larger rendering (its frames start with a yellow pixel).

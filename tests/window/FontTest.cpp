@@ -1,7 +1,11 @@
 #include "FontConfig.h"
 #include "FontInfo.h"
 
+#include <QFile>
+#include <QFontDatabase>
 #include <QFontInfo>
+#include <QImage>
+#include <QPainter>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -149,3 +153,63 @@ TEST(FontConfigTest, TableFamilyResolvesToTheInterfaceFont)
                 resolved.family().contains(QStringLiteral("Source Han Sans")))
         << resolved.family().toStdString();
 }
+
+#ifdef QUILLON_INTERFACE_FONT
+namespace
+{
+// Kilobytes of the file's mappings in memory now, and whether it is mapped at all.
+qint64 ResidentKb(const QByteArray& baFile, bool* pMapped)
+{
+    QFile smaps(QStringLiteral("/proc/self/smaps"));
+    if (!smaps.open(QIODevice::ReadOnly))
+    {
+        return -1;
+    }
+    qint64 nKb = 0;
+    bool bInFile = false;
+    *pMapped = false;
+    for (const QByteArray& baLine : smaps.readAll().split('\n'))
+    {
+        const QList<QByteArray> listFields = baLine.simplified().split(' ');
+        if (listFields.size() >= 5 && listFields.at(0).contains('-') && !listFields.at(0).endsWith(':'))
+        {
+            bInFile = listFields.size() >= 6 && listFields.at(5) == baFile;
+            *pMapped = *pMapped || bInFile;
+        }
+        else if (bInFile && baLine.startsWith("Rss:"))
+        {
+            nKb += listFields.value(1).toLongLong();
+        }
+    }
+    return nKb;
+}
+} // namespace
+
+// The sign-in view draws a few dozen glyphs of a 16 MB font: they are drawn from the program's
+// file, and only their part of it is held in memory.
+TEST(FontConfigTest, TheInterfaceFontIsDrawnFromItsFileWithoutHoldingItWhole)
+{
+    const QString sFile = QStringLiteral(QUILLON_INTERFACE_FONT);
+    const int nId = CFontConfig::RegisterFontFile(sFile);
+    ASSERT_GE(nId, 0);
+    EXPECT_EQ(QFontDatabase::applicationFontFamilies(nId), QStringList{QStringLiteral("Noto Sans CJK SC")});
+    CFontConfig::InstallFamilySubstitutions();
+
+    QImage image(800, 120, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        QFont font(QStringLiteral("Source Han Sans Medium"));
+        font.setPixelSize(20);
+        painter.setFont(font);
+        painter.drawText(10, 40, QStringLiteral("登录 手机号 密码 忘记密码 注册 验证码 Sign in 13800138000"));
+        font.setPixelSize(30);
+        painter.setFont(font);
+        painter.drawText(10, 100, QStringLiteral("欢迎来到课堂 请输入手机号"));
+    }
+    bool bMapped = false;
+    const qint64 nResidentKb = ResidentKb(QFile::encodeName(sFile), &bMapped);
+    EXPECT_TRUE(bMapped) << "the glyphs did not come from the program's font file";
+    EXPECT_LT(nResidentKb, QFile(sFile).size() / 1024 / 4);
+}
+#endif

@@ -2,6 +2,9 @@
 
 #include <QColor>
 #include <QImage>
+#include <QQuickWindow>
+#include <QSGTexture>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -56,5 +59,51 @@ TEST(ExternalImageProviderTest, FrameSelection)
             }
         }
         ExternalImageProvider::DropPreloaded();
+    }
+}
+
+// The scene graph holds a picture once it is a texture: the decoded copy is let go then; a
+// second window that shows it gets it decoded anew (the same frame, at both scales), and kept.
+TEST(ExternalImageProviderTest, DecodedPictureLetGoOnceItIsATexture)
+{
+    QQuickWindow window;
+    window.resize(64, 64);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitFor([&window]() { return window.isSceneGraphInitialized(); }));
+
+    struct Case
+    {
+        double dScale;
+        QSize decoded;
+        QRgb colour; // of the frame's second pixel
+    };
+    // The second of four frames; the larger rendering's frames are twice as large.
+    for (const Case& c :
+         {Case{1.0, QSize(20, 10), qRgb(0, 255, 0)}, Case{2.0, QSize(40, 20), qRgb(0, 255, 0)}})
+    {
+        ExternalImageProvider provider(c.dScale);
+        QSize size;
+        std::unique_ptr<QQuickTextureFactory> factory(
+            provider.requestTexture(QStringLiteral(":fixture/sprite_v4.png/4,1"), &size, QSize()));
+        ASSERT_TRUE(factory) << c.dScale;
+        EXPECT_EQ(size, QSize(20, 10)) << c.dScale;
+        const qint64 nHeld = factory->image().cacheKey();
+        EXPECT_EQ(factory->image().cacheKey(), nHeld) << "held until it is a texture";
+
+        std::unique_ptr<QSGTexture> first(factory->createTexture(&window));
+        ASSERT_TRUE(first) << c.dScale;
+        EXPECT_EQ(first->textureSize(), c.decoded) << c.dScale;
+        EXPECT_NE(factory->image().cacheKey(), nHeld) << "let go once it is a texture";
+
+        // A second window: decoded again, and kept from then on.
+        std::unique_ptr<QSGTexture> second(factory->createTexture(&window));
+        ASSERT_TRUE(second) << c.dScale;
+        EXPECT_EQ(second->textureSize(), c.decoded) << c.dScale;
+        const QImage kept = factory->image();
+        EXPECT_EQ(factory->image().cacheKey(), kept.cacheKey()) << c.dScale;
+        ASSERT_EQ(kept.size(), c.decoded) << c.dScale;
+        EXPECT_EQ(QColor(kept.pixel(1, 1)).rgb(), c.colour) << c.dScale;
+        EXPECT_EQ(factory->textureSize(), QSize(20, 10)) << c.dScale;
     }
 }
