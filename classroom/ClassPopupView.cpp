@@ -4,11 +4,21 @@
 #include "LogQt.h"
 #include "QuillonClassWindow.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QQuickItem>
 #include <QQuickWidget>
 #include <QQuickWindow>
 #include <QSysInfo>
+
+#include <algorithm>
+
+namespace
+{
+// A drawing of the window may take this share (one in kSpriteDrawShare) of the animation's steps.
+const int kSpriteDrawShare = 3;
+} // namespace
 
 CClassPopupView::CClassPopupView(QWidget* parent) : CQmlLayer(parent) {}
 
@@ -41,6 +51,7 @@ void CClassPopupView::init(CQuillonClassWindow* pClassWindow)
         if (QQuickItem* sprite = m_pSprite->rootObject())
         {
             sprite->setProperty("running", false);
+            m_nSpriteStep = sprite->property("step").toInt();
             // As the loading screen draws it: at the layer's opacity and the window's shrink.
             sprite->setOpacity(root->opacity());
             m_pSprite->quickWindow()->contentItem()->setTransformOrigin(QQuickItem::TopLeft);
@@ -54,8 +65,46 @@ void CClassPopupView::init(CQuillonClassWindow* pClassWindow)
             connect(item, &QQuickItem::yChanged, this, sync);
         }
     }
+    if (m_pSprite != nullptr)
+    {
+        pClassWindow->installEventFilter(this);
+    }
     QLOG(5) << "CClassPopupView::8-10 init"
             << "\nversion " << QSysInfo::productVersion();
+}
+
+bool CClassPopupView::eventFilter(QObject* watched, QEvent* e)
+{
+    // Each frame of the animation makes the lesson window draw itself anew; timed here, so the
+    // animation never takes the window's thread from the page and the join.
+    if (watched == m_pClassWindow && e->type() == QEvent::UpdateRequest && !m_bTimingDraw &&
+        m_pSprite != nullptr && m_pSprite->isVisible())
+    {
+        m_bTimingDraw = true;
+        QElapsedTimer timer;
+        timer.start();
+        QCoreApplication::sendEvent(watched, e);
+        m_bTimingDraw = false;
+        PaceSprite(static_cast<int>(timer.elapsed()));
+        return true;
+    }
+    return CQmlLayer::eventFilter(watched, e);
+}
+
+void CClassPopupView::PaceSprite(int nDrawMs)
+{
+    QQuickItem* sprite = m_pSprite->rootObject();
+    if (sprite == nullptr || m_nSpriteStep <= 0)
+    {
+        return;
+    }
+    // The animation keeps its own timing; where a drawing of the window is slow it only draws
+    // fewer of its steps, so that drawing takes at most a third of the thread.
+    const int step = std::max(m_nSpriteStep, kSpriteDrawShare * nDrawMs);
+    if (sprite->property("step").toInt() != step)
+    {
+        sprite->setProperty("step", step);
+    }
 }
 
 void CClassPopupView::showView(bool bVisible)

@@ -43,15 +43,21 @@ public slots:
 protected:
     // The keys go to the scene even while its window has no active item.
     void keyPressEvent(QKeyEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
     void showEvent(QShowEvent* e) override;
     void hideEvent(QHideEvent* e) override;
 
 private:
     // Shows the animation's layer over the sprite's place while the loading screen shows.
     void SyncSprite();
+    // Spaces the animation's steps by the time the window took to draw the last one.
+    void PaceSprite(int nDrawMs);
 
     CQuillonClassWindow* m_pClassWindow = nullptr;
     QQuickWidget* m_pSprite = nullptr;
+    // The animation's own step (ms); a slow drawing of the window spaces the steps wider.
+    int m_nSpriteStep = 0;
+    bool m_bTimingDraw = false;
     QPointer<QQuickItem> m_pLoading;
     QPointer<QQuickItem> m_pSpritePlace;
 };

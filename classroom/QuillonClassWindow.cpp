@@ -271,11 +271,11 @@ void CQuillonClassWindow::JoinClass(int nLevel, int nUnit, int nLesson, qlonglon
     m_pBrowser->SetTrustedFolder(m_sExtractFolder);
 
     show();
-    m_pPopupView->ShowLoading();
 
     const unsigned generation = ++m_nJoinGeneration;
     // In turn with the bridge workers: a join made again at once never unpacks into the folder
-    // that the one before is still unpacking into.
+    // that the one before is still unpacking into. Started before the loading notice is drawn,
+    // whose first showing takes far longer than the unpacking; the report comes after it.
     m_pBridge->RunInTurn(
         [this, generation, sClassFile = m_sClassFile, sFolder = m_sExtractFolder, sEntry = m_sEntryPage]()
         {
@@ -301,6 +301,7 @@ void CQuillonClassWindow::JoinClass(int nLevel, int nUnit, int nLesson, qlonglon
                 },
                 Qt::QueuedConnection);
         });
+    m_pPopupView->ShowLoading();
 }
 
 bool CQuillonClassWindow::ExtractPack(const QString& sClassFile, const QString& sFolder,

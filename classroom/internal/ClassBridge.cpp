@@ -205,11 +205,14 @@ void CClassBridge::GetClassStateImpl()
     QMutexLocker bridge(&m_bridgeMutex);
     bool bSuccess = false;
     QString value = QStringLiteral("{}");
-    if (FetchClassState(false, bSuccess, value))
+    const bool bRan = FetchClassState(false, bSuccess, value);
+    // The answer goes first: the page works on it while the tiles are made, and its next call
+    // ("InitClass") reaches the window after them.
+    Answer(QStringLiteral("GetClassState"), bSuccess, value);
+    if (bRan)
     {
         emit m_window.signalUpdateClass();
     }
-    Answer(QStringLiteral("GetClassState"), bSuccess, value);
 }
 
 void CClassBridge::UpdateClassStateImpl()

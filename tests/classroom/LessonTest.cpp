@@ -82,6 +82,11 @@ TEST_F(LessonTest, DemoLessonRunsWithTheTeachersCommandsAndEnds)
     ASSERT_NE(0, lesson.nStartTime);
     ASSERT_TRUE(DownloadPackage(lesson));
     QSignalSpy visible(m_pWindow.get(), &CQuillonClassWindow::signalClassVisible);
+    // Whether the tiles were made already as each answer reached the page.
+    std::vector<std::pair<QString, bool>> tilesAtAnswer;
+    QObject::connect(m_pWindow->BrowserView(), &CBrowserView::signalEventDelivered, m_pWindow.get(),
+                     [&](const QString& name, const QVariantMap&)
+                     { tilesAtAnswer.emplace_back(name, m_pWindow->TeacherTile() != nullptr); });
 
     m_pWindow->JoinClass(lesson.nLevel, lesson.nUnit, lesson.nLesson, lesson.nStartTime);
     EXPECT_TRUE(LoadingShown());
@@ -98,6 +103,12 @@ TEST_F(LessonTest, DemoLessonRunsWithTheTeachersCommandsAndEnds)
     {
         EXPECT_TRUE(events[i].success) << events[i].name.toStdString();
     }
+    // The state's answer reached the page before the tiles were made from it; they came after,
+    // before the page's "InitClass".
+    ASSERT_GE(tilesAtAnswer.size(), 3u);
+    EXPECT_EQ("GetClassState", tilesAtAnswer[2].first);
+    EXPECT_FALSE(tilesAtAnswer[2].second);
+    EXPECT_NE(nullptr, m_pWindow->TeacherTile());
 
     // The teacher, this student on seat 1, Lily on seat 2 and Tom (offline) on seat 3.
     const Json::Value info = ParseJsonText(m_pWindow->ClassInfo().toStdString());

@@ -1,7 +1,7 @@
 // The loading screen of a join: its animation is drawn in a small layer of its own over the
 // sprite's place, as the loading screen would draw it (the frames cross-fading, at the screen's
 // opacity), and the whole-window notice is not redrawn for its frames. Before any join, warming
-// readies the window unseen.
+// readies the window unseen. Where the window draws slowly, the animation draws fewer of its steps.
 
 #include "ClassWindowFixture.h"
 
@@ -11,6 +11,7 @@
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
 #include <QUrl>
 #include <QWebEngineView>
 
@@ -132,4 +133,44 @@ TEST_F(LoadingNoticeTest, WarmingStartsThePageProcessOnlyBeforeAJoin)
     QTest::qWait(1500);
     EXPECT_EQ(view->url(), lessonPage);
     EXPECT_TRUE(loaded.isEmpty());
+}
+
+namespace
+{
+// Makes every drawing of the watched window take at least the given time.
+class CSlowDrawing : public QObject
+{
+public:
+    explicit CSlowDrawing(int nMs) : m_nMs(nMs) {}
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::UpdateRequest)
+        {
+            QThread::msleep(static_cast<unsigned long>(m_nMs));
+        }
+        return false;
+    }
+
+private:
+    int m_nMs;
+};
+} // namespace
+
+TEST_F(LoadingNoticeTest, SlowDrawingOfTheWindowSpacesTheAnimationsSteps)
+{
+    ASSERT_TRUE(JoinLesson(2, 5, 12, 1000));
+    ASSERT_TRUE(WaitFor([&]() { return Sprite()->isVisible(); }, 5000));
+    QQuickItem* sprite = Sprite()->rootObject();
+
+    // Each drawing of the window takes 40 ms or more: the steps come at least three times that apart,
+    // and the animation goes on at its own speed.
+    CSlowDrawing slow(40);
+    m_pWindow->installEventFilter(&slow);
+    EXPECT_TRUE(WaitFor([&]() { return sprite->property("step").toInt() >= 120; }, 5000));
+    const double before = sprite->property("position").toDouble();
+    QTest::qWait(600);
+    EXPECT_NE(before, sprite->property("position").toDouble());
+    m_pWindow->removeEventFilter(&slow);
 }
