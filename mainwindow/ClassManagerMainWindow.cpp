@@ -39,9 +39,9 @@ public:
         m_pMainWindow->setVisible(bVisible);
         if (!bVisible)
         {
-            // The hidden window's scene graph and pictures are freed now, the join's passing
-            // buffers once it has settled: their pages go back to the system, off the GUI thread.
-            ReturnFreedMemory();
+            // The hidden window's scene graph and pictures, and the join's passing buffers, go
+            // back to the system once the join has settled: handing them back locks the
+            // allocator while the join's own work needs it.
             QTimer::singleShot(kSettledJoinMs, m_pMainWindow, &ReturnFreedMemory);
         }
     }
