@@ -640,6 +640,12 @@ void CClassManager::EnsureClassWindow()
     if (m_pClassWindow == nullptr)
     {
         m_pClassWindow = m_pHost->CreateClassWindow();
+        // Made once the map has its class information: it readies what a join needs (the warm-up
+        // asked for as the information came found no window yet).
+        if (m_pClassWindow != nullptr && m_bInit)
+        {
+            QMetaObject::invokeMethod(m_pClassWindow, "Warm", Qt::QueuedConnection);
+        }
     }
 }
 

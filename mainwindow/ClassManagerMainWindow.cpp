@@ -58,8 +58,7 @@ public:
 };
 
 // The lesson window is never on screen before a join: it is made once the lesson map has come
-// and the screen had time to draw it, or at the join if that comes first. Made so, it warms what a
-// join needs (its own wait for the class information comes before the window exists).
+// and the screen had time to draw it, or at the join if that comes first.
 const int kClassWindowDelayMs = 1000;
 } // namespace
 
@@ -73,16 +72,7 @@ CClassManager::CClassManager(CQuillonMainWindow* pMainWindow)
             {
                 if (bSucceeded && m_pClassWindow == nullptr)
                 {
-                    QTimer::singleShot(kClassWindowDelayMs, this,
-                                       [this]()
-                                       {
-                                           EnsureClassWindow();
-                                           if (m_pClassWindow != nullptr)
-                                           {
-                                               QMetaObject::invokeMethod(m_pClassWindow, "Warm",
-                                                                         Qt::QueuedConnection);
-                                           }
-                                       });
+                    QTimer::singleShot(kClassWindowDelayMs, this, &CClassManager::EnsureClassWindow);
                 }
             });
 }
