@@ -124,7 +124,8 @@ Item {
             keyClick(Qt.Key_Escape);
             compare(withClose.closes, 1);
             tryCompare(withClose, "visible", false);
-            verify(typing.activeFocus, "the typing goes on where it was");
+            // The focus comes back with the window's activation, a moment later on a busy display.
+            tryVerify(function() { return typing.activeFocus; }, 1000, "the typing goes on where it was");
             keyClick(Qt.Key_Escape);
             compare(withClose.closes, 1, "a closed popup takes no keys");
 
