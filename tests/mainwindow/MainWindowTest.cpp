@@ -829,8 +829,14 @@ void CMainWindowTest::delayShowLoadingRestarts()
 {
     QObject* pLoading = SceneObject("loadingView");
     QVERIFY(pLoading);
+    // Hidden, the overlay holds no picture of its animation; shown, it has it at once.
+    QObject* pSheet = pLoading->findChild<QObject*>(QStringLiteral("loadingSheet"));
+    QVERIFY(pSheet);
+    QCOMPARE(pSheet->property("source").toUrl(), QUrl());
     m_pMainWindow->ShowLoading(QStringLiteral("初始化..."));
     QCOMPARE(pLoading->property("visible").toBool(), true);
+    QCOMPARE(pSheet->property("status").toInt(), 1); // Image.Ready
+    QCOMPARE(pSheet->property("sourceSize").toSize(), QSize(1300, 240));
     QCOMPARE(pLoading->property("text").toString(), QStringLiteral("初始化..."));
     Shoot("loadingView", 300);
 
@@ -852,6 +858,7 @@ void CMainWindowTest::delayShowLoadingRestarts()
     m_pMainWindow->ShowLoading(QStringLiteral("a"));
     m_pMainWindow->HideLoading();
     QCOMPARE(pLoading->property("visible").toBool(), false);
+    QCOMPARE(pSheet->property("source").toUrl(), QUrl());
 }
 
 void CMainWindowTest::autoClosePopupClosesItself()
