@@ -18,6 +18,7 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <memory>
 
 namespace
 {
@@ -116,12 +117,18 @@ void CQuillonApp::init()
     initLog();
     m_collector.collectHostInfo();
 
-    // ---- Windows (mainwindow/): the update window first; unless its flow takes over the
-    // run, the main window, which loads the main scene and shows itself.
-    m_updateWindow = new CQuillonUpdateWindow();
-    const bool bUpdateFlow = m_updateWindow->init();
-    if (!bUpdateFlow)
+    // ---- Windows (mainwindow/): the version check first; the update window only where its
+    // flow takes over the run, else the main window, which loads the main scene and shows itself.
+    auto pUpdateCheck = std::make_unique<CUpdateCheck>();
+    const bool bUpdateFlow = pUpdateCheck->Run();
+    if (bUpdateFlow)
     {
+        m_updateWindow = new CQuillonUpdateWindow(std::move(pUpdateCheck));
+    }
+    else
+    {
+        // Kept for the run with its service object, as the window that held it was.
+        m_updateCheck = pUpdateCheck.release();
         m_mainWindow = new CQuillonMainWindow();
         m_mainWindow->init();
     }

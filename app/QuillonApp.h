@@ -7,6 +7,7 @@
 
 class CQuillonMainWindow;
 class CQuillonUpdateWindow;
+class CUpdateCheck;
 class QSocketNotifier;
 
 // The application object: brings up the environment, the log, the host information and the
@@ -35,7 +36,9 @@ private:
     void extendLibraryPath();
 
     CSystemInfoCollector m_collector;
+    // Made only where the version check hands the run to it.
     CQuillonUpdateWindow* m_updateWindow = nullptr;
+    CUpdateCheck* m_updateCheck = nullptr;
     CQuillonMainWindow* m_mainWindow = nullptr;
     QSocketNotifier* m_pTerminationNotifier = nullptr;
 };

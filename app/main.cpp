@@ -46,6 +46,14 @@ int main(int argc, char** argv)
     {
         qputenv("QT_ENABLE_GLYPH_CACHE_WORKAROUND", "1");
     }
+    // The scene graph sizes its picture atlas from the window (2048 x 1024 for the frame), and
+    // software GL holds all of it in the process, 8 MB. The sign-in view's small pictures need
+    // a quarter of that; pictures that do not fit get textures of their own, drawn the same.
+    if (!qEnvironmentVariableIsSet("QSG_ATLAS_WIDTH") && !qEnvironmentVariableIsSet("QSG_ATLAS_HEIGHT"))
+    {
+        qputenv("QSG_ATLAS_WIDTH", "1024");
+        qputenv("QSG_ATLAS_HEIGHT", "512");
+    }
 
     CQuillonApp app(argc, argv);
     DrawingScale::ApplyForPrimaryScreen(ratio, arguments.data());

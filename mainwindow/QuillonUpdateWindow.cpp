@@ -82,15 +82,24 @@ void ReadVersionReply(const std::string& sReply, std::string& sVersion, std::str
 }
 } // namespace
 
-CQuillonUpdateWindow::CQuillonUpdateWindow() : CBaseWindow(nullptr) {}
+CUpdateCheck::CUpdateCheck() = default;
 
-CQuillonUpdateWindow::~CQuillonUpdateWindow()
+CUpdateCheck::~CUpdateCheck()
 {
     if (m_pStudentHttp)
     {
         vtHttp::FreeStudentObject(m_pStudentHttp);
     }
 }
+
+CQuillonUpdateWindow::CQuillonUpdateWindow(std::unique_ptr<CUpdateCheck> pCheck)
+    : CBaseWindow(nullptr), m_pCheck(std::move(pCheck))
+{
+    setTitle(QStringLiteral("VantorUpdate"));
+    rootContext()->setContextProperty(QStringLiteral("MainUpdateView"), this);
+}
+
+CQuillonUpdateWindow::~CQuillonUpdateWindow() = default;
 
 bool CQuillonUpdateWindow::NeedsUpdate(const std::string& sServerVersion, const std::string& sAppVersion)
 {
@@ -132,11 +141,13 @@ void CQuillonUpdateWindow::NewerClient(QString& sVersion, QString& sDownloadUrl)
 
 bool CQuillonUpdateWindow::init()
 {
+    return m_pCheck->Run();
+}
+
+bool CUpdateCheck::Run()
+{
     KeepNewerClient(QString(), QString());
     m_pStudentHttp = vtHttp::CreateStudentObject(ClientIdentity::ClientIdString());
-    setTitle(QStringLiteral("VantorUpdate"));
-    rootContext()->setContextProperty(QStringLiteral("MainUpdateView"), this);
-
     if (!m_pStudentHttp)
     {
         return false;
@@ -157,7 +168,7 @@ bool CQuillonUpdateWindow::init()
         ClientIdentity::ProductVersion().isEmpty() ? std::string() : std::string(kCheckedAppVersion);
     QLOG(2) << "CQuillonUpdateWindow::init getAppVersion: "
             << "\nappVersion:" << sAppVersion;
-    if (NeedsUpdate(sServerVersion, sAppVersion))
+    if (CQuillonUpdateWindow::NeedsUpdate(sServerVersion, sAppVersion))
     {
         QLOG(2) << "CQuillonUpdateWindow::init client need update!";
     }
@@ -166,7 +177,7 @@ bool CQuillonUpdateWindow::init()
         QLOG(2) << "CQuillonUpdateWindow::init client did not need update!";
     }
     const QString sServer = QString::fromStdString(sServerVersion);
-    if (IsNewerVersion(sServer, ClientIdentity::ProductVersion()))
+    if (CQuillonUpdateWindow::IsNewerVersion(sServer, ClientIdentity::ProductVersion()))
     {
         KeepNewerClient(sServer, QString::fromStdString(m_sDownloadUrl));
     }

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <atomic>
+#include <memory>
 #include <string>
 
 namespace vtHttp
@@ -13,17 +14,39 @@ namespace vtHttp
 class IVTStudentHttpInterface;
 }
 
-// Asks the service for the current client version at start-up and logs whether this program
-// needs an update; it never takes over start-up, so the main window opens next.
+// The start-up version check: asks the service for the current client version and logs whether
+// this program needs an update. It needs no window, so start-up runs it alone and makes the
+// update window (a scene and its QML engine) only for a check that takes over the run.
+class CUpdateCheck
+{
+public:
+    CUpdateCheck();
+    ~CUpdateCheck();
+    CUpdateCheck(const CUpdateCheck&) = delete;
+    CUpdateCheck& operator=(const CUpdateCheck&) = delete;
+
+    // Runs the check; false means no update is running and the main window should open.
+    bool Run();
+
+private:
+    vtHttp::IVTStudentHttpInterface* m_pStudentHttp = nullptr;
+    std::string m_sDownloadUrl;
+    std::string m_sInstallerFileName;
+};
+
+// The update progress window of a version check; it never takes over start-up, so the main
+// window opens next.
 class CQuillonUpdateWindow : public CBaseWindow
 {
     Q_OBJECT
 
 public:
-    CQuillonUpdateWindow();
+    // The window of a check that has run (start-up), or of a check of its own that init() runs.
+    explicit CQuillonUpdateWindow(std::unique_ptr<CUpdateCheck> pCheck = std::make_unique<CUpdateCheck>());
     ~CQuillonUpdateWindow() override;
 
-    // Runs the version check; false means no update is running and the main window should open.
+    // Runs the window's version check; false means no update is running and the main window
+    // should open.
     bool init();
 
     // The verdict of the check for a server version text: true when it differs from ours.
@@ -51,7 +74,5 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    vtHttp::IVTStudentHttpInterface* m_pStudentHttp = nullptr;
-    std::string m_sDownloadUrl;
-    std::string m_sInstallerFileName;
+    std::unique_ptr<CUpdateCheck> m_pCheck;
 };

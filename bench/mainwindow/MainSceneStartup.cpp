@@ -10,8 +10,8 @@ int main(int argc, char** argv)
 {
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
-    auto* pUpdateWindow = new CQuillonUpdateWindow();
-    if (pUpdateWindow->init())
+    auto* pUpdateCheck = new CUpdateCheck();
+    if (pUpdateCheck->Run())
     {
         return 1;
     }

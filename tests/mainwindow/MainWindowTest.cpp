@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QImage>
 #include <QQmlContext>
 #include <QQuickItem>
@@ -18,6 +19,7 @@
 #include <algorithm>
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -42,6 +44,7 @@ private slots:
 
     void updateVerdict_data();
     void updateVerdict();
+    void startUpCheckMakesNoWindow();
     void newerVersionRule_data();
     void newerVersionRule();
     void newerClientToldOncePerRun();
@@ -295,6 +298,51 @@ void CMainWindowTest::updateVerdict()
     QString sUrl;
     CQuillonUpdateWindow::NewerClient(sNewer, sUrl);
     QCOMPARE(sNewer, newer);
+}
+
+// Start-up runs the version check alone: it logs as the window's own check does, in the same
+// order, and makes no window (each would bring a QML engine of its own). A window made for a
+// check that took over the run is the update window, its scene waiting for a first show.
+void CMainWindowTest::startUpCheckMakesNoWindow()
+{
+    {
+        std::lock_guard<std::mutex> guard(m_replyLock);
+        m_sVersionReply = R"({"code":0,"result":{"version":"2.1.3.2"}})";
+    }
+    StartLog(QStringLiteral("check-alone"));
+    const QWindowList before = QGuiApplication::allWindows();
+    auto pCheck = std::make_unique<CUpdateCheck>();
+    QVERIFY(!pCheck->Run());
+    QCOMPARE(QGuiApplication::allWindows(), before);
+
+    const QString sLog = ReadLog();
+    const QString sAppVersion = kProductVersion.isEmpty() ? QString() : QStringLiteral("2.1.3.2");
+    const QString sVerdict = kProductVersion.isEmpty() ? QStringLiteral("client need update!")
+                                                       : QStringLiteral("client did not need update!");
+    const QStringList listLines = {QStringLiteral("CQuillonUpdateWindow::init GetClientVersionInfo begin:"),
+                                   QStringLiteral("CQuillonUpdateWindow::init GetClientVersionInfo end: "),
+                                   QStringLiteral("CQuillonUpdateWindow::init getAppVersion: \nappVersion:") +
+                                       sAppVersion,
+                                   QStringLiteral("CQuillonUpdateWindow::init ") + sVerdict};
+    int nAt = 0;
+    for (const QString& sLine : listLines)
+    {
+        const int nFound = sLog.indexOf(sLine, nAt);
+        QVERIFY2(nFound >= nAt, qPrintable(sLine + QStringLiteral("\n") + sLog));
+        nAt = nFound + 1;
+    }
+
+    CQuillonUpdateWindow window(std::move(pCheck));
+    QCOMPARE(QGuiApplication::allWindows().size(), before.size() + 1);
+    QCOMPARE(window.title(), QStringLiteral("VantorUpdate"));
+    QCOMPARE(window.rootContext()->contextProperty(QStringLiteral("MainUpdateView")).value<QObject*>(),
+             static_cast<QObject*>(&window));
+    QVERIFY(!window.isVisible());
+    QVERIFY(!window.rootObject());
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(window.rootObject());
+    window.hide();
 }
 
 void CMainWindowTest::newerVersionRule_data()
@@ -781,8 +829,14 @@ void CMainWindowTest::delayShowLoadingRestarts()
 {
     QObject* pLoading = SceneObject("loadingView");
     QVERIFY(pLoading);
+    // Hidden, the overlay holds no picture of its animation; shown, it has it at once.
+    QObject* pSheet = pLoading->findChild<QObject*>(QStringLiteral("loadingSheet"));
+    QVERIFY(pSheet);
+    QCOMPARE(pSheet->property("source").toUrl(), QUrl());
     m_pMainWindow->ShowLoading(QStringLiteral("初始化..."));
     QCOMPARE(pLoading->property("visible").toBool(), true);
+    QCOMPARE(pSheet->property("status").toInt(), 1); // Image.Ready
+    QCOMPARE(pSheet->property("sourceSize").toSize(), QSize(1300, 240));
     QCOMPARE(pLoading->property("text").toString(), QStringLiteral("初始化..."));
     Shoot("loadingView", 300);
 
@@ -804,6 +858,7 @@ void CMainWindowTest::delayShowLoadingRestarts()
     m_pMainWindow->ShowLoading(QStringLiteral("a"));
     m_pMainWindow->HideLoading();
     QCOMPARE(pLoading->property("visible").toBool(), false);
+    QCOMPARE(pSheet->property("source").toUrl(), QUrl());
 }
 
 void CMainWindowTest::autoClosePopupClosesItself()

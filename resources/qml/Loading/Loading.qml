@@ -15,6 +15,10 @@ Item {
     // it has faded into the next.
     property real position: 0
     property double startedAt: Date.now()
+    // Whether the sheet stays while the animation is not drawn (hidden or transparent): until it is
+    // drawn once it is held decoded (1.2 MB). A host that shows it only now and then lets it go,
+    // and it is decoded again as it shows.
+    property bool keepsSheetHidden: true
 
     function restart() {
         root.startedAt = Date.now();
@@ -26,7 +30,10 @@ Item {
 
     Image {
         id: sheet
-        source: ResourceUrl + "loading/sprite_loading.png"
+        objectName: "loadingSheet"
+        source: root.keepsSheetHidden || (root.visible && root.opacity > 0)
+                ? ResourceUrl + "loading/sprite_loading.png" : ""
+        cache: root.keepsSheetHidden
         visible: false
     }
 

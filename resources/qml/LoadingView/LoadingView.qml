@@ -88,6 +88,7 @@ Item {
             objectName: "loadingSprite"
             anchors.horizontalCenter: parent.horizontalCenter
             running: root.visible && !root.spriteElsewhere
+            keepsSheetHidden: false
             opacity: root.spriteElsewhere ? 0 : 1
         }
 
