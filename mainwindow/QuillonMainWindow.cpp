@@ -26,7 +26,9 @@
 namespace
 {
 const int kCameraShowDelayMs = 200;
-}
+// After the lesson map's lessons, before the lesson window (made a second after them).
+const int kMediaEngineDelayMs = 400;
+} // namespace
 
 CQuillonMainWindow::CQuillonMainWindow() : CBaseWindow(nullptr)
 {
@@ -76,6 +78,17 @@ void CQuillonMainWindow::init()
     m_cameraShowTimer->setInterval(kCameraShowDelayMs);
     connect(m_cameraShowTimer, &QTimer::timeout, this, &CQuillonMainWindow::slotShowCamera);
     m_classMgr = new CClassManager(this);
+    // The media engine (every GStreamer plug-in read when its registry is empty) and the devices
+    // of the last run are not needed at the sign-in view: they come once the lesson map has its
+    // lessons and has drawn them, ready before any lesson. A device call before that makes them.
+    connect(m_classMgr, &CClassManager::responseInitClassInfo, this,
+            [this](bool bSucceeded)
+            {
+                if (bSucceeded)
+                {
+                    QTimer::singleShot(kMediaEngineDelayMs, m_equipMgr, &CEquipManager::PrepareDevices);
+                }
+            });
     setTitle(QStringLiteral("Vantor学生端"));
 
     QQmlContext* pContext = rootContext();
@@ -97,18 +110,8 @@ void CQuillonMainWindow::init()
     {
         setPosition(DrawingScale::Centred(pScreen->availableGeometry(), size()));
     }
-    // Queued: the frame is swapped on the scene's render thread.
-    connect(this, &QQuickWindow::frameSwapped, this, &CQuillonMainWindow::onFirstFrame, Qt::QueuedConnection);
     show();
     emit initQml();
-}
-
-void CQuillonMainWindow::onFirstFrame()
-{
-    disconnect(this, &QQuickWindow::frameSwapped, this, &CQuillonMainWindow::onFirstFrame);
-    // The media engine (every GStreamer plug-in read when its registry is empty) and the devices
-    // of the last run come after the sign-in screen is drawn, ready before any lesson.
-    m_equipMgr->PrepareDevices();
 }
 
 vtHttp::IVTStudentHttpInterface* CQuillonMainWindow::GetStudentHttp()

@@ -78,7 +78,6 @@ protected:
     bool event(QEvent* event) override;
 
 private:
-    void onFirstFrame();
     // Calls the QML function of the scene object with that objectName; nothing when it is missing.
     void InvokeScene(const char* szObjectName, const char* szFunction, const QVariantList& listArgs);
 

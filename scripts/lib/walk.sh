@@ -81,9 +81,8 @@ walk_kill_program() {
 # walk_sign_in PHONE PASSWORD: the sign-in view filled in and sent from the keyboard alone, as
 # the panel takes the typing when it shows: the phone, Tab, the password, Enter.
 walk_sign_in() {
-  # Keys typed while the start-up still holds the program (the media engine is made just after the
-  # first frame, slowly for a new user with empty caches) may reach the panel before its fields.
-  wait_for_log 'PrepareMediaEngine' 30 || return 1
+  # Keys typed before the sign-in view is up may reach the panel before its fields.
+  wait_for_log 'CQuillonMainWindow::HideLoading' 30 || return 1
   sleep 0.5
   shot sign-in
   xdotool windowfocus --sync "$walk_window" 2>/dev/null || xdotool windowfocus "$walk_window"
