@@ -8,20 +8,13 @@
 #include "CommonAPI.h"
 #include "ConfigManager.h"
 #include "MainWindowHost.h"
-#include "Platform.h"
 
 #include <QApplication>
-#include <QThreadPool>
 #include <QTimer>
 
 namespace
 {
 const int kSettledJoinMs = 5000;
-
-void ReturnFreedMemory()
-{
-    QThreadPool::globalInstance()->start([]() { Platform::ReturnFreedMemory(); });
-}
 
 class CMainWindowClassHost : public CMainWindowHost<IClassManagerHost>
 {
@@ -42,7 +35,7 @@ public:
             // The hidden window's scene graph and pictures, and the join's passing buffers, go
             // back to the system once the join has settled: handing them back locks the
             // allocator while the join's own work needs it.
-            QTimer::singleShot(kSettledJoinMs, m_pMainWindow, &ReturnFreedMemory);
+            m_pMainWindow->ReturnFreedMemoryAfter(kSettledJoinMs);
         }
     }
     QObject* CreateClassWindow() override

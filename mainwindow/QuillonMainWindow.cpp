@@ -9,6 +9,7 @@
 #include "ExternalImageProvider.h"
 #include "JsonText.h"
 #include "LogQt.h"
+#include "Platform.h"
 #include "QuillonUpdateWindow.h"
 #include "vtHttps.h"
 
@@ -20,6 +21,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QScreen>
+#include <QThreadPool>
 #include <QTimer>
 #include <QVariant>
 
@@ -28,6 +30,9 @@ namespace
 const int kCameraShowDelayMs = 200;
 // After the lesson map's lessons, before the lesson window (made a second after them).
 const int kMediaEngineDelayMs = 400;
+// What the start-up made and let go (the scene's passing allocations, pictures decoded for their
+// textures) is handed back once the sign-in view has been drawn and the start has settled.
+const int kSettledStartMs = 1000;
 } // namespace
 
 CQuillonMainWindow::CQuillonMainWindow() : CBaseWindow(nullptr)
@@ -110,8 +115,23 @@ void CQuillonMainWindow::init()
     {
         setPosition(DrawingScale::Centred(pScreen->availableGeometry(), size()));
     }
+    // Queued: the frame is swapped on the scene's render thread.
+    connect(this, &QQuickWindow::frameSwapped, this, &CQuillonMainWindow::onFirstFrame, Qt::QueuedConnection);
     show();
     emit initQml();
+}
+
+void CQuillonMainWindow::onFirstFrame()
+{
+    disconnect(this, &QQuickWindow::frameSwapped, this, &CQuillonMainWindow::onFirstFrame);
+    ReturnFreedMemoryAfter(kSettledStartMs);
+}
+
+void CQuillonMainWindow::ReturnFreedMemoryAfter(int nDelayMs)
+{
+    QTimer::singleShot(nDelayMs, this,
+                       []()
+                       { QThreadPool::globalInstance()->start([]() { Platform::ReturnFreedMemory(); }); });
 }
 
 vtHttp::IVTStudentHttpInterface* CQuillonMainWindow::GetStudentHttp()

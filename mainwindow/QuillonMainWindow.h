@@ -38,6 +38,9 @@ public:
     void LockHttp();
     void UnlockHttp();
     WId GetCameraWindowId();
+    // Hands the memory the program has freed back to the system after that delay, off the GUI
+    // thread: handing it back locks the allocator, so not while a step's own work still needs it.
+    void ReturnFreedMemoryAfter(int nDelayMs);
 
     // The scene object with that objectName; one the scene makes at its first need is made now.
     QObject* SceneObject(const QString& sObjectName);
@@ -78,6 +81,7 @@ protected:
     bool event(QEvent* event) override;
 
 private:
+    void onFirstFrame();
     // Calls the QML function of the scene object with that objectName; nothing when it is missing.
     void InvokeScene(const char* szObjectName, const char* szFunction, const QVariantList& listArgs);
 
