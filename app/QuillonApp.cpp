@@ -2,6 +2,7 @@
 
 #include "CommonAPI.h"
 #include "CrashHandler.h"
+#include "GlShareContext.h"
 #include "Log.h"
 #include "LogQt.h"
 #include "Platform.h"
@@ -118,6 +119,7 @@ void CQuillonApp::init()
 
     // ---- Windows (mainwindow/): the update window first; unless its flow takes over the
     // run, the main window, which loads the main scene and shows itself.
+    GlShareContext::WaitForThreadCheck();
     m_updateWindow = new CQuillonUpdateWindow();
     const bool bUpdateFlow = m_updateWindow->init();
     if (!bUpdateFlow)
