@@ -10,6 +10,7 @@
 #include "QuillonUpdateWindow.h"
 #include "WriteFolders.h"
 
+#include <QDBusConnection>
 #include <QDir>
 #include <QFile>
 #include <QSocketNotifier>
@@ -36,6 +37,10 @@ void onTerminationSignal(int)
 CQuillonApp::CQuillonApp(int& argc, char** argv) : QApplication(argc, argv)
 {
     QGuiApplication::setQuitOnLastWindowClosed(true);
+    // The first item a scene lays out asks the platform whether accessibility is on, which waits
+    // for the session bus connection (where the session has no bus, for the attempt to start
+    // one): the connection is asked for here, on a thread, while the scenes load.
+    m_sessionBusThread = std::thread([]() { QDBusConnection::sessionBus(); });
 
     if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_terminationPipe) == 0)
     {
@@ -53,7 +58,13 @@ CQuillonApp::CQuillonApp(int& argc, char** argv) : QApplication(argc, argv)
     }
 }
 
-CQuillonApp::~CQuillonApp() = default;
+CQuillonApp::~CQuillonApp()
+{
+    if (m_sessionBusThread.joinable())
+    {
+        m_sessionBusThread.join();
+    }
+}
 
 void CQuillonApp::onTerminationRequest()
 {

@@ -5,6 +5,8 @@
 #include <QApplication>
 #include <QString>
 
+#include <thread>
+
 class CQuillonMainWindow;
 class CQuillonUpdateWindow;
 class QSocketNotifier;
@@ -38,4 +40,5 @@ private:
     CQuillonUpdateWindow* m_updateWindow = nullptr;
     CQuillonMainWindow* m_mainWindow = nullptr;
     QSocketNotifier* m_pTerminationNotifier = nullptr;
+    std::thread m_sessionBusThread;
 };
