@@ -50,9 +50,10 @@ int main(int argc, char** argv)
     }
 
     CQuillonApp app(argc, argv);
-    GlShareContext::StartMaking();
     DrawingScale::ApplyForPrimaryScreen(ratio, arguments.data());
     CQuillonMainWindow::PreloadSignInPictures();
+    // After the picture threads are started: starting a thread waits while the driver loads.
+    GlShareContext::StartMaking();
 
     const QString fontDir = QCoreApplication::applicationDirPath() + QStringLiteral("/font/");
     CFontConfig::RegisterFontFile(
