@@ -22,8 +22,10 @@ target_link_options(QuillonStudent PRIVATE "LINKER:--whole-archive,${quillon_mod
 # A library the program itself does not call is not loaded at its start.
 target_link_options(QuillonStudent PRIVATE "LINKER:--as-needed")
 add_dependencies(QuillonStudent quillon_lesson quillon_media)
-# The scenes and the pictures they show are compiled in.
-target_link_libraries(QuillonStudent PRIVATE
+# The scenes and the pictures they show are compiled in. QtDBus: the session bus is asked for
+# at start (the platform plugin loads it anyway).
+find_package(Qt5 5.15 REQUIRED COMPONENTS DBus)
+target_link_libraries(QuillonStudent PRIVATE Qt5::DBus
   app platform equip vtHttps window videoaudio_common account course mainwindow
   qml_resources art_resources Qt5::Core Qt5::Gui Qt5::Widgets)
 

@@ -2,6 +2,7 @@
 
 #include "CommonAPI.h"
 #include "CrashHandler.h"
+#include "GlShareContext.h"
 #include "Log.h"
 #include "LogQt.h"
 #include "Platform.h"
@@ -9,6 +10,7 @@
 #include "QuillonUpdateWindow.h"
 #include "WriteFolders.h"
 
+#include <QDBusConnection>
 #include <QDir>
 #include <QFile>
 #include <QSocketNotifier>
@@ -36,6 +38,10 @@ void onTerminationSignal(int)
 CQuillonApp::CQuillonApp(int& argc, char** argv) : QApplication(argc, argv)
 {
     QGuiApplication::setQuitOnLastWindowClosed(true);
+    // The first item a scene lays out asks the platform whether accessibility is on, which waits
+    // for the session bus connection (where the session has no bus, for the attempt to start
+    // one): the connection is asked for here, on a thread, while the scenes load.
+    m_sessionBusThread = std::thread([]() { QDBusConnection::sessionBus(); });
 
     if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_terminationPipe) == 0)
     {
@@ -53,7 +59,13 @@ CQuillonApp::CQuillonApp(int& argc, char** argv) : QApplication(argc, argv)
     }
 }
 
-CQuillonApp::~CQuillonApp() = default;
+CQuillonApp::~CQuillonApp()
+{
+    if (m_sessionBusThread.joinable())
+    {
+        m_sessionBusThread.join();
+    }
+}
 
 void CQuillonApp::onTerminationRequest()
 {
@@ -121,6 +133,8 @@ void CQuillonApp::init()
     // flow takes over the run, else the main window, which loads the main scene and shows itself.
     auto pUpdateCheck = std::make_unique<CUpdateCheck>();
     const bool bUpdateFlow = pUpdateCheck->Run();
+    // Before the first scene window: its scene graph asks the same question as it starts.
+    GlShareContext::WaitForThreadCheck();
     if (bUpdateFlow)
     {
         m_updateWindow = new CQuillonUpdateWindow(std::move(pUpdateCheck));

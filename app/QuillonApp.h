@@ -5,6 +5,8 @@
 #include <QApplication>
 #include <QString>
 
+#include <thread>
+
 class CQuillonMainWindow;
 class CQuillonUpdateWindow;
 class CUpdateCheck;
@@ -41,4 +43,5 @@ private:
     CUpdateCheck* m_updateCheck = nullptr;
     CQuillonMainWindow* m_mainWindow = nullptr;
     QSocketNotifier* m_pTerminationNotifier = nullptr;
+    std::thread m_sessionBusThread;
 };

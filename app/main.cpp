@@ -1,6 +1,7 @@
 #include "CrashHandler.h"
 #include "DrawingScale.h"
 #include "FontConfig.h"
+#include "GlShareContext.h"
 #include "GlWarmUp.h"
 #include "LogQt.h"
 #include "QuillonApp.h"
@@ -32,6 +33,7 @@ int main(int argc, char** argv)
     // accepts this before the application object exists. The browser itself comes with the
     // lesson module, which registers the lesson pages' scheme before the first browser view.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts, true);
+    GlShareContext::Reserve();
 
     // One drawing scale for the whole program, holding the desktop's density too (Qt's global
     // scale where it grows, the scenes' own shrink where the screen is smaller than the frame):
@@ -58,6 +60,8 @@ int main(int argc, char** argv)
     CQuillonApp app(argc, argv);
     DrawingScale::ApplyForPrimaryScreen(ratio, arguments.data());
     CQuillonMainWindow::PreloadSignInPictures();
+    // After the picture threads are started: starting a thread waits while the driver loads.
+    GlShareContext::StartMaking();
 
     const QString fontDir = QCoreApplication::applicationDirPath() + QStringLiteral("/font/");
     CFontConfig::RegisterFontFile(
