@@ -10,6 +10,7 @@
 #include <QQuickItem>
 #include <QQuickWidget>
 #include <QQuickWindow>
+#include <QResizeEvent>
 #include <QSysInfo>
 
 #include <algorithm>
@@ -150,6 +151,14 @@ void CClassPopupView::SyncSprite()
         m_pSprite->hide();
         return;
     }
+    PlaceSprite();
+    m_pSprite->show();
+    m_pSprite->raise();
+}
+
+void CClassPopupView::PlaceSprite()
+{
+    QQuickItem* sprite = m_pSprite->rootObject();
     // The place in this layer's scene, which is drawn at the window's shrink from this layer's corner.
     const QRectF place =
         m_pSpritePlace->mapRectToScene(QRectF(0, 0, m_pSpritePlace->width(), m_pSpritePlace->height()));
@@ -161,8 +170,30 @@ void CClassPopupView::SyncSprite()
         sprite->setPosition((place.topLeft() - QPointF(pixels.topLeft())) / shrink);
     }
     m_pSprite->setGeometry(pixels.translated(pos()));
-    m_pSprite->show();
-    m_pSprite->raise();
+}
+
+void CClassPopupView::DrawLoadingUnseen()
+{
+    if (isVisible())
+    {
+        return;
+    }
+    // The scene as a join shows it first; the layer stays hidden until then.
+    emit showLoading();
+    if (m_pSprite != nullptr && m_pSpritePlace)
+    {
+        PlaceSprite();
+    }
+    // A layer draws itself into its buffer at a resize whether or not it is on screen; it is
+    // sent here as the first showing would send it.
+    for (QQuickWidget* layer : {static_cast<QQuickWidget*>(this), m_pSprite})
+    {
+        if (layer != nullptr)
+        {
+            QResizeEvent resize(layer->size(), layer->size());
+            QCoreApplication::sendEvent(layer, &resize);
+        }
+    }
 }
 
 void CClassPopupView::ShowLoading()

@@ -28,6 +28,10 @@ public:
     void ShowShotout();
     void ShowInitFail();
     void ShowWsError();
+    // While the window is hidden: draws the loading screen and its animation's first step once
+    // into their layers' own buffers, unseen, so that the first showing at a join finds its
+    // pictures, textures, GL contexts and buffers made.
+    void DrawLoadingUnseen();
     // The loading animation's layer (a sibling over this one; shown with the loading screen).
     QQuickWidget* SpriteLayer() const { return m_pSprite; }
 
@@ -50,6 +54,8 @@ protected:
 private:
     // Shows the animation's layer over the sprite's place while the loading screen shows.
     void SyncSprite();
+    // Puts the animation's layer over the sprite's place.
+    void PlaceSprite();
     // Spaces the animation's steps by the time the window took to draw the last one.
     void PaceSprite(int nDrawMs);
 

@@ -415,6 +415,7 @@ void CQuillonClassWindow::Warm()
                            }
                            winId();
                            m_pBrowser->Warm();
+                           m_pPopupView->DrawLoadingUnseen();
                        });
 }
 

@@ -88,7 +88,8 @@ public slots:
     void JoinTestClass(int nLevel, int nUnit, int nLesson, qlonglong nStartTime);
     void OfflineClass(int nModel = 0);
     // Once the machine is idle and unless a lesson has started meanwhile, readies what a join
-    // needs: the window's native handle and the browser's page process.
+    // needs: the window's native handle, the browser's page process and the loading screen's
+    // first picture.
     void Warm();
     vtVideoAudio::IvtCommunicateObject* GetVideoObject();
 

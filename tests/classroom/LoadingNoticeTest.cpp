@@ -1,7 +1,8 @@
 // The loading screen of a join: its animation is drawn in a small layer of its own over the
 // sprite's place, as the loading screen would draw it (the frames cross-fading, at the screen's
 // opacity), and the whole-window notice is not redrawn for its frames. Before any join, warming
-// readies the window unseen. Where the window draws slowly, the animation draws fewer of its steps.
+// readies the window unseen, the loading screen's first picture with it. Where the window draws
+// slowly, the animation draws fewer of its steps.
 
 #include "ClassWindowFixture.h"
 
@@ -133,6 +134,27 @@ TEST_F(LoadingNoticeTest, WarmingStartsThePageProcessOnlyBeforeAJoin)
     QTest::qWait(1500);
     EXPECT_EQ(view->url(), lessonPage);
     EXPECT_TRUE(loaded.isEmpty());
+}
+
+TEST_F(LoadingNoticeTest, WarmingDrawsTheLoadingScreenUnseenAsTheJoinShowsIt)
+{
+    CClassPopupView* notice = m_pWindow->PopupView();
+    // Never drawn yet: no buffer to read.
+    EXPECT_TRUE(notice->grabFramebuffer().isNull());
+    m_pWindow->Warm();
+    ASSERT_TRUE(WaitFor([&]() { return !notice->grabFramebuffer().isNull(); }, 10000));
+    EXPECT_FALSE(Sprite()->grabFramebuffer().isNull());
+    EXPECT_FALSE(m_pWindow->isVisible());
+    EXPECT_TRUE(notice->isHidden());
+    EXPECT_TRUE(Sprite()->isHidden());
+    const QImage unseen = notice->grabFramebuffer();
+
+    // The join shows that very picture, with the animation over it.
+    ASSERT_TRUE(JoinLesson(2, 5, 10, 1000));
+    ASSERT_TRUE(LoadingShown());
+    ASSERT_TRUE(WaitFor([&]() { return Sprite()->isVisible(); }, 5000));
+    EXPECT_TRUE(Sprite()->rootObject()->property("running").toBool());
+    EXPECT_EQ(notice->grabFramebuffer(), unseen);
 }
 
 namespace
