@@ -347,6 +347,8 @@ def one_round(a, work, n, looks, shots):
         figures["join_page_after_open"] = (page - opened) * 1000 if page and opened else None
         time.sleep(a.lesson_seconds)
         lesson_memory(program.proc.pid, figures)
+        if a.keep:
+            keep_tree_smaps(program.proc.pid, os.path.join(work, "smaps-lesson-%d" % n))
         if "lesson" not in looks:
             looks["lesson"] = read_look(a.probe, LESSON_POINTS)
             subprocess.run(["import", "-window", "root", os.path.join(shots, "lesson.png")])
@@ -540,6 +542,17 @@ def tree_pss_kb(pid):
     return total
 
 
+def keep_tree_smaps(pid, folder):
+    """The memory maps of a process and its descendants, one file each named by pid and command."""
+    os.makedirs(folder, exist_ok=True)
+    for p in process_tree(pid):
+        try:
+            name = open("/proc/%d/comm" % p).read().strip().replace("/", "_")
+            shutil.copyfile("/proc/%d/smaps" % p, os.path.join(folder, "%d-%s.txt" % (p, name)))
+        except OSError:
+            pass
+
+
 def lesson_memory(pid, figures):
     """The running lesson's memory: the program's peak, the tree's peaks, resident and PSS now."""
     tree = [p for p in process_tree(pid) if p != pid]
@@ -568,6 +581,8 @@ def browser_peer(a, page, package, figures):
             held = time.time()
             time.sleep(a.lesson_seconds)
             figures["peer_tree_pss"] = tree_pss_kb(proc.pid)
+            if a.keep:
+                keep_tree_smaps(proc.pid, page + "-smaps")
     proc.wait()
     if held is None:
         fail("the bare browser view never held the page")
