@@ -1,9 +1,12 @@
 // The notice layer's ways out: a notice that ends the lesson stays until it is confirmed (a press
 // beside it does not take it away), and the keyboard confirms it or leaves a lesson still loading.
+// Hidden a while, the layer lets go of its scene graph and draws the same when shown again.
 
 #include "ClassWindowFixture.h"
 
+#include <QImage>
 #include <QQuickItem>
+#include <QQuickWindow>
 #include <QTest>
 #include <QWindow>
 
@@ -100,6 +103,41 @@ TEST_F(NoticeTest, EscapeLeavesALessonThatIsStillLoading)
     PressKey(Qt::Key_Escape);
     EXPECT_FALSE(m_pWindow->isVisible());
     EXPECT_FALSE(m_pWindow->PopupView()->isVisible());
+}
+
+TEST_F(NoticeTest, HiddenLayerLetsGoOfItsSceneAndDrawsTheSameShownAgain)
+{
+    CClassPopupView* layer = m_pWindow->PopupView();
+    // Lowered from seconds.
+    layer->SceneRelease()->SetDelay(100);
+    const auto opened = [&]()
+    {
+        m_pWindow->show();
+        m_pWindow->OfflineClass(2);
+        return QTest::qWaitFor([&]() { return Dialog()->scale() == 1.0; }, 5000);
+    };
+    ASSERT_TRUE(opened());
+    // Shown, it keeps its scene.
+    QTest::qWait(400);
+    ASSERT_NE(nullptr, layer->quickWindow()->openglContext());
+    const QImage before = layer->grabFramebuffer();
+    ASSERT_FALSE(before.isNull());
+
+    m_pWindow->OfflineClass(0);
+    ASSERT_FALSE(layer->isVisible());
+    EXPECT_TRUE(QTest::qWaitFor([&]() { return layer->quickWindow()->openglContext() == nullptr; }, 5000));
+
+    ASSERT_TRUE(opened());
+    EXPECT_NE(nullptr, layer->quickWindow()->openglContext());
+    EXPECT_EQ(before, layer->grabFramebuffer());
+    EXPECT_EQ(QStringLiteral("课程已经结束"), DialogText());
+
+    // Shown again before the delay is up, it keeps its scene through the hiding.
+    layer->SceneRelease()->SetDelay(60000);
+    m_pWindow->OfflineClass(0);
+    ASSERT_TRUE(opened());
+    EXPECT_EQ(before, layer->grabFramebuffer());
+    m_pWindow->OfflineClass(0);
 }
 
 } // namespace
