@@ -4,9 +4,12 @@
 
 #include "ClassWindowFixture.h"
 
+#include <QGuiApplication>
 #include <QImage>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QScreen>
+#include <QSignalSpy>
 #include <QTest>
 #include <QWindow>
 
@@ -117,8 +120,17 @@ TEST_F(NoticeTest, HiddenLayerLetsGoOfItsSceneAndDrawsTheSameShownAgain)
         return QTest::qWaitFor([&]() { return Dialog()->scale() == 1.0; }, 5000);
     };
     ASSERT_TRUE(opened());
+    // What the display shows of the lesson window, once the window has drawn the dialog.
+    const auto onScreen = [&]()
+    {
+        QTest::qWait(300);
+        const QRect area(m_pWindow->mapToGlobal(QPoint(0, 0)), m_pWindow->size());
+        return QGuiApplication::primaryScreen()
+            ->grabWindow(0, area.x(), area.y(), area.width(), area.height())
+            .toImage();
+    };
     // Shown, it keeps its scene.
-    QTest::qWait(400);
+    const QImage shown = onScreen();
     ASSERT_NE(nullptr, layer->quickWindow()->openglContext());
     const QImage before = layer->grabFramebuffer();
     ASSERT_FALSE(before.isNull());
@@ -129,13 +141,16 @@ TEST_F(NoticeTest, HiddenLayerLetsGoOfItsSceneAndDrawsTheSameShownAgain)
 
     ASSERT_TRUE(opened());
     EXPECT_NE(nullptr, layer->quickWindow()->openglContext());
+    EXPECT_EQ(shown, onScreen());
     EXPECT_EQ(before, layer->grabFramebuffer());
     EXPECT_EQ(QStringLiteral("课程已经结束"), DialogText());
 
     // Shown again before the delay is up, it keeps its scene through the hiding.
-    layer->SceneRelease()->SetDelay(60000);
+    QSignalSpy released(layer->quickWindow(), &QQuickWindow::sceneGraphInvalidated);
     m_pWindow->OfflineClass(0);
     ASSERT_TRUE(opened());
+    QTest::qWait(300);
+    EXPECT_EQ(0, released.count());
     EXPECT_EQ(before, layer->grabFramebuffer());
     m_pWindow->OfflineClass(0);
 }
