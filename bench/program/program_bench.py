@@ -549,7 +549,7 @@ def tree_pss_kb(pid):
 
 def tree_anonymous_kb(pid):
     """The tree's anonymous memory (heaps, stacks, GL buffers; no file's pages), in kB: unlike PSS
-    it does not move with how many other processes on the machine map the same libraries."""
+    it moves far less with how many other processes on the machine map the same libraries."""
     return tree_kb(pid, "Anonymous")
 
 
