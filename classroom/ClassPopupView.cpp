@@ -47,6 +47,7 @@ void CClassPopupView::init(CQuillonClassWindow* pClassWindow)
         m_pSprite->setAttribute(Qt::WA_TransparentForMouseEvents);
         m_pSprite->setFocusPolicy(Qt::NoFocus);
         m_pSprite->setClearColor(Qt::transparent);
+        new CHiddenSceneRelease(m_pSprite);
         m_pSprite->hide();
         m_pSprite->setSource(CBaseWindow::SceneUrl(QStringLiteral("Loading/Loading.qml")));
         if (QQuickItem* sprite = m_pSprite->rootObject())

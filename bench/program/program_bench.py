@@ -347,6 +347,8 @@ def one_round(a, work, n, looks, shots):
         figures["join_page_after_open"] = (page - opened) * 1000 if page and opened else None
         time.sleep(a.lesson_seconds)
         lesson_memory(program.proc.pid, figures)
+        if a.keep:
+            keep_tree_smaps(program.proc.pid, os.path.join(work, "smaps-lesson-%d" % n))
         if "lesson" not in looks:
             looks["lesson"] = read_look(a.probe, LESSON_POINTS)
             subprocess.run(["import", "-window", "root", os.path.join(shots, "lesson.png")])
@@ -527,17 +529,39 @@ def ratio_of(rounds, name, floor):
     return "%6.2f" % (v / f) if v is not None and f else "     -"
 
 
-def tree_pss_kb(pid):
-    """The proportional set size of a process and all its descendants, in kB."""
+def tree_kb(pid, field):
+    """A field of smaps_rollup summed over a process and all its descendants, in kB."""
     total = 0
     for p in process_tree(pid):
         try:
             for line in open("/proc/%d/smaps_rollup" % p):
-                if line.startswith("Pss:"):
+                if line.startswith(field + ":"):
                     total += int(line.split()[1])
         except OSError:
             pass
     return total
+
+
+def tree_pss_kb(pid):
+    """The proportional set size of a process and all its descendants, in kB."""
+    return tree_kb(pid, "Pss")
+
+
+def tree_anonymous_kb(pid):
+    """The tree's anonymous memory (heaps, stacks, GL buffers; no file's pages), in kB: unlike PSS
+    it moves far less with how many other processes on the machine map the same libraries."""
+    return tree_kb(pid, "Anonymous")
+
+
+def keep_tree_smaps(pid, folder):
+    """The memory maps of a process and its descendants, one file each named by pid and command."""
+    os.makedirs(folder, exist_ok=True)
+    for p in process_tree(pid):
+        try:
+            name = open("/proc/%d/comm" % p).read().strip().replace("/", "_")
+            shutil.copyfile("/proc/%d/smaps" % p, os.path.join(folder, "%d-%s.txt" % (p, name)))
+        except OSError:
+            pass
 
 
 def lesson_memory(pid, figures):
@@ -547,6 +571,7 @@ def lesson_memory(pid, figures):
     figures["lesson_tree_hwm"] = figures["lesson_hwm"] + sum(memory_kb(p, "VmHWM") for p in tree)
     figures["lesson_tree_rss"] = sum(memory_kb(p, "VmRSS") for p in tree + [pid])
     figures["lesson_tree_pss"] = tree_pss_kb(pid)
+    figures["lesson_tree_anon"] = tree_anonymous_kb(pid)
     figures["lesson_processes"] = 1 + len(tree)
 
 
@@ -568,6 +593,9 @@ def browser_peer(a, page, package, figures):
             held = time.time()
             time.sleep(a.lesson_seconds)
             figures["peer_tree_pss"] = tree_pss_kb(proc.pid)
+            figures["peer_tree_anon"] = tree_anonymous_kb(proc.pid)
+            if a.keep:
+                keep_tree_smaps(proc.pid, page + "-smaps")
     proc.wait()
     if held is None:
         fail("the bare browser view never held the page")
@@ -583,6 +611,10 @@ def print_join_figures(rounds, ms, ratio, median_of):
     if pss and peer:
         print("running lesson, whole tree PSS               %8.0f kB   ratio %6.2f  (peer: bare browser view on the"
               " page + minimal QML window, %.0f kB)" % (pss, pss / peer, peer))
+    anon, peer_anon = median_of(rounds, "lesson_tree_anon"), median_of(rounds, "peer_tree_anon")
+    if anon and peer_anon:
+        print("  its anonymous memory                       %8.0f kB   ratio %6.2f  (the peer's %.0f kB)"
+              % (anon, anon / peer_anon, peer_anon))
 
 
 def median_of(rounds, name):

@@ -2,7 +2,8 @@
 // sprite's place, as the loading screen would draw it (the frames cross-fading, at the screen's
 // opacity), and the whole-window notice is not redrawn for its frames. Before any join, warming
 // readies the window unseen, the loading screen's first picture with it. Where the window draws
-// slowly, the animation draws fewer of its steps.
+// slowly, the animation draws fewer of its steps. Hidden a while, the animation's layer lets go of
+// its scene and is made anew at its next showing.
 
 #include "ClassWindowFixture.h"
 
@@ -195,4 +196,25 @@ TEST_F(LoadingNoticeTest, SlowDrawingOfTheWindowSpacesTheAnimationsSteps)
     QTest::qWait(600);
     EXPECT_NE(before, sprite->property("position").toDouble());
     m_pWindow->removeEventFilter(&slow);
+}
+
+TEST_F(LoadingNoticeTest, AnimationsLayerLetsGoOfItsSceneOnceHiddenAndAnimatesAgain)
+{
+    auto* release = Sprite()->findChild<CHiddenSceneRelease*>();
+    ASSERT_NE(release, nullptr);
+    // Lowered from seconds.
+    release->SetDelay(100);
+    ASSERT_TRUE(JoinLesson(2, 5, 14, 1000));
+    ASSERT_TRUE(WaitFor([&]() { return Sprite()->isVisible(); }, 5000));
+    Call(QStringLiteral("InitClass"));
+    ASSERT_FALSE(Sprite()->isVisible());
+    EXPECT_TRUE(WaitFor([&]() { return Sprite()->quickWindow()->openglContext() == nullptr; }, 5000));
+
+    // The next loading screen: the layer is made anew and draws the animation's steps.
+    m_pWindow->PopupView()->ShowLoading();
+    ASSERT_TRUE(WaitFor([&]() { return Sprite()->isVisible(); }, 5000));
+    QSignalSpy sprite(Sprite()->quickWindow(), &QQuickWindow::afterRendering);
+    EXPECT_TRUE(WaitFor([&]() { return sprite.count() >= 5; }, 5000));
+    EXPECT_NE(Sprite()->quickWindow()->openglContext(), nullptr);
+    EXPECT_TRUE(Sprite()->rootObject()->property("running").toBool());
 }

@@ -1,9 +1,15 @@
 // The notice layer's ways out: a notice that ends the lesson stays until it is confirmed (a press
 // beside it does not take it away), and the keyboard confirms it or leaves a lesson still loading.
+// Hidden a while, the layer lets go of its scene graph and draws the same when shown again.
 
 #include "ClassWindowFixture.h"
 
+#include <QGuiApplication>
+#include <QImage>
 #include <QQuickItem>
+#include <QQuickWindow>
+#include <QScreen>
+#include <QSignalSpy>
 #include <QTest>
 #include <QWindow>
 
@@ -100,6 +106,53 @@ TEST_F(NoticeTest, EscapeLeavesALessonThatIsStillLoading)
     PressKey(Qt::Key_Escape);
     EXPECT_FALSE(m_pWindow->isVisible());
     EXPECT_FALSE(m_pWindow->PopupView()->isVisible());
+}
+
+TEST_F(NoticeTest, HiddenLayerLetsGoOfItsSceneAndDrawsTheSameShownAgain)
+{
+    CClassPopupView* layer = m_pWindow->PopupView();
+    // Lowered from seconds.
+    layer->SceneRelease()->SetDelay(100);
+    const auto opened = [&]()
+    {
+        m_pWindow->show();
+        m_pWindow->OfflineClass(2);
+        return QTest::qWaitFor([&]() { return Dialog()->scale() == 1.0; }, 5000);
+    };
+    ASSERT_TRUE(opened());
+    // What the display shows of the lesson window, once the window has drawn the dialog.
+    const auto onScreen = [&]()
+    {
+        QTest::qWait(300);
+        const QRect area(m_pWindow->mapToGlobal(QPoint(0, 0)), m_pWindow->size());
+        return QGuiApplication::primaryScreen()
+            ->grabWindow(0, area.x(), area.y(), area.width(), area.height())
+            .toImage();
+    };
+    // Shown, it keeps its scene.
+    const QImage shown = onScreen();
+    ASSERT_NE(nullptr, layer->quickWindow()->openglContext());
+    const QImage before = layer->grabFramebuffer();
+    ASSERT_FALSE(before.isNull());
+
+    m_pWindow->OfflineClass(0);
+    ASSERT_FALSE(layer->isVisible());
+    EXPECT_TRUE(QTest::qWaitFor([&]() { return layer->quickWindow()->openglContext() == nullptr; }, 5000));
+
+    ASSERT_TRUE(opened());
+    EXPECT_NE(nullptr, layer->quickWindow()->openglContext());
+    EXPECT_EQ(shown, onScreen());
+    EXPECT_EQ(before, layer->grabFramebuffer());
+    EXPECT_EQ(QStringLiteral("课程已经结束"), DialogText());
+
+    // Shown again before the delay is up, it keeps its scene through the hiding.
+    QSignalSpy released(layer->quickWindow(), &QQuickWindow::sceneGraphInvalidated);
+    m_pWindow->OfflineClass(0);
+    ASSERT_TRUE(opened());
+    QTest::qWait(300);
+    EXPECT_EQ(0, released.count());
+    EXPECT_EQ(before, layer->grabFramebuffer());
+    m_pWindow->OfflineClass(0);
 }
 
 } // namespace

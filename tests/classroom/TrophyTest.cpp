@@ -11,7 +11,9 @@
 #include <QPalette>
 #include <QPixmap>
 #include <QQuickItem>
+#include <QQuickWindow>
 #include <QScreen>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <json/value.h>
@@ -269,6 +271,27 @@ TEST_F(TrophyTest, SingleAwardGoesToItsSeat)
     EXPECT_TRUE(QTest::qWaitFor([&]() { return BadgeCount(2) == 8; }, 3000));
     EXPECT_EQ(727, Item("cup2")->x());
     EXPECT_EQ(680, Item("cup2")->y());
+}
+
+// Hidden a while after its celebration, the layer lets go of its scene; the next award draws it.
+TEST_F(TrophyTest, NextAwardDrawsTheLayerLetGoOfMeanwhile)
+{
+    CTrophyWidget* layer = m_pWindow->TrophyWidget();
+    // Lowered from seconds.
+    layer->SceneRelease()->SetDelay(100);
+    m_pWindow->show();
+    Apply({{11, 1, true, 0}});
+    for (int award = 1; award <= 2; ++award)
+    {
+        QSignalSpy drawn(layer->quickWindow(), &QQuickWindow::afterRendering);
+        Call("ReceiveSingleMsg", {QStringLiteral(R"({"type": "AddTrophy", "target": 11})")});
+        EXPECT_FALSE(layer->isHidden()) << award;
+        EXPECT_TRUE(QTest::qWaitFor([&]() { return BadgeCount(0) == award; }, 3000)) << award;
+        EXPECT_GE(drawn.count(), 5) << award;
+        EXPECT_TRUE(QTest::qWaitFor([&]() { return layer->isHidden(); }, 4000)) << award;
+        EXPECT_TRUE(QTest::qWaitFor([&]() { return layer->quickWindow()->openglContext() == nullptr; }, 5000))
+            << award;
+    }
 }
 
 TEST_F(TrophyTest, FiveStudentsGetNoSeats)
