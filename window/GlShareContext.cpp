@@ -53,6 +53,12 @@ void Join()
     }
 }
 
+// Whether the machine has no GPU render node, so that GL can only be Mesa's software rasteriser.
+bool SoftwareGlOnly()
+{
+    return QDir(QStringLiteral("/dev/dri")).entryList({QStringLiteral("renderD*")}, QDir::System).isEmpty();
+}
+
 // As Qt lets its own shared context go, with the application.
 void Release()
 {
@@ -65,11 +71,6 @@ void Release()
     g_context = nullptr;
 }
 } // namespace
-
-bool GlShareContext::SoftwareGlOnly()
-{
-    return QDir(QStringLiteral("/dev/dri")).entryList({QStringLiteral("renderD*")}, QDir::System).isEmpty();
-}
 
 void GlShareContext::Reserve()
 {

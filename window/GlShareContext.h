@@ -11,9 +11,6 @@ namespace GlShareContext
 // takes the place of the one Qt would make there.
 void Reserve();
 
-// Whether the machine has no GPU render node, so that GL can only be Mesa's software rasteriser.
-bool SoftwareGlOnly();
-
 // Right after the application object is made: starts the thread, which first asks Qt whether GL
 // may draw on threads (Qt's own check, with a context of its own; not with software GL only,
 // which Qt lets draw on threads) and then makes the shared context. Until it is made, the first
