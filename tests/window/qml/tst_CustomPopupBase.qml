@@ -1,4 +1,5 @@
 import QtQuick 2.12
+import QtQuick.Window 2.2
 import QtTest 1.2
 import "qrc:/qml/popups"
 import "qrc:/qml/base"
@@ -124,8 +125,10 @@ Item {
             keyClick(Qt.Key_Escape);
             compare(withClose.closes, 1);
             tryCompare(withClose, "visible", false);
-            // The focus comes back with the window's activation, a moment later on a busy display.
-            tryVerify(function() { return typing.activeFocus; }, 1000, "the typing goes on where it was");
+            // The focus comes back with the window's activation, which another program's window on a
+            // shared display may hold: the test's window is given it back.
+            typing.Window.window.requestActivate();
+            tryVerify(function() { return typing.activeFocus; }, 5000, "the typing goes on where it was");
             keyClick(Qt.Key_Escape);
             compare(withClose.closes, 1, "a closed popup takes no keys");
 
